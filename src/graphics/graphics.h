@@ -1,0 +1,94 @@
+// Graphics device: the two-page, four-plane 640x350 16-colour screen, its
+// drawing state, palette, page switching and whole-page operations.
+// graphics/ alone knows the plane layout; everything else passes
+// coordinates and colour numbers.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int kPlaneBytes = 32768;   // every plane is 32 KB of addressable memory
+constexpr int kPaletteSize = 17;     // 16 colour entries and the border
+
+using Palette = uint8_t[kPaletteSize];
+
+struct GraphicsDevice {
+  // Frame buffer
+  uint8_t planes[2][4][kPlaneBytes];  // page, plane, byte
+  int16_t maxX, maxY;                 // 639, 349
+  uint16_t pageLastByte;              // 27999
+  uint16_t rowOffset[350];            // 80 * y
+  uint8_t drawPage, shownPage;        // 0 or 1
+  bool textMode;                      // the adapter is in the 80x25 text mode
+
+  // Drawing state
+  uint8_t drawColour;                 // 0..15
+  uint8_t planeMask;                  // low 4 bits: planes drawing may change
+  uint8_t combineMode;                // 0 replace, 8 AND, 16 OR, 24 XOR
+  uint8_t textBackground;             // 0..15, other values: none
+  uint8_t fontIndex;                  // 0..3
+  uint8_t comparePlanes;              // planes a colour test looks at
+
+  // State put into force (what the adapter's registers hold)
+  uint8_t activeColour, activeMode, activeMask;
+
+  // Device state
+  bool firstModeSet;
+  Palette loadedPalette;              // what the palette registers hold
+
+  // Main-program screen switch state
+  bool graphicsActive;
+  bool pagesRecorded;
+  bool fullColourMap;
+};
+
+extern GraphicsDevice gd;
+
+// Palettes
+extern Palette screenPalette;              // the palette in force (edited by the colour editor)
+extern const Palette kStartupPalette;      // colours 8..15 look like 0..7
+extern const Palette kStandardPalette;     // 0..7 and 56..63, border 0
+extern const Palette kInitialScreenPalette;
+
+// [SECTION] Modes, pages and palette
+void InitGraphicsUnit();
+void SetGraphicsDefaults();
+void SetGraphicsMode();
+void ResetDrawState();
+void SetTextMode();
+void SelectPages(int show, int draw);
+void LoadPalette(const uint8_t* table);
+void SetDrawMode(int mode, int colour);
+void FillPage(int colour, int planes, int mode);
+void CopyPage(int fromPage, int toPage, int planes);
+void FillPageColour(int page, int colour, int planes);
+void ReplaceColour(int from, int to);
+void SetCombineMode(int mode);
+void SwitchScreen(int flags);
+
+// [SECTION] Primitives
+void PlotPixel(int16_t x, int16_t y);
+void PlotPixelDirect(int16_t x, int16_t y);
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry);
+void DrawSpan(int16_t x1, int16_t y, int16_t x2);
+bool PixelMatches(int16_t x, int16_t y, int colour);
+// Colour of pixel (x, y) of a page (all four planes), for tests and pictures.
+int PixelColour(int page, int x, int y);
+
+// [SECTION] Fonts and text
+void DrawText(int16_t x, int16_t y, const char* text, int length);
+void DrawText(int16_t x, int16_t y, const std::string& text);
+void DrawChar(int16_t& x, int16_t y, uint8_t c);
+// Rows per glyph of font 0..3.
+int FontHeight(int fontIndex);
+// The glyph rows of character c in font index (loading the font on first use).
+const uint8_t* FontGlyph(int fontIndex, uint8_t c);
+
+// [SECTION] Flood fill
+void FloodFill(int16_t x, int16_t y);
+
+// [SECTION] Pictures: what the monitor shows, as palette indices per pixel
+// (640x350) plus the 16 RGB colours of the palette in force.
+void RenderShownPicture(uint8_t* indices640x350, uint32_t* rgb16);
+// RGB (0xRRGGBB) of a 6-bit EGA colour value.
+uint32_t EgaColourRgb(uint8_t value);

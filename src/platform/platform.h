@@ -1,0 +1,252 @@
+// Platform: every service the system asks of the machine (clock, keyboard,
+// ticks, speaker, text console, files, memory, process, video hand-off).
+// One backend per frontend answers them; nothing outside platform/ knows
+// SDL, terminals or the operating system.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// [SECTION] Options and command line
+// ---------------------------------------------------------------------------
+
+enum class Frontend : uint8_t { Auto, Window, Terminal, Headless };
+
+struct PlatformOptions {
+  Frontend frontend = Frontend::Auto;
+  bool haveAt = false;          // --at given
+  int64_t atUnixSeconds = 0;    // --at as seconds since 1970-01-01 00:00 (as typed, no zone)
+  bool localClock = false;      // --local-clock
+  std::string keys;             // --keys script
+  bool haveKeys = false;
+  std::string snapshotPath;     // --snapshot FILE.png
+  std::string logPath;          // --log FILE
+  std::string dataDir;          // --data DIR (else DAYGLOBE_DATA, else the shipped folder)
+  int fps = 20;                 // --fps N, 0 = unpaced
+  int scale = 0;                // --scale N, 0 = pick from the desktop
+  bool fullscreen = false;      // --fullscreen
+};
+
+extern PlatformOptions platformOptions;
+
+// Splits argv into platform options (taken out) and keyword parameters (in
+// order). Returns false with a one-line message in error on a bad option.
+// Sets wantHelp for --help.
+bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
+                      std::vector<std::string>& parameters, bool& wantHelp,
+                      std::string& error);
+
+// The --help text: platform options and the keyword summary.
+void PrintUsage();
+
+// ---------------------------------------------------------------------------
+// [SECTION] Run-time errors and the process
+// ---------------------------------------------------------------------------
+
+// A fatal run-time error travelling to the top, where ExitHandler reports it.
+struct RunErrorException {
+  int code;
+};
+
+// Ends the program with run-time error code (thrown to the top).
+[[noreturn]] void RunError(int code);
+
+// Ends the program with exit code 0 (thrown to the top, like RunError(0)).
+// Used by the orderly end once the screen is back in text mode.
+[[noreturn]] void ExitProcess(int code);
+
+// Coprocessor indication: 0 none, 1 8087, 2 80287, 3 80387.
+int CoprocessorType();
+
+// Starts the chosen frontend (window, terminal or headless) and the log.
+// Returns false with a message when it cannot (for instance no display).
+bool PlatformStart(std::string& error);
+
+// Closes the frontend, flushes and closes the log.
+void PlatformStop();
+
+// User break (Ctrl-C, Ctrl-Break, SIGINT): polled by the input services,
+// which then end the program with RunError(255).
+void CheckUserBreak();
+
+// ---------------------------------------------------------------------------
+// [SECTION] Clock
+// ---------------------------------------------------------------------------
+
+// One reading of the PC clock, taken as one instant and broken down once,
+// so the date and time always belong together.
+struct ClockReading {
+  uint16_t year, month, day, hour, minute, second;
+};
+ClockReading ReadClock();
+
+// ---------------------------------------------------------------------------
+// [SECTION] Keyboard, shift state, tick counter
+// ---------------------------------------------------------------------------
+
+// A key is waiting in the keyboard buffer. (Headless: this is a look for
+// input, which may put the next key of the script into an empty buffer.)
+bool KeyAvailable();
+
+// Reads one key, waiting for one if necessary. An extended key arrives as 0
+// followed by its code (F1 is 0, 59).
+uint8_t ReadKey();
+
+// Waits until a key is available, without reading it.
+void WaitForKey();
+
+// The keyboard buffer's tail: changes whenever a key is typed.
+uint16_t KeyTail();
+
+// Shift-state byte: bit 2 Ctrl held, bit 3 Alt held.
+uint8_t ShiftState();
+
+// Low byte of the tick counter, 18.2 ticks a second (headless: advances by
+// one at every reading).
+uint8_t TickCount();
+
+// ---------------------------------------------------------------------------
+// [SECTION] Speaker
+// ---------------------------------------------------------------------------
+
+void StartTone(int hertz);
+void StopTone();
+void Delay(int milliseconds);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Text console (80 x 25 cells)
+// ---------------------------------------------------------------------------
+
+constexpr int kConsoleColumns = 80;
+constexpr int kConsoleRows = 25;
+
+struct ConsoleCell {
+  uint8_t character;  // code page 437
+  uint8_t attribute;  // background * 16 + foreground
+};
+
+struct ConsoleScreen {
+  ConsoleCell cells[kConsoleRows][kConsoleColumns];
+  int cursorColumn;  // 1-based
+  int cursorRow;     // 1-based
+  uint8_t attribute; // attribute of later writes
+};
+
+// The text screen as it stands (for pictures and frontends).
+const ConsoleScreen& Console();
+
+void ConsoleSetAttribute(uint8_t attribute);
+void ConsoleClear();                          // in the current attribute, cursor to 1,1
+void ConsoleGotoXY(int column, int row);      // 1-based
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteField(std::string_view text, int width);  // right-aligned, wider when needed
+void ConsoleWriteInt(long value, int width);               // right-aligned, wider when needed
+void ConsoleWriteReal(double value, int width, int decimals);  // fixed point
+void ConsoleEndLine();
+// Reads a line up to Enter with echo and Backspace; keeps at most maxChars.
+std::string ConsoleReadLine(size_t maxChars);
+// Back to the text mode in force before graphics (clears the screen).
+void ConsoleReset();
+
+// Formats a real in fixed point, right-aligned in width (wider when needed),
+// exactly as the console writes it. Shared with the graphics-screen texts.
+std::string FormatReal(double value, int width, int decimals);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Files (read only; bare names looked up in the current folder,
+// then the data folder; case ignored; a name with a path separator is never
+// opened)
+// ---------------------------------------------------------------------------
+
+struct DataFile {
+  std::vector<uint8_t> bytes;  // the whole file, read at open
+  size_t position = 0;         // byte position of the next read
+  bool open = false;
+};
+
+// Text files.
+bool OpenTextFile(DataFile& file, std::string_view name);
+// Reads the next line (without its line end) keeping at most maxChars
+// characters; the rest of the line is skipped. False at end of file.
+bool ReadTextLine(DataFile& file, std::string& line, size_t maxChars);
+bool AtEndOfFile(const DataFile& file);
+
+// Files of 128-byte records.
+constexpr int kRecordSize = 128;
+bool OpenRecordFile(DataFile& file, std::string_view name);
+// Reads count records into destination; fewer available ends the program
+// with run-time error 100.
+void ReadRecords(DataFile& file, uint8_t* destination, int count);
+void SeekRecord(DataFile& file, long record);
+long RecordCount(const DataFile& file);
+
+void CloseFile(DataFile& file);
+
+// Names matching a pattern such as "MAP*.EGA" ("*" matches any characters,
+// case ignored) in the current folder and then the data folder; a name found
+// in both is given once (the current folder wins).
+std::vector<std::string> FindFiles(std::string_view pattern);
+
+// The resolved path a bare name would open, or empty (for tests and tools).
+std::string ResolveDataFile(std::string_view name);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Memory (as a PC of old reports it)
+// ---------------------------------------------------------------------------
+
+// Total free memory in bytes.
+uint32_t FreeMemory();
+// Takes size bytes from the free memory; ends with run-time error 203 when
+// there is not enough. Release gives them back.
+void ReserveMemory(uint32_t size);
+void ReleaseMemory(uint32_t size);
+// Tests may set the free-memory figure.
+void SetFreeMemory(uint32_t bytes);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Video hand-off and pacing
+// ---------------------------------------------------------------------------
+
+// The graphics device tells the frontend that what is on display may have
+// changed (page shown, palette, text/graphics mode); the frontend presents a
+// new picture at most once a frame.
+void VideoChanged();
+
+// Called at the page flip of a completed display pass: waits for the pass's
+// frame slot (--fps), as a flip waits for the vertical retrace.
+void WaitForFrameSlot();
+
+// Called when a display pass has completed. Returns true when a headless run
+// has reached its end (key script used up and one more pass completed); the
+// caller then writes the snapshot and ends the program as by X.
+bool DisplayPassCompleted();
+
+// Writes a 640x350 picture of palette indices (0..15) with its 16 RGB colours
+// (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written.
+bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
+              const uint32_t* palette16);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Transcript (--log)
+// ---------------------------------------------------------------------------
+
+// "console: TEXT" for each line written to the text console.
+void LogConsoleLine(std::string_view text);
+// "text X Y COLOUR "STRING"" for each string drawn on the graphics screen.
+void LogGraphicsText(int x, int y, int colour, std::string_view text);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Mouse driver (answers as the int 33h driver, 640x350 coordinates)
+// ---------------------------------------------------------------------------
+
+// True when a mouse driver is installed (its interrupt vector is set).
+bool MouseDriverInstalled();
+// Reset: returns the number of buttons, 0 when no mouse answers.
+int MouseReset();
+// Position and button bits (1 left, 2 right, 4 middle).
+void MouseState(int& x, int& y, int& buttons);
+void MouseSetPosition(int x, int y);
+void MouseSetRangeX(int low, int high);
+void MouseSetRangeY(int low, int high);

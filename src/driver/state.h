@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 // Days since 31 December 1944 00:00; 1.0 is 1 January 1945 00:00:00.
 // Carries no zone: clock time, universal time and zone time alike.
 using DayNumber = double;
@@ -100,3 +102,6 @@ extern ProgramState g;
 
 // Sets every field of the program state to zero / empty.
 void ClearProgramState();
+
+// A key has been typed since the main loop began the current pass.
+inline bool KeyArrived() { return KeyTail() != g.keyTailMark; }

@@ -1,0 +1,59 @@
+// Place file: reads dgl<map>.dat or dayglobe.dat, sets the display zone and
+// the home place, and hands every place record to the label placement.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int kMaxPlaces = 300;      // placeTable holds entries 1..kMaxPlaces
+constexpr int kPlaceSlots = 4;       // slots 1..4 of the records being read
+constexpr size_t kLabelTextMax = 80; // label text of a slot, characters
+constexpr size_t kPlaceLineMax = 80; // characters kept of a place-file line
+
+// timeCode values; any other value is an offset from legendTime in quarter hours.
+constexpr int8_t kNoTime = -127;        // no local time shown
+constexpr int8_t kZoneTime = -99;       // local time of zone zoneIndex
+constexpr int8_t kZoneTimeNamed = -98;  // that time followed by the zone's name
+// Quarter-hour offsets that fit the field and do not collide with the codes
+// above: -95 (23 h 45 min behind) .. 127 (31 h 45 min ahead).
+constexpr int kLowestTimeOffset = -95;
+constexpr int kHighestTimeOffset = 127;
+
+// One drawn place.
+struct PlaceRecord {
+  int16_t nameX;        // x of the name label's top-left corner
+  int16_t labelX;       // x at which the display update writes the local time
+  int16_t labelY;       // y of the top edge of the name label and of the time
+  uint8_t labelFont;    // font number of label and time: 2, or 0 with E
+  uint8_t labelColour;  // colour of marker and label: 7, or 5 with Y
+  uint8_t nameLength;   // characters of the label as drawn, time space included
+  int8_t timeCode;      // kNoTime, kZoneTime, kZoneTimeNamed or quarter hours
+  uint8_t zoneIndex;    // zoneTable index for kZoneTime and kZoneTimeNamed
+};
+
+// Places of the last full redraw (rebuilt by every ReadPlaces).
+struct PlaceState {
+  PlaceRecord placeTable[kMaxPlaces + 1];  // entries 1..placeCount, in drawing order
+  int16_t placeCount;                      // number of places drawn
+  uint8_t placeTimesOn;                    // some drawn place shows a local time
+  std::string placeSlotText[kPlaceSlots + 1];  // label texts of slots 1..4
+  // Slot latitudes and longitudes live in g.placeSlotLat / g.placeSlotLon.
+};
+
+extern PlaceState places;
+
+// Empties the place table, counts, flags and slot texts.
+void ClearPlaces();
+
+// Name of the per-map place file: "dgl" + mapNumber + ".dat".
+std::string PlaceFileName(int16_t mapNumber);
+
+// Reads the per-map place file (else "dayglobe.dat"): the header sets the
+// display zone (and for a fixed offset the PC zone), the first record the
+// home place; every record goes to PlaceLabel. Without a file: no places,
+// home "nowhere". Called by RedrawAll after the grid.
+void ReadPlaces();
+
+// The system's reading of a real: optional sign, digits with an optional
+// point (digits on at least one side); the whole text must be a number.
+// Returns false (and value 0) when it is not.
+bool ReadReal(const std::string& text, double& value);

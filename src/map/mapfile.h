@@ -1,0 +1,53 @@
+// Map image files: four run-length-coded planes and a text trailer, loaded
+// into the drawing page together with the map's projection and colours.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+
+constexpr int kTrailerSize = 128;      // one record of sixteen 8-byte text fields
+constexpr int kTrailerFields = 16;
+constexpr int kMaxStagingSize = 64000; // largest heap staging buffer
+constexpr int kVideoStagingEnd = 32767; // staged blocks end just below this page offset
+
+// State of the map loader across loads.
+struct MapFileState {
+  uint8_t firstMapLoad;     // no map load has happened yet (starts 1)
+  uint8_t frameOn;          // the one-pixel screen frame is drawn (starts 1)
+  Palette savedMapPalette;  // palette in force before the first map with its own colours
+};
+
+extern MapFileState mapFile;
+
+// Sets the loader state to its start values (start-up and tests).
+void ResetMapFileState();
+
+// Field k (0..15) of a trailer: the length byte (0..7 used) and its text.
+// A length above 7 gives the 7 stored characters; fieldLength reports the
+// length byte as stored.
+std::string TrailerField(const uint8_t* trailer, int k, int* fieldLength = nullptr);
+
+// The system's text-to-number conversion: leading blanks skipped, text that
+// is not wholly a number reads as 0.
+double ReadTrailerNumber(const std::string& text);
+
+// Decodes the run-length plane data of one block (data, dataLength bytes,
+// after the 4-byte header) into plane (capacity bytes), stopping after the
+// token that reaches unpackedLength. Never writes past capacity or reads past
+// dataLength. Returns the number of bytes written.
+int DecodePlane(const uint8_t* data, int dataLength, uint8_t* plane, int capacity,
+                int unpackedLength);
+
+// Heap staging: size from the free memory (64000, M - 1024 rounded down to
+// 16, or 0 at 4000 bytes and less) and reserves it. buffer gets the memory.
+void ChooseStagingArea(uint8_t*& buffer, uint16_t& size);
+
+// Decodes the four planes of the open map file into the drawing page and
+// reads the trailer record.
+void ReadMapImage(DataFile& file, uint8_t* trailer);
+
+// Loads map mapNumber (or the no-map page), sets the projection, colours,
+// palette, label and frame.
+void LoadMap();

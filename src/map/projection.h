@@ -1,0 +1,42 @@
+// Map projections: the current map's bounds and scales, and the conversions
+// between latitude/longitude and screen coordinates (rectangular and polar).
+#pragma once
+#include <cstdint>
+
+// The parameters of the map on screen. Written only by ComputeMapScales and
+// the map loader; everything that places or picks a point reads it.
+struct MapProjection {
+  double topLat;          // rectangular: row 0; polar north: centre (90); south: outer circle
+  double bottomLat;       // rectangular: bottom row; polar north: outer circle; south: centre (-90)
+  double westLon;         // longitude of the left edge
+  double eastLon;         // longitude of the right edge (may pass 180)
+  uint8_t isPolar;        // the map uses the polar projection
+  double xScale;          // pixels per degree of longitude (rectangular)
+  double yScale;          // pixels per degree of latitude (rectangular)
+  uint16_t polarCentreX;  // screen x of the pole
+  uint16_t polarCentreY;  // screen y of the pole
+  double polarXScale;     // horizontal pixels per degree from the pole
+  double polarYScale;     // vertical pixels per degree from the pole
+  double wrapLow;         // longitude window of the map: wrapLow..wrapHigh
+  double wrapHigh;
+  double traceStartAngle; // first parameter angle of the polar terminator (radians)
+  double traceAngleStep;  // parameter step of the polar terminator (radians)
+};
+
+extern MapProjection proj;
+
+// A polar map centred on the north pole (topLat above 85), else south.
+constexpr double kNorthPolarLimit = 85.0;
+
+// Rectangular conversions; LonToX and LatToY clamp to the screen.
+int16_t LonToX(double lon);
+int16_t LatToY(double lat);
+double XToLon(int16_t x);
+double YToLat(int16_t y);
+
+// Polar conversions; PolarToScreen keeps the low 16 bits, nothing clamped.
+void PolarToScreen(double lat, double lon, int16_t& x, int16_t& y);
+void ScreenToPolar(int16_t x, int16_t y, double& lat, double& lon);
+
+// Scales, polar centre and trace angles from the bounds and isPolar.
+void ComputeMapScales();

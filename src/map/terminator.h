@@ -1,0 +1,12 @@
+// Day/night terminator: paints the day-lit side into the day/night plane on
+// rectangular maps (row spans, fixed or floating point) and polar maps
+// (traced line and flood fill).
+#pragma once
+
+// Sets colour bit 3 of every day-lit pixel of a rectangular map, row by row.
+// fastMode selects the fixed-point form. Returns early when a key arrives.
+void DrawDaylightRectangular(double sunLat, double sunLon);
+
+// Traces the terminator of a polar map into plane 3 and fills the sunlit
+// side. A key arriving during the trace ends it without a fill.
+void DrawDaylightPolar(double sunLat, double sunLon);

@@ -1,0 +1,33 @@
+// Calendar and clock: DayNumber <-> DateTime, the legend's date text, the PC clock, typed years.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "driver/state.h"
+
+// Month tables, indexed by month 1..12 (entry 0 unused).
+extern const uint16_t daysBefore[13];  // days of the year before the month (non-leap)
+extern const uint16_t daysIn[13];      // days in the month (non-leap)
+
+// DayNumber of a broken-down instant (1 January 1945 00:00:00 is 1.0).
+// Every year divisible by 4 is a leap year; a month outside 1..12 adds no
+// days before it.
+DayNumber DateToDayNumber(const DateTime& dt);
+
+// Broken-down instant of a DayNumber. Dates of 1945..2099 come back exactly;
+// the time may come back one second early (rounding towards zero).
+DateTime DayNumberToDate(DayNumber x);
+
+// "yy/mm/dd hh:mm:ss" (17 characters).
+std::string FormatDateTime(DayNumber x);
+
+// The PC clock now, from one reading taken as one instant.
+DayNumber ClockDayNumber();
+
+// Year typed in the T dialogue: below 1900 taken mod 100, then 0..44 -> 20xx,
+// 45..99 -> 19xx; 1900 and above as typed.
+int ExpandTypedYear(int year);
+
+// Days in month (1..12) of year in this calendar (February has 29 days in
+// every year divisible by 4); 0 for a month outside 1..12.
+int DaysInMonth(int month, int year);

@@ -1,0 +1,35 @@
+// Sun position and sunrise/sunset: the sub-solar point, EQUI corrections, the legend's rise/set text.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/state.h"
+
+constexpr int kMaxEquinoxes = 20;
+
+// Polynomial coefficients in the fraction of the year, highest power first.
+extern const double declinationCoefficients[13];  // degrees
+extern const double sunTimeCoefficients[13];      // minutes of time
+
+// Equinox corrections given with EQUI; they accumulate for the whole run.
+struct SunState {
+  int16_t equinoxCount;                        // corrections 1..equinoxCount in force
+  DayNumber equinoxTime[kMaxEquinoxes + 1];    // instant of zero declination (UT), 1-based
+  double equinoxWeight[kMaxEquinoxes + 1];     // degrees per day, 1-based
+};
+extern SunState sunState;
+
+// Sub-solar latitude and longitude in degrees (north and east positive,
+// longitude in [-180, 180]) at universal time t.
+void SunPosition(DayNumber t, double& lat, double& lon);
+
+// EQUI year/month/day/hour/minute/second (universal time): makes the
+// declination exactly 0 at that instant, fading out over 30 days each side.
+void AddEquinoxCorrection(std::string_view line);
+
+// "Dark all day", "Light all day" or "Sun rise/set=hh:mm/hh:mm" for the home
+// place (radians) with the sun at sunLat, sunLon (degrees), dayFraction the
+// time of day of the legend clock. Reads g.sunAngleSin, g.degToRad, g.radToDeg.
+std::string SunriseSunsetText(double dayFraction, double sunLat, double sunLon,
+                              double homeLat, double homeLon);

@@ -1,0 +1,37 @@
+// Angles and fixed-point trigonometry: binary angles, sine/arctangent tables, angle helpers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/state.h"
+
+// Sets g.unitsPerDegree, g.degreesPerUnit, g.sineScale, g.unitsPerRadian and
+// the tables g.sinTable, g.sinDelta, g.atanTable, g.atanDelta.
+void BuildTrigTables();
+
+// Sine of a (|a| <= 16384) in units of 1/16384, interpolated in the table.
+int16_t TableSin(BinaryAngle a);
+
+// BinaryAngle of arctan(p / q) in -16384..16384 (p and q not both zero).
+BinaryAngle TableArcTan(int32_t p, int32_t q);
+
+// Integer square root by twenty Newton steps from 8192 (0 for n <= 0).
+// Exact below 2^29 as the table code needs it.
+uint16_t IntSqrt(int32_t n);
+
+// Angle of the point (x, y) in radians, in [0, 2 pi); (0, 0) gives pi / 2.
+double ArcTan2Positive(double y, double x);
+
+// Moves lon (degrees) by whole turns: while above high subtract 360, then
+// while below low add 360 (the second loop does not look at high again).
+void WrapToMapWindow(double& lon, double low, double high);
+// The same with the wrap window wrapLow..wrapHigh of the current map.
+void WrapToMapWindow(double& lon);
+
+// Moves a (degrees) by whole turns into [-180, 180].
+void WrapToHalfTurn(double& a);
+
+// "ddd mm ssL": degrees right-aligned in 4, minutes and seconds two digits,
+// then letters[0] for a positive angle or letters[1] for a negative one.
+std::string FormatDegMinSec(double angle, std::string_view letters);

@@ -1,0 +1,286 @@
+// Map image files: plane decoding, staging, the trailer and the map load.
+#include "map/mapfile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/state.h"
+#include "map/projection.h"
+
+MapFileState mapFile = {1, 1, {}};
+
+namespace {
+
+// The heap staging buffer: reserved from the free-memory figure on each load
+// and given back at its end.
+uint8_t stagingMemory[kMaxStagingSize];
+
+constexpr int kFieldSize = 8;
+constexpr int kFieldText = 7;
+
+// Trailer field numbers.
+enum TrailerFieldIndex {
+  kProjectionField = 0,
+  kTopField = 1,
+  kBottomField = 2,
+  kWestField = 3,
+  kEastField = 4,
+  kColourCodeField = 12,
+  kFirstTitleField = 13,
+};
+
+// The bounds of the whole world, for the first load without a map and for
+// files whose bounds have no extent.
+void SetWholeWorld() {
+  proj.topLat = 90;
+  proj.bottomLat = -90;
+  proj.westLon = -180;
+  proj.eastLon = 180;
+  proj.wrapLow = -180;
+  proj.wrapHigh = 180;
+}
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+void ResetMapFileState() {
+  mapFile.firstMapLoad = 1;
+  mapFile.frameOn = 1;
+  std::memset(mapFile.savedMapPalette, 0, sizeof mapFile.savedMapPalette);
+}
+
+std::string TrailerField(const uint8_t* trailer, int k, int* fieldLength) {
+  int offset = k * kFieldSize;
+  int length = trailer[offset];
+  if (fieldLength) *fieldLength = length;
+  // A length byte above 7 runs on into the following fields; never past the
+  // end of the record.
+  int available = kTrailerSize - offset - 1;
+  if (length > available) length = available;
+  return std::string(reinterpret_cast<const char*>(trailer + offset + 1), length);
+}
+
+double ReadTrailerNumber(const std::string& text) {
+  size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return 0;
+  // Only sign, digits, point and exponent belong to a number (no hex, no
+  // "inf" or "nan").
+  if (text.find_first_not_of("+-.0123456789eE", start) != std::string::npos) return 0;
+  const char* first = text.c_str() + start;
+  char* end = nullptr;
+  double value = std::strtod(first, &end);
+  if (end == first || *end != '\0') return 0;
+  return value;
+}
+
+int DecodePlane(const uint8_t* data, int dataLength, uint8_t* plane, int capacity,
+                int unpackedLength) {
+  int target = unpackedLength < capacity ? unpackedLength : capacity;
+  int out = 0;
+  int in = 0;
+  // Tokens are read from data as the output grows: in the video staging
+  // mode the plane being decoded may be the one that holds the block.
+  while (out < target && in < dataLength) {
+    uint8_t b = data[in++];
+    if (b == 0 || b == 255) {
+      if (in >= dataLength) break;
+      int n = data[in++];
+      if (n > target - out) n = target - out;  // a run never passes the plane's length
+      std::memset(plane + out, b, n);
+      out += n;
+    } else {
+      plane[out++] = b;
+    }
+  }
+  // Data that ends early leaves the rest of the plane blank, not stale.
+  if (out < target) std::memset(plane + out, 0, target - out);
+  return out;
+}
+
+void ChooseStagingArea(uint8_t*& buffer, uint16_t& size) {
+  uint32_t m = FreeMemory();
+  if (m > kMaxStagingSize) {
+    size = kMaxStagingSize;
+  } else if (m > 4000) {
+    size = static_cast<uint16_t>((m - 1024) & ~uint32_t{15});
+  } else {
+    size = 0;
+  }
+  buffer = nullptr;
+  if (size > 0) {
+    ReserveMemory(size);
+    buffer = stagingMemory;
+  }
+}
+
+void ReadMapImage(DataFile& file, uint8_t* trailer) {
+  uint8_t* heap = nullptr;
+  uint16_t heapSize = 0;
+  bool videoStaging = g.useVideoRam != 0;
+  if (!videoStaging) {
+    ChooseStagingArea(heap, heapSize);
+    if (heapSize == 0) RunError(203);
+  }
+  // The page not on display holds the block in its plane 3.
+  uint8_t* stagingPlane = gd.planes[1 - gd.shownPage][3];
+
+  for (int k = 0; k < 4; ++k) {
+    uint8_t record[kRecordSize];
+    ReadRecords(file, record, 1);
+    uint16_t unpackedLength = Word(record);
+    uint16_t packedLength = Word(record + 2);
+    // A block shorter than its own header holds no plane data.
+    int length = packedLength < 4 ? 4 : packedLength;
+    int records = 1 + (length - 1) / kRecordSize;
+
+    uint8_t* block;
+    if (videoStaging) {
+      if (length > kVideoStagingEnd) RunError(203);
+      block = stagingPlane + (kVideoStagingEnd - length);
+    } else {
+      if (records * kRecordSize > heapSize) {
+        ReleaseMemory(heapSize);
+        RunError(203);
+      }
+      block = heap;
+    }
+
+    // Only the block's meaningful bytes are staged; the filler of its last
+    // record is dropped.
+    int first = length < kRecordSize ? length : kRecordSize;
+    std::memmove(block, record, first);
+    for (int r = 1; r < records; ++r) {
+      try {
+        ReadRecords(file, record, 1);
+      } catch (...) {
+        if (heap) ReleaseMemory(heapSize);
+        throw;
+      }
+      int offset = r * kRecordSize;
+      int n = length - offset < kRecordSize ? length - offset : kRecordSize;
+      std::memmove(block + offset, record, n);
+    }
+
+    DecodePlane(block + 4, length - 4, gd.planes[gd.drawPage][k], kPlaneBytes, unpackedLength);
+  }
+
+  try {
+    ReadRecords(file, trailer, 1);
+  } catch (...) {
+    if (heap) ReleaseMemory(heapSize);
+    throw;
+  }
+  if (heap) ReleaseMemory(heapSize);
+}
+
+void LoadMap() {
+  gd.drawColour = 15;
+  gd.planeMask = 15;
+  SetCombineMode(0);
+  SetDrawMode(255, 255);
+
+  DataFile file;
+  bool haveMap = g.mapNumber > 0 &&
+                 OpenRecordFile(file, "Map" + std::to_string(g.mapNumber) + ".EGA");
+  if (!haveMap) {
+    if (mapFile.firstMapLoad) {
+      SetWholeWorld();
+      proj.isPolar = 0;
+    }
+    g.mapNumber = 0;
+  }
+  mapFile.firstMapLoad = 0;
+
+  Palette working;
+  std::memcpy(working, screenPalette, sizeof working);
+
+  if (g.hideChanges) {
+    if (gd.shownPage == 0) CopyPage(0, 1, 15);
+    SwitchScreen(5);
+  } else {
+    std::memcpy(screenPalette, kStartupPalette, sizeof screenPalette);
+    SwitchScreen(1);
+  }
+
+  std::string colourCode;
+  std::string title;
+  bool titlesFit = false;
+  if (haveMap) {
+    uint8_t trailer[kTrailerSize];
+    ReadMapImage(file, trailer);
+    proj.isPolar = TrailerField(trailer, kProjectionField) == "POLAR";
+
+    int codeLength = 0;
+    colourCode = TrailerField(trailer, kColourCodeField, &codeLength);
+    if (codeLength < 2 || codeLength > kFieldText) colourCode = "!0";
+    if (colourCode == "!0") {
+      ReplaceColour(6, 3);
+      ReplaceColour(4, 0);
+    }
+    CloseFile(file);
+
+    proj.topLat = ReadTrailerNumber(TrailerField(trailer, kTopField));
+    proj.bottomLat = ReadTrailerNumber(TrailerField(trailer, kBottomField));
+    proj.westLon = ReadTrailerNumber(TrailerField(trailer, kWestField));
+    proj.eastLon = ReadTrailerNumber(TrailerField(trailer, kEastField));
+    // Bounds without extent would make the scales infinite.
+    if (proj.topLat == proj.bottomLat || proj.eastLon == proj.westLon) {
+      SetWholeWorld();
+      proj.isPolar = 0;
+    }
+    proj.wrapLow = -180;
+    proj.wrapHigh = 180;
+    if (proj.eastLon > 180) {
+      proj.wrapLow = proj.westLon;
+      proj.wrapHigh = proj.westLon + 360;
+    }
+
+    titlesFit = true;
+    for (int k = kFirstTitleField; k < kFirstTitleField + 3; ++k) {
+      int length = 0;
+      title += TrailerField(trailer, k, &length);
+      if (length > kFieldText) titlesFit = false;
+    }
+  } else {
+    FillPageColour(0, 1, 15);
+  }
+
+  ComputeMapScales();
+
+  if (g.showMn) {
+    std::string label = std::to_string(g.mapNumber);
+    if (haveMap && titlesFit) label += " " + title;
+    Cut(label, 30);
+    gd.drawColour = 15;
+    gd.textBackground = 255;
+    gd.planeMask = 15;
+    SetDrawMode(255, 255);
+    DrawText(static_cast<int16_t>(gd.maxX - 8 * static_cast<int>(label.size()) - 2), 1, label);
+  }
+
+  gd.drawColour = 15;
+  gd.planeMask = 15;
+  SetDrawMode(255, 255);
+
+  if (haveMap && colourCode.size() >= 2 && colourCode[1] == 'N') {
+    if (!gd.fullColourMap) std::memcpy(mapFile.savedMapPalette, working, sizeof working);
+    mapFile.frameOn = colourCode[0] != '!';
+    if (colourCode.size() == 2) std::memcpy(working, kStandardPalette, sizeof working);
+    gd.fullColourMap = true;
+  } else if (gd.fullColourMap) {
+    std::memcpy(working, mapFile.savedMapPalette, sizeof working);
+    gd.fullColourMap = false;
+    mapFile.frameOn = 1;
+  }
+
+  if (mapFile.frameOn) {
+    DrawLine(0, 0, gd.maxX, 0);
+    DrawLine(0, 0, 0, gd.maxY);
+    DrawLine(0, gd.maxY, gd.maxX, gd.maxY);
+    DrawLine(gd.maxX, 0, gd.maxX, gd.maxY);
+  }
+
+  std::memcpy(screenPalette, working, sizeof screenPalette);
+  if (!g.hideChanges) SwitchScreen(1);
+}

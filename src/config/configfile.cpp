@@ -1,0 +1,32 @@
+// Configuration file: each line of "dgconfig.dat" is one keyword parameter,
+// applied at start-up after "map1" and before the command line.
+#include "config/configfile.h"
+
+#include <string>
+
+#include "config/params.h"
+#include "driver/state.h"
+
+namespace {
+
+constexpr size_t kLineLength = 100;   // characters of a line that are read
+constexpr size_t kParamLength = 80;   // paramText is a string[80]
+constexpr size_t kShortestLine = 3;   // shorter lines are skipped
+
+}  // namespace
+
+void InterpretConfigurationLines(DataFile& file) {
+  std::string line;
+  while (!AtEndOfFile(file) && ReadTextLine(file, line, kLineLength)) {
+    g.paramText = line;
+    Cut(g.paramText, kParamLength);
+    if (line.size() >= kShortestLine) InterpretParameter();
+  }
+}
+
+void ReadConfigurationFile() {
+  DataFile file;
+  if (!OpenTextFile(file, "dgconfig.dat")) return;
+  InterpretConfigurationLines(file);
+  CloseFile(file);
+}

@@ -1,0 +1,236 @@
+// Parameter interpreter: the keyword table, the number hidden in a parameter,
+// the COL colour code and the SHOWZONE listing.
+#include "config/params.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "config/colours.h"
+#include "config/help.h"
+#include "config/zones.h"
+#include "driver/state.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+#include "time/sun.h"
+
+namespace {
+
+constexpr size_t kParamLength = 80;          // paramText is a string[80]
+constexpr size_t kNumberTextLength = 255;    // the digits gathered by ExtractNumber
+constexpr double kDegreesToRadians = 3.141592653589793 / 180.0;
+
+enum class KeywordTest : uint8_t { Exact, Prefix, Always };
+
+// What a row does when its test passes.
+enum class KeywordEffect : uint8_t {
+  Norm, Rev, Light, Dark, Help, Map, NoMap, MainMap, NoLine, ShowLl, HideLl,
+  ShowCh, HideCh, Ps2Bug, KeepVideo, NoRam, UseRam, SunAngle, ShowMn, HideMn,
+  Fast, Slow, Equinox, Zone, PcZone, ShowZone, Line, NoCity, City, NoMark,
+  Mark, Sound, Quiet, NoCopy, LegendNone, LegendTime, LegendFull, LegendSun,
+  LegendTimeB, ColourSet, ColourCode, TzZone,
+};
+
+struct KeywordRow {
+  const char* keyword;    // compared with the upper-cased parameter
+  const char* alternate;  // a second exact keyword of the same row, or nullptr
+  KeywordTest test;       // a prefix test compares as many characters as the keyword has
+  KeywordEffect effect;
+};
+
+// Every row is tested for every parameter, in this order.
+const KeywordRow keywordTable[] = {
+    {"NORM", nullptr, KeywordTest::Exact, KeywordEffect::Norm},                 //  1
+    {"REV", nullptr, KeywordTest::Exact, KeywordEffect::Rev},                   //  2
+    {"LIGHT", nullptr, KeywordTest::Exact, KeywordEffect::Light},               //  3
+    {"DARK", nullptr, KeywordTest::Exact, KeywordEffect::Dark},                 //  4
+    {"HELP", "?", KeywordTest::Exact, KeywordEffect::Help},                     //  5
+    {"MAP", nullptr, KeywordTest::Prefix, KeywordEffect::Map},                  //  6
+    {"NOMAP", nullptr, KeywordTest::Exact, KeywordEffect::NoMap},               //  7
+    {"MAINMAP", nullptr, KeywordTest::Exact, KeywordEffect::MainMap},           //  8
+    {"NOLINE", nullptr, KeywordTest::Exact, KeywordEffect::NoLine},             //  9
+    {"SHOWLL", nullptr, KeywordTest::Exact, KeywordEffect::ShowLl},             // 10
+    {"HIDELL", nullptr, KeywordTest::Exact, KeywordEffect::HideLl},             // 11
+    {"SHOWCH", nullptr, KeywordTest::Exact, KeywordEffect::ShowCh},             // 12
+    {"HIDECH", nullptr, KeywordTest::Exact, KeywordEffect::HideCh},             // 13
+    {"PS2BUG", nullptr, KeywordTest::Exact, KeywordEffect::Ps2Bug},             // 14
+    {"", nullptr, KeywordTest::Always, KeywordEffect::KeepVideo},               // 15
+    {"NORAM", nullptr, KeywordTest::Exact, KeywordEffect::NoRam},               // 16
+    {"USERAM", nullptr, KeywordTest::Exact, KeywordEffect::UseRam},             // 17
+    {"SUNA", nullptr, KeywordTest::Prefix, KeywordEffect::SunAngle},            // 18
+    {"SHOWMN", nullptr, KeywordTest::Exact, KeywordEffect::ShowMn},             // 19
+    {"HIDEMN", nullptr, KeywordTest::Exact, KeywordEffect::HideMn},             // 20
+    {"FAST", nullptr, KeywordTest::Exact, KeywordEffect::Fast},                 // 21
+    {"SLOW", nullptr, KeywordTest::Exact, KeywordEffect::Slow},                 // 22
+    {"EQUI", nullptr, KeywordTest::Prefix, KeywordEffect::Equinox},             // 23
+    {"ZONE", nullptr, KeywordTest::Prefix, KeywordEffect::Zone},                // 24
+    {"PCZONE", nullptr, KeywordTest::Prefix, KeywordEffect::PcZone},            // 25
+    {"SHOWZONE", nullptr, KeywordTest::Exact, KeywordEffect::ShowZone},         // 26
+    {"LINE", nullptr, KeywordTest::Prefix, KeywordEffect::Line},                // 27
+    {"NOCITY", nullptr, KeywordTest::Exact, KeywordEffect::NoCity},             // 28
+    {"CITY", nullptr, KeywordTest::Exact, KeywordEffect::City},                 // 29
+    {"NOMARK", nullptr, KeywordTest::Exact, KeywordEffect::NoMark},             // 30
+    {"MARK", nullptr, KeywordTest::Exact, KeywordEffect::Mark},                 // 31
+    {"SOUND", nullptr, KeywordTest::Exact, KeywordEffect::Sound},               // 32
+    {"QUIET", nullptr, KeywordTest::Exact, KeywordEffect::Quiet},               // 33
+    {"NOCOPY", nullptr, KeywordTest::Exact, KeywordEffect::NoCopy},             // 34
+    {"NONE", nullptr, KeywordTest::Exact, KeywordEffect::LegendNone},           // 35
+    {"TIME", nullptr, KeywordTest::Exact, KeywordEffect::LegendTime},           // 36
+    {"FULL", nullptr, KeywordTest::Exact, KeywordEffect::LegendFull},           // 37
+    {"SUN", nullptr, KeywordTest::Exact, KeywordEffect::LegendSun},             // 38
+    {"TIMEB", nullptr, KeywordTest::Exact, KeywordEffect::LegendTimeB},         // 39
+    {"CSET", nullptr, KeywordTest::Exact, KeywordEffect::ColourSet},            // 40
+    {"COL", nullptr, KeywordTest::Prefix, KeywordEffect::ColourCode},           // 41
+    {"TZONE", nullptr, KeywordTest::Prefix, KeywordEffect::TzZone},             // 42
+};
+
+bool RowMatches(const KeywordRow& row, const std::string& upper) {
+  switch (row.test) {
+    case KeywordTest::Always:
+      return true;
+    case KeywordTest::Exact:
+      return upper == row.keyword || (row.alternate != nullptr && upper == row.alternate);
+    case KeywordTest::Prefix:
+      return std::string_view(upper).starts_with(row.keyword);
+  }
+  return false;
+}
+
+// Reads text as a 32-bit integer: leading blanks, an optional sign, then
+// digits to the end. False when the text is not such a number.
+bool ReadInteger32(std::string_view text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > INT32_MAX) return false;
+  }
+  value = static_cast<int32_t>(negative ? -v : v);
+  return true;
+}
+
+// COLnxxyy: the last five characters give feature n, dark colour xx and
+// light colour yy; anything that does not read as such changes nothing.
+void ApplyColourCode(const std::string& upper) {
+  std::string_view tail(upper);
+  if (tail.size() > 5) tail.remove_prefix(tail.size() - 5);
+  int32_t value;
+  if (!ReadInteger32(tail, value)) return;
+  const int32_t n = value / 10000;
+  if (n >= 8) return;
+  const int32_t r = value - n * 10000;
+  screenPalette[n] = static_cast<uint8_t>(r / 100);
+  screenPalette[8 + n] = static_cast<uint8_t>(r - (r / 100) * 100);
+}
+
+// A real rounded to the nearest integer (halves to even) and kept in a
+// 16-bit signed variable, which wraps around.
+int16_t RoundToInt16(double x) {
+  const double wrapped = std::fmod(std::nearbyint(x), 65536.0);
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(wrapped)));
+}
+
+void ApplyEffect(KeywordEffect effect, const std::string& upper) {
+  switch (effect) {
+    case KeywordEffect::Norm: g.styleReal = 0.0; g.screenStyle = 0; break;
+    case KeywordEffect::Rev: g.styleReal = 180.0; g.screenStyle = 1; break;
+    case KeywordEffect::Light: g.screenStyle = 2; break;
+    case KeywordEffect::Dark: g.screenStyle = 3; break;
+    case KeywordEffect::Help: ShowHelpScreen(false); break;
+    case KeywordEffect::Map: g.mapNumber = RoundToInt16(ExtractNumber(upper)); break;
+    case KeywordEffect::NoMap: g.mapNumber = 0; break;
+    case KeywordEffect::MainMap: g.mapNumber = g.mainMapNumber; break;
+    case KeywordEffect::NoLine: g.gridOn = 0; break;
+    case KeywordEffect::ShowLl: g.gridLabelsOn = 1; break;
+    case KeywordEffect::HideLl: g.gridLabelsOn = 0; break;
+    case KeywordEffect::ShowCh: g.hideChanges = 0; break;
+    case KeywordEffect::HideCh: g.hideChanges = 1; break;
+    case KeywordEffect::Ps2Bug: g.ps2Bug = 1; break;
+    case KeywordEffect::KeepVideo: g.keepVideoMemory = (g.hideChanges == 1 && g.ps2Bug == 0) ? 1 : 0; break;
+    case KeywordEffect::NoRam: g.useVideoRam = 0; break;
+    case KeywordEffect::UseRam: g.useVideoRam = 1; break;
+    case KeywordEffect::SunAngle: g.sunAngleSin = std::sin(ExtractNumber(upper) * kDegreesToRadians); break;
+    case KeywordEffect::ShowMn: g.showMn = 1; break;
+    case KeywordEffect::HideMn: g.showMn = 0; break;
+    case KeywordEffect::Fast: g.fastMode = 1; break;
+    case KeywordEffect::Slow: g.fastMode = 0; break;
+    case KeywordEffect::Equinox: AddEquinoxCorrection(upper); break;
+    case KeywordEffect::Zone: DefineZone(g.paramText); break;
+    case KeywordEffect::PcZone: g.pcZone = g.zoneTable[FindZone(upper)]; break;
+    case KeywordEffect::ShowZone: ListZones(); break;
+    case KeywordEffect::Line:
+      g.gridSpacing = ExtractNumber(upper);
+      if (g.gridSpacing < 1.0) g.gridSpacing = 20.0;
+      g.gridOn = 1;
+      break;
+    case KeywordEffect::NoCity: g.placesOn = 0; break;
+    case KeywordEffect::City: g.placesOn = 1; break;
+    case KeywordEffect::NoMark: g.markersOn = 0; break;
+    case KeywordEffect::Mark: g.markersOn = 1; break;
+    case KeywordEffect::Sound: g.quiet = 0; break;
+    case KeywordEffect::Quiet: g.quiet = 1; break;
+    case KeywordEffect::NoCopy: g.showHelpAtStart = 0; break;
+    case KeywordEffect::LegendNone: g.legendMode = 0; break;
+    case KeywordEffect::LegendTime: g.legendMode = 2; break;
+    case KeywordEffect::LegendFull: g.legendMode = 4; break;
+    case KeywordEffect::LegendSun: g.legendMode = 3; break;
+    case KeywordEffect::LegendTimeB: g.legendMode = 2; break;
+    case KeywordEffect::ColourSet: EditColourSet(); break;
+    case KeywordEffect::ColourCode: ApplyColourCode(upper); break;
+    case KeywordEffect::TzZone: DefineTzZone(g.paramText); break;
+  }
+}
+
+// One line of the SHOWZONE listing.
+void ListZone(int number, const ZoneRecord& zone) {
+  ConsoleWriteInt(number, 4);
+  ConsoleWriteField(zone.zoneKey, 8);
+  ConsoleWriteField(zone.standardName, 8);
+  ConsoleWriteField(zone.daylightName, 8);
+  ConsoleWriteReal(zone.standardOffset, 10, 3);
+  ConsoleWriteReal(zone.daylightOffset, 10, 3);
+  ConsoleWriteReal(zone.daylightStart, 15, 6);
+  ConsoleWriteReal(zone.daylightEnd, 15, 6);
+  ConsoleEndLine();
+}
+
+}  // namespace
+
+double ExtractNumber(std::string_view text) {
+  std::string number;
+  for (char ch : text) {
+    if ((ch == '-' || ch == '.' || (ch >= '0' && ch <= '9')) && number.size() < kNumberTextLength)
+      number += ch;
+  }
+  // Optional leading minus, digits with at most one point, at least one digit.
+  size_t i = (!number.empty() && number[0] == '-') ? 1 : 0;
+  int digits = 0, points = 0;
+  for (; i < number.size(); ++i) {
+    if (number[i] == '.') ++points;
+    else if (number[i] == '-') return 0.0;
+    else ++digits;
+  }
+  if (digits == 0 || points > 1) return 0.0;
+  return std::strtod(number.c_str(), nullptr);
+}
+
+void InterpretParameter() {
+  std::string upper = g.paramText;
+  Cut(upper, kParamLength);
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  for (const KeywordRow& row : keywordTable)
+    if (RowMatches(row, upper)) ApplyEffect(row.effect, upper);
+}
+
+void ListZones() {
+  for (int i = 0; i <= g.zoneCount; ++i) ListZone(i, g.zoneTable[i]);
+  ListZone(g.zoneCount + 1, g.pcZone);
+  ListZone(g.zoneCount + 2, g.displayZone);
+}

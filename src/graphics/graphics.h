@@ -32,8 +32,12 @@ struct GraphicsDevice {
   uint8_t activeColour, activeMode, activeMask;
 
   // Device state
-  bool firstModeSet;
+  bool firstModeSet = true;
   Palette loadedPalette;              // what the palette registers hold
+
+  // Fonts (Part of the text drawing)
+  const uint8_t* fontData[4];         // glyphs of each font, null until fetched
+  bool romFontsPending = true;             // built-in character sets not yet looked up
 
   // Main-program screen switch state
   bool graphicsActive;
@@ -48,6 +52,7 @@ extern Palette screenPalette;              // the palette in force (edited by th
 extern const Palette kStartupPalette;      // colours 8..15 look like 0..7
 extern const Palette kStandardPalette;     // 0..7 and 56..63, border 0
 extern const Palette kInitialScreenPalette;
+extern const Palette kAdapterDefaultPalette;  // what a mode set installs
 
 // [SECTION] Modes, pages and palette
 void InitGraphicsUnit();
@@ -83,6 +88,20 @@ void DrawChar(int16_t& x, int16_t y, uint8_t c);
 int FontHeight(int fontIndex);
 // The glyph rows of character c in font index (loading the font on first use).
 const uint8_t* FontGlyph(int fontIndex, uint8_t c);
+
+// Rows per glyph and file name of each font.
+struct FontInfo {
+  int rows;
+  const char* fileName;
+};
+extern const FontInfo kFontTable[4];
+// Built-in character sets of the adapter (generated from the shipped fonts).
+extern const uint8_t kRomFont8x14[256 * 14];
+extern const uint8_t kRomFont8x8[256 * 8];
+struct DataFile;
+// Reads font index from an open record file into its memory and closes the
+// file (errors 100 and 203 as the file loader reports them).
+void LoadFontRecords(DataFile& file, int fontIndex);
 
 // [SECTION] Flood fill
 void FloodFill(int16_t x, int16_t y);

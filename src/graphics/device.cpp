@@ -1,0 +1,241 @@
+// Graphics device: modes, pages, palette, drawing state, whole-page operations and the screen switch.
+#include <cstring>
+
+#include "driver/state.h"
+#include "graphics/adapter.h"
+#include "graphics/graphics.h"
+#include "graphics/pointer.h"
+#include "platform/platform.h"
+
+GraphicsDevice gd;
+
+// [SECTION] Palettes (16 colour entries, then the border)
+
+const Palette kInitialScreenPalette = {4,  1,  16, 2, 0,  62, 9, 63,   //
+                                       60, 57, 2,  58, 63, 62, 1, 63,  //
+                                       0};
+const Palette kStartupPalette = {0, 1, 16, 2, 0, 6, 2, 0,  //
+                                 0, 1, 16, 2, 0, 6, 2, 0,  //
+                                 0};
+const Palette kStandardPalette = {0,  1,  2,  3,  4,  5,  6,  7,   //
+                                  56, 57, 58, 59, 60, 61, 62, 63,  //
+                                  0};
+// The EGA's own palette after a mode set (colour 6 is brown).
+const Palette kAdapterDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,   //
+                                        56, 57, 58, 59, 60, 61, 62, 63,  //
+                                        0};
+Palette screenPalette = {4,  1,  16, 2, 0,  62, 9, 63,   //
+                         60, 57, 2,  58, 63, 62, 1, 63,  //
+                         0};
+
+// [SECTION] Modes and pages
+
+// Screen layout: size, last picture byte, row offsets, both pages 0.
+static void SetScreenLayout() {
+  gd.maxX = 639;
+  gd.maxY = 349;
+  gd.pageLastByte = 27999;
+  const int rowBytes = (gd.maxX + 1) / 8;
+  for (int y = 0; y <= gd.maxY; ++y) gd.rowOffset[y] = static_cast<uint16_t>(y * rowBytes);
+  gd.drawPage = 0;
+  gd.shownPage = 0;
+}
+
+// Something happened that the monitor may show.
+static void MarkShownPage(int page) {
+  if (!gd.textMode && page == gd.shownPage) VideoChanged();
+}
+
+void InitGraphicsUnit() {
+  SetScreenLayout();
+  InitPointer();
+}
+
+void SetGraphicsDefaults() {
+  SetScreenLayout();
+  gd.textBackground = 0;
+  gd.drawColour = 15;
+  gd.planeMask = 15;
+  gd.combineMode = 0;
+  gd.fontIndex = 0;
+  gd.firstModeSet = true;
+}
+
+void SetGraphicsMode() {
+  SetScreenLayout();
+  const bool keep = !gd.firstModeSet && g.keepVideoMemory;
+  if (!keep) std::memset(gd.planes, 0, sizeof gd.planes);
+  gd.textMode = false;
+  std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, kPaletteSize);
+  gd.comparePlanes = 15;
+  ResetDrawState();
+  gd.firstModeSet = false;
+  VideoChanged();
+}
+
+void ResetDrawState() {
+  gd.textBackground = 0;
+  gd.drawColour = 15;
+  gd.planeMask = 15;
+  gd.combineMode = 0;
+  gd.activeColour = 15;
+  gd.activeMode = 0;
+  gd.activeMask = 15;
+}
+
+void SetTextMode() {
+  // The text screen, its attributes and its character set take over page 0:
+  // characters in plane 0, attributes in plane 1, glyphs in plane 2.
+  std::memset(gd.planes[0][0], ' ', kPlaneBytes);
+  std::memset(gd.planes[0][1], 0x07, kPlaneBytes);
+  std::memset(gd.planes[0][2], 0, kPlaneBytes);
+  std::memset(gd.planes[0][3], 0, kPlaneBytes);
+  for (int c = 0; c < 256; ++c)
+    std::memcpy(&gd.planes[0][2][c * 32], &kRomFont8x14[c * 14], 14);
+  gd.textMode = true;
+  ConsoleClear();
+  VideoChanged();
+}
+
+void SelectPages(int show, int draw) {
+  gd.drawPage = draw == 1 ? 1 : 0;
+  gd.shownPage = show == 1 ? 1 : 0;
+  VideoChanged();
+}
+
+void LoadPalette(const uint8_t* table) {
+  std::memcpy(gd.loadedPalette, table, kPaletteSize);
+  VideoChanged();
+}
+
+// [SECTION] Drawing state
+
+void SetDrawMode(int mode, int colour) {
+  if (mode == 0 || mode == 8 || mode == 16 || mode == 24) gd.combineMode = static_cast<uint8_t>(mode);
+  if (colour >= 0 && colour <= 15) gd.drawColour = static_cast<uint8_t>(colour);
+  gd.activeMode = gd.combineMode;
+  gd.activeColour = gd.drawColour;
+  gd.activeMask = gd.planeMask & 15;
+  MarkShownPage(gd.drawPage);
+}
+
+void SetCombineMode(int mode) {
+  gd.combineMode = mode == 2 ? 24 : 0;
+  SetDrawMode(255, 255);
+}
+
+// [SECTION] Whole-page operations (a byte of all selected planes at a time)
+
+void FillPage(int colour, int planes, int mode) {
+  SetDrawMode(mode, colour);
+  const uint8_t mask = planes & 15;
+  for (int k = 0; k < 4; ++k) {
+    if (!(mask & (1 << k))) continue;
+    uint8_t* p = gd.planes[gd.drawPage][k];
+    const uint8_t c = (gd.activeColour >> k) & 1 ? 0xFF : 0x00;
+    const int n = gd.pageLastByte + 1;
+    switch (gd.activeMode) {
+      case 8: for (int i = 0; i < n; ++i) p[i] &= c; break;
+      case 16: for (int i = 0; i < n; ++i) p[i] |= c; break;
+      case 24: for (int i = 0; i < n; ++i) p[i] ^= c; break;
+      default: std::memset(p, c, n); break;
+    }
+  }
+  gd.activeMask = gd.planeMask & 15;
+}
+
+void CopyPage(int fromPage, int toPage, int planes) {
+  const int from = fromPage & 1, to = toPage & 1;
+  for (int k = 0; k < 4; ++k)
+    if (planes & (1 << k)) std::memcpy(gd.planes[to][k], gd.planes[from][k], gd.pageLastByte + 1);
+  MarkShownPage(to);
+}
+
+void FillPageColour(int page, int colour, int planes) {
+  const int p = page & 1;
+  for (int k = 0; k < 4; ++k)
+    if (planes & (1 << k)) std::memset(gd.planes[p][k], (colour >> k) & 1 ? 0xFF : 0x00, gd.pageLastByte + 1);
+  MarkShownPage(p);
+}
+
+void ReplaceColour(int from, int to) {
+  const uint8_t fromColour = from & 15;
+  for (int i = 0; i <= gd.pageLastByte; ++i) {
+    const uint8_t m = CompareByte(gd.drawPage, i, fromColour, 15);
+    if (m) WriteByte(gd.drawPage, i, m, static_cast<uint8_t>(to & 15), gd.combineMode, 15);
+  }
+  MarkShownPage(gd.drawPage);
+}
+
+// [SECTION] The main program's screen switch
+
+void SwitchScreen(int flags) {
+  if (!(flags & 1)) {
+    if (gd.pagesRecorded && gd.shownPage == 0) CopyPage(0, 1, 15);
+    SetTextMode();
+    gd.graphicsActive = false;
+    return;
+  }
+  if (!gd.graphicsActive) {
+    SetGraphicsMode();
+    SelectPages(1, 0);
+    LoadPalette(screenPalette);
+    if (gd.pagesRecorded) CopyPage(1, 0, 15);
+  }
+  gd.drawPage = (flags >> 1) & 1;
+  gd.shownPage = (flags >> 2) & 1;
+  SelectPages(gd.shownPage, gd.drawPage);
+  LoadPalette(screenPalette);
+  gd.planeMask = 8;
+  if ((flags & 24) && !gd.fullColourMap) FillPage(g.screenStyle == 2 ? 15 : 0, gd.planeMask, 0);
+  gd.graphicsActive = true;
+}
+
+// [SECTION] Pictures
+
+uint32_t EgaColourRgb(uint8_t value) {
+  // Each gun: two-thirds bit (0..2) and one-third bit (3..5).
+  static const uint8_t kLevel[4] = {0x00, 0x55, 0xAA, 0xFF};
+  auto gun = [value](int strong, int weak) {
+    return kLevel[((value >> strong) & 1) * 2 + ((value >> weak) & 1)];
+  };
+  return static_cast<uint32_t>(gun(2, 5)) << 16 | static_cast<uint32_t>(gun(1, 4)) << 8 | gun(0, 3);
+}
+
+int PixelColour(int page, int x, int y) {
+  const int offset = y * 80 + x / 8;
+  const int bit = 7 - (x & 7);
+  int c = 0;
+  for (int k = 0; k < 4; ++k) c |= ((gd.planes[page & 1][k][offset] >> bit) & 1) << k;
+  return c;
+}
+
+void RenderShownPicture(uint8_t* indices, uint32_t* rgb16) {
+  for (int c = 0; c < 16; ++c) rgb16[c] = EgaColourRgb(gd.loadedPalette[c] & 63);
+  if (gd.textMode) {
+    // The 80x25 text screen in the 8x14 character set; the cursor is not drawn.
+    const ConsoleScreen& screen = Console();
+    for (int row = 0; row < kConsoleRows; ++row)
+      for (int col = 0; col < kConsoleColumns; ++col) {
+        const ConsoleCell cell = screen.cells[row][col];
+        const uint8_t fg = cell.attribute & 15, bg = cell.attribute >> 4;
+        const uint8_t* glyph = &kRomFont8x14[cell.character * 14];
+        for (int r = 0; r < 14; ++r) {
+          uint8_t* out = indices + (row * 14 + r) * 640 + col * 8;
+          for (int i = 0; i < 8; ++i) out[i] = (glyph[r] >> (7 - i)) & 1 ? fg : bg;
+        }
+      }
+    return;
+  }
+  const int page = gd.shownPage;
+  for (int offset = 0; offset < 350 * 80; ++offset) {
+    const uint8_t b0 = gd.planes[page][0][offset], b1 = gd.planes[page][1][offset];
+    const uint8_t b2 = gd.planes[page][2][offset], b3 = gd.planes[page][3][offset];
+    uint8_t* out = indices + offset * 8;
+    for (int i = 0; i < 8; ++i) {
+      const int bit = 7 - i;
+      out[i] = static_cast<uint8_t>(((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1 | ((b2 >> bit) & 1) << 2 |
+                                    ((b3 >> bit) & 1) << 3);
+    }
+  }
+}

@@ -1,0 +1,91 @@
+// Bitmap fonts: the built-in and file fonts, fetched on first use, and text drawn a byte at a time.
+#include <string_view>
+
+#include "graphics/adapter.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+
+const FontInfo kFontTable[4] = {
+    {14, "14x9.fon"},
+    {9, "8x9.fon"},
+    {8, "8x8.fon"},
+    {6, "4x6.fon"},
+};
+
+// Memory of the file fonts, taken from the free memory when a font loads.
+static uint8_t fontMemory[4][256 * 14];
+
+int FontHeight(int fontIndex) { return kFontTable[fontIndex & 3].rows; }
+
+void LoadFontRecords(DataFile& file, int fontIndex) {
+  const int rows = kFontTable[fontIndex].rows;
+  ReserveMemory(256u * rows);
+  ReadRecords(file, fontMemory[fontIndex], 2 * rows);
+  CloseFile(file);
+  gd.fontData[fontIndex] = fontMemory[fontIndex];
+}
+
+// The adapter's character sets are looked up once; a missing font is read from its file.
+static const uint8_t* FetchFont(int fontIndex) {
+  if (gd.romFontsPending) {
+    for (auto& f : gd.fontData) f = nullptr;
+    gd.fontData[0] = kRomFont8x14;
+    gd.fontData[2] = kRomFont8x8;
+    gd.romFontsPending = false;
+  }
+  if (!gd.fontData[fontIndex]) {
+    DataFile file;
+    if (!OpenRecordFile(file, kFontTable[fontIndex].fileName)) RunError(2);
+    LoadFontRecords(file, fontIndex);
+  }
+  return gd.fontData[fontIndex];
+}
+
+const uint8_t* FontGlyph(int fontIndex, uint8_t c) {
+  return FetchFont(fontIndex & 3) + c * kFontTable[fontIndex & 3].rows;
+}
+
+// Writes one byte of a cell row unless it lies outside the row.
+static void WriteCellByte(int row, int column, uint8_t bitMask) {
+  if (column < 0 || column > gd.maxX / 8 || bitMask == 0) return;
+  WriteActive(gd.rowOffset[row] + column, bitMask);
+}
+
+void DrawChar(int16_t& x, int16_t y, uint8_t c) {
+  const int font = gd.fontIndex & 3;
+  const int rows = kFontTable[font].rows;
+  const uint8_t* glyph = FetchFont(font) + c * rows;
+  SetDrawMode(255, 255);
+  const int column = x >> 3;  // floor, also left of the screen
+  const int s = x & 7;
+  const uint16_t cellMask = static_cast<uint16_t>(0xFF00 >> s);
+  const bool background = gd.textBackground <= 15;
+  for (int r = 0; r < rows; ++r) {
+    const int row = y + r;
+    if (row < 0 || row > gd.maxY) continue;
+    const uint16_t p = static_cast<uint16_t>(glyph[r] << (8 - s));
+    WriteCellByte(row, column, static_cast<uint8_t>(p >> 8));
+    WriteCellByte(row, column + 1, static_cast<uint8_t>(p));
+    if (background) {
+      const uint16_t q = static_cast<uint16_t>(~p & cellMask);
+      gd.activeColour = gd.textBackground;
+      WriteCellByte(row, column, static_cast<uint8_t>(q >> 8));
+      WriteCellByte(row, column + 1, static_cast<uint8_t>(q));
+      gd.activeColour = gd.drawColour;
+    }
+  }
+  x = static_cast<int16_t>(x + 8);
+}
+
+void DrawText(int16_t x, int16_t y, const char* text, int length) {
+  if (length > 255) length = 255;
+  if (length <= 0) return;
+  LogGraphicsText(x, y, gd.drawColour, std::string_view(text, length));
+  gd.activeMask = gd.planeMask & 15;
+  int16_t pen = x;
+  for (int i = 0; i < length; ++i) DrawChar(pen, y, static_cast<uint8_t>(text[i]));
+}
+
+void DrawText(int16_t x, int16_t y, const std::string& text) {
+  DrawText(x, y, text.data(), static_cast<int>(text.size()));
+}

@@ -1,0 +1,44 @@
+// Pointer: the blinking cross-hair that follows the mouse and the cursor
+// keys, with Ctrl, Alt and Escape standing in for the mouse buttons.
+#pragma once
+#include <cstdint>
+
+constexpr int kMarkerBytes = 192;  // 4 planes x 16 rows x 3 bytes
+
+struct PointerState {
+  int16_t pointerX;                 // hotspot column, 1..maxX
+  int16_t pointerY;                 // hotspot row, 0..maxY
+  bool pointerVisible;              // drawn, with its background saved
+  uint8_t saveBuffer[kMarkerBytes]; // the box under the cursor, plane by plane
+  uint8_t mouseState;               // 0 not probed, 1 mouse, 2 no mouse
+  uint8_t lastTick;                 // tick count at the last mouse poll
+};
+
+extern PointerState pointer;
+
+// One pointer key: its BIOS code and the move it makes.
+struct PointerKey {
+  uint8_t code;
+  int16_t dx, dy;
+};
+constexpr int kPointerKeyCount = 18;
+extern const PointerKey pointerKeys[kPointerKeyCount];
+
+// Rows of the cross-hair, bit 15 the leftmost pixel; row 8, column 8 is the hotspot.
+extern const uint16_t cursorPattern[16];
+
+// Probes the mouse once per run and resets the pointer (called by InitGraphicsUnit).
+void InitPointer();
+// Draws the cursor (saving the box first when it is not drawn yet).
+void ShowPointer();
+// Puts the saved box back, then the drawing state into force again.
+void HidePointer();
+// Moves the cursor to (x, y), clamped to the screen, and tells the mouse.
+void MovePointer(int16_t x, int16_t y);
+// Reads mouse and keys: new position in x, y and the button bits (1 left or
+// Ctrl, 2 right or Alt, 4 middle or Escape); moves the cursor there.
+void ReadPointer(int16_t& x, int16_t& y, int16_t& buttons);
+// Saves the box around (x, y) into buffer and draws the cross-hair in colour.
+void DrawMarker(uint8_t* buffer, int16_t x, int16_t y, int colour);
+// Writes a box saved by DrawMarker back.
+void RestoreMarker(const uint8_t* buffer, int16_t x, int16_t y);

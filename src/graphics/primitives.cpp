@@ -1,0 +1,118 @@
+// Drawing primitives: pixels, lines, ellipses, spans and the colour test.
+#include <cstdlib>
+
+#include "graphics/adapter.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+
+void PlotPixel(int16_t x, int16_t y) {
+  if (static_cast<uint16_t>(x) > static_cast<uint16_t>(gd.maxX) ||
+      static_cast<uint16_t>(y) > static_cast<uint16_t>(gd.maxY))
+    return;
+  WriteActive(gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
+}
+
+void PlotPixelDirect(int16_t x, int16_t y) {
+  if (x < 0 || x > gd.maxX || y < 0 || y > gd.maxY) return;
+  // Colour and function into force; the map mask stays as last set.
+  gd.activeColour = gd.drawColour;
+  gd.activeMode = gd.combineMode;
+  if (!gd.textMode && gd.drawPage == gd.shownPage) VideoChanged();
+  PlotPixel(x, y);
+}
+
+// Bresenham with a half-step start, in 16-bit arithmetic.
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  SetDrawMode(255, 255);
+  const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
+  const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
+  if (dy > dx) {
+    if (y1 > y2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const int16_t xstep = x1 > x2 ? -1 : 1;
+    int16_t err = static_cast<int16_t>(-(dy / 2));
+    int16_t x = x1;
+    for (int16_t y = y1;; ++y) {
+      PlotPixel(x, y);
+      err = static_cast<int16_t>(err + dx);
+      if (err > 0) {
+        err = static_cast<int16_t>(err - dy);
+        x = static_cast<int16_t>(x + xstep);
+      }
+      if (y == y2) break;
+    }
+  } else {
+    if (x1 > x2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const int16_t ystep = y1 > y2 ? -1 : 1;
+    int16_t err = static_cast<int16_t>(-(dx / 2));
+    int16_t y = y1;
+    for (int16_t x = x1;; ++x) {
+      PlotPixel(x, y);
+      err = static_cast<int16_t>(err + dy);
+      if (err > 0) {
+        err = static_cast<int16_t>(err - dx);
+        y = static_cast<int16_t>(y + ystep);
+      }
+      if (x == x2) break;
+    }
+  }
+}
+
+// 32-bit signed products and sums that wrap as the 32-bit registers do.
+static int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// Least-error walk over one quadrant, mirrored; axis points written once.
+void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
+  SetDrawMode(255, 255);
+  const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
+  int32_t x = 0, y = ry, e = 0;
+  for (;;) {
+    const int16_t px = static_cast<int16_t>(cx + x), mx = static_cast<int16_t>(cx - x);
+    const int16_t py = static_cast<int16_t>(cy + y), my = static_cast<int16_t>(cy - y);
+    PlotPixel(px, py);
+    if (y > 0) PlotPixel(px, my);
+    if (x > 0) {
+      PlotPixel(mx, py);
+      if (y > 0) PlotPixel(mx, my);
+    }
+    const int32_t e1 = Wrap32(int64_t{e} + Wrap32((2 * int64_t{x} + 1) * b));
+    const int32_t e2 = Wrap32(int64_t{e} + Wrap32((1 - 2 * int64_t{y}) * a));
+    if (std::abs(int64_t{e1}) < std::abs(int64_t{e2})) {
+      ++x;
+      e = e1;
+    } else {
+      --y;
+      e = e2;
+    }
+    if (x > rx || y < 0) break;
+  }
+}
+
+void DrawSpan(int16_t x1, int16_t y, int16_t x2) {
+  SetDrawMode(gd.combineMode, gd.drawColour);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y < 0 || y > gd.maxY) return;
+  auto clamp = [](int16_t v) -> int16_t { return v <= 0 ? 0 : v >= gd.maxX ? gd.maxX : v; };
+  x1 = clamp(x1);
+  x2 = clamp(x2);
+  if (x2 - x1 < 16) {
+    for (int16_t x = x1; x <= x2; ++x) PlotPixel(x, y);
+    return;
+  }
+  const int row = gd.rowOffset[y];
+  const int b1 = x1 >> 3, b2 = x2 >> 3;
+  WriteActive(row + b1, static_cast<uint8_t>(0xFF >> (x1 & 7)));
+  WriteActive(row + b2, static_cast<uint8_t>(0x7F80 >> (x2 & 7)));
+  for (int b = b1 + 1; b < b2; ++b) WriteActive(row + b, 0xFF);
+}
+
+bool PixelMatches(int16_t x, int16_t y, int colour) {
+  const uint8_t m = CompareByte(gd.drawPage, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(colour),
+                                gd.comparePlanes);
+  return (m >> (7 - (x & 7))) & 1;
+}

@@ -1,0 +1,124 @@
+// Grid lines and labels over ocean and land: rectangular lines with their
+// values, polar circles of latitude and meridians.
+#include "map/grid.h"
+
+#include <cmath>
+#include <string>
+
+#include "driver/state.h"
+#include "graphics/graphics.h"
+#include "map/projection.h"
+#include "time/trig.h"
+
+namespace {
+
+constexpr int kOcean = 1;
+constexpr int kLand = 2;
+constexpr int kGridColour = 6;
+constexpr int kLabelColour = 15;
+constexpr int kLabelFont = 2;
+constexpr int kLabelWidth = 8;  // pixels per glyph of the label font
+
+int32_t Nearest(double v) { return static_cast<int32_t>(std::llrint(v)); }
+
+void GridPoint(int x, int y) {
+  int16_t px = static_cast<int16_t>(x), py = static_cast<int16_t>(y);
+  if (PixelMatches(px, py, kOcean) || PixelMatches(px, py, kLand)) {
+    gd.drawColour = kGridColour;
+    PlotPixelDirect(px, py);
+  }
+}
+
+// The label of a grid value: its rounded magnitude and a hemisphere letter.
+std::string GridLabel(double value, char positive, char negative) {
+  return std::to_string(Nearest(std::fabs(value))) + (value < 0 ? negative : positive);
+}
+
+void DrawLabel(int x, int y, const std::string& text) {
+  gd.drawColour = kLabelColour;
+  gd.textBackground = 255;
+  DrawText(static_cast<int16_t>(x), static_cast<int16_t>(y), text);
+}
+
+void DrawPolarGrid() {
+  double spacing = g.gridSpacing;
+  gd.planeMask = 8;
+  double e = proj.topLat - proj.bottomLat;
+  bool north = proj.topLat > kNorthPolarLimit;
+  double limit = north ? proj.bottomLat - 0.3 * e : proj.topLat + 0.3 * e;
+
+  // Circles of latitude from the pole out to the limit.
+  for (double lat = north ? 90 : -90; north ? lat >= limit : lat <= limit;
+       lat += north ? -spacing : spacing) {
+    double d = north ? proj.topLat - lat : lat - proj.bottomLat;
+    int32_t rx = Nearest(gd.maxX * d / e / 2);
+    int32_t ry = Nearest(0.73 * rx);
+    DrawEllipse(static_cast<int16_t>(proj.polarCentreX), static_cast<int16_t>(proj.polarCentreY),
+                static_cast<int16_t>(rx), static_cast<int16_t>(ry));
+  }
+
+  // Meridians from the pole to the limit (clipped at the screen edges).
+  for (double lon = 0; lon < 360; lon += spacing) {
+    int16_t x, y;
+    PolarToScreen(limit, lon, x, y);
+    DrawLine(static_cast<int16_t>(proj.polarCentreX), static_cast<int16_t>(proj.polarCentreY), x, y);
+  }
+
+  // Line pixels over dark land and dark ocean become grid colour; the rest
+  // lose their day/night bit at the next display update.
+  gd.planeMask = 15;
+  SetDrawMode(255, 255);
+  ReplaceColour(kLand + 8, kGridColour);
+  ReplaceColour(kOcean + 8, kGridColour);
+}
+
+void DrawRectangularGrid() {
+  double spacing = g.gridSpacing;
+
+  for (double lat = (std::trunc(90 / spacing) + 1) * spacing;;) {
+    lat -= spacing;
+    if (!(lat >= proj.bottomLat)) break;
+    int16_t y = LatToY(lat);
+    if (y < 4 || y > gd.maxY - 5) continue;
+    DrawGridRow(0, y, gd.maxX);
+    if (g.gridLabelsOn) {
+      std::string text = GridLabel(lat, 'N', 'S');
+      DrawLabel(1, y - 3, text);
+      DrawLabel(gd.maxX - 1 - kLabelWidth * static_cast<int>(text.size()), y - 3, text);
+    }
+  }
+
+  for (double lon = (std::trunc(proj.wrapLow / spacing) - 1) * spacing;;) {
+    lon += spacing;
+    if (!(lon <= proj.eastLon)) break;
+    int16_t x = LonToX(lon);
+    if (x < 17 || x > gd.maxX - 17) continue;
+    DrawGridColumn(x, 0, gd.maxY);
+    if (g.gridLabelsOn) {
+      double v = lon;
+      WrapToHalfTurn(v);
+      std::string text = GridLabel(v, 'E', 'W');
+      DrawLabel(x - 4 * static_cast<int>(text.size()) + 2, 1, text);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawGridRow(int16_t x1, int16_t y, int16_t x2) {
+  for (int x = x1; x <= x2; ++x) GridPoint(x, y);
+}
+
+void DrawGridColumn(int16_t x, int16_t y1, int16_t y2) {
+  for (int y = y1; y <= y2; ++y) GridPoint(x, y);
+}
+
+void DrawGrid() {
+  if (!g.gridOn) return;
+  gd.fontIndex = kLabelFont;
+  if (proj.isPolar) {
+    DrawPolarGrid();
+  } else {
+    DrawRectangularGrid();
+  }
+}

@@ -1,0 +1,170 @@
+// Main loop and keyboard commands: one pass after another (redraw when
+// asked, display update when no key came, one command), and the F, T, R, P,
+// help and exit commands.
+#include "driver/mainloop.h"
+
+#include <cstring>
+
+#include "config/help.h"
+#include "config/params.h"
+#include "config/zones.h"
+#include "driver/entry.h"
+#include "driver/startup.h"
+#include "driver/state.h"
+#include "driver/update.h"
+#include "graphics/graphics.h"
+#include "places/redraw.h"
+#include "platform/platform.h"
+#include "time/calendar.h"
+
+namespace {
+
+enum class Command : uint8_t { None, End, Rate, RealTime, Measure, Zoom, SetTime, Parameters, Help };
+
+// The keys of each command. An extended key counts by its scan code, so F1
+// (0, 59) is ";".
+struct KeyCommand {
+  const char* keys;
+  Command command;
+};
+
+constexpr KeyCommand kKeyCommands[] = {
+    {"\x1b" "Xx", Command::End},
+    {"Ff", Command::Rate},
+    {"Rr", Command::RealTime},
+    {"Dd", Command::Measure},
+    {"Zz", Command::Zoom},
+    {"Tt", Command::SetTime},
+    {"Pp", Command::Parameters},
+    {"/;?Hh", Command::Help},
+};
+
+constexpr size_t kParamTextMax = 80;
+constexpr uint16_t kRatePromptIndent = 35;  // length of the F prompt
+
+Command CommandOf(char key) {
+  if (key == '\0' || key == ' ') return Command::None;
+  for (const KeyCommand& k : kKeyCommands)
+    if (std::strchr(k.keys, key) != nullptr) return k.command;
+  return Command::None;
+}
+
+// F: the rate in hours per pass, typed after the prompt on the same line.
+void RateDialogue() {
+  SwitchScreen(8);
+  do {
+    ConsoleWrite("enter scale in hours per iteration ");
+    g.timeRate = ReadNumber(0.0);
+  } while (!EntryAccepted(kRatePromptIndent));
+  g.mapDrawn = 0;
+}
+
+// P: parameters typed one per line until an empty one.
+void ParameterDialogue() {
+  SwitchScreen(0);
+  ConsoleClear();
+  do {
+    ConsoleWrite("Enter parameter (null to end) - ");
+    g.paramText = ConsoleReadLine(kParamTextMax);
+    InterpretParameter();
+  } while (!g.paramText.empty());
+  g.mapDrawn = 0;
+  g.lastKey = ' ';
+}
+
+// Help: the help screen, then a wait for a fresh key (left in the buffer).
+void HelpDialogue() {
+  SwitchScreen(0);
+  ShowHelpScreen(false);
+  ConsoleGotoXY(20, 25);
+  ConsoleWrite("press any key to continue ...");
+  while (KeyAvailable()) ReadKey();
+  WaitForKey();
+  g.mapDrawn = 0;
+}
+
+}  // namespace
+
+void SetTimeDialogue() {
+  SwitchScreen(0);
+  ConsoleClear();
+  DateTime typed;
+  do {
+    typed = DayNumberToDate(g.legendTime);
+    ConsoleWrite(" currently ");
+    ConsoleWrite(FormatDateTime(g.legendTime));
+    ConsoleEndLine();
+    ConsoleWrite(" enter year month(1-12) day(1-31) hours minutes seconds ");
+    ConsoleWrite(ZoneName(g.displayZone, g.universalTime));
+    ConsoleEndLine();
+
+    // Each field is checked as soon as it is read, so that its caret stands
+    // under it; the calendar is defined only inside these ranges.
+    const int16_t year = ReadInteger(static_cast<int16_t>(typed.year));
+    const int fullYear = ExpandTypedYear(year);
+    const bool yearValid = fullYear >= 1945 && fullYear <= 2099;
+    if (!yearValid) MarkEntryField();
+    const int16_t month = ReadInteger(static_cast<int16_t>(typed.month));
+    const bool monthValid = month >= 1 && month <= 12;
+    if (!monthValid) MarkEntryField();
+    const int16_t day = ReadInteger(static_cast<int16_t>(typed.day));
+    const int monthLength = yearValid && monthValid ? DaysInMonth(month, fullYear) : 31;
+    if (day < 1 || day > monthLength) MarkEntryField();
+    const int16_t hour = ReadInteger(static_cast<int16_t>(typed.hour));
+    if (hour < 0 || hour > 23) MarkEntryField();
+    const int16_t minute = ReadInteger(static_cast<int16_t>(typed.minute));
+    if (minute < 0 || minute > 59) MarkEntryField();
+    const int16_t second = ReadInteger(static_cast<int16_t>(typed.second));
+    if (second < 0 || second > 59) MarkEntryField();
+
+    typed.year = static_cast<uint16_t>(year);
+    typed.month = static_cast<uint16_t>(month);
+    typed.day = static_cast<uint16_t>(day);
+    typed.hour = static_cast<uint16_t>(hour);
+    typed.minute = static_cast<uint16_t>(minute);
+    typed.second = static_cast<uint16_t>(second);
+  } while (!EntryAccepted(0));
+
+  typed.year = static_cast<uint16_t>(ExpandTypedYear(typed.year));
+  g.displayOffset = g.displayOffset + (DateToDayNumber(typed) - g.legendTime) + g.rateAccumulator / 24;
+  g.rateAccumulator = 0;
+  g.mapDrawn = 0;
+}
+
+void AcceptKey() {
+  while (KeyAvailable() && (g.lastKey == '\0' || g.lastKey == ' '))
+    g.lastKey = static_cast<char>(ReadKey());
+}
+
+void MainLoop() {
+  for (;;) {
+    if (CommandOf(g.lastKey) == Command::End) ExitProgram();
+    g.lastKey = ' ';
+    gd.drawColour = 15;
+    g.keyTailMark = KeyTail();
+    if (g.mapDrawn == 0) RedrawAll();
+    if (!KeyArrived()) UpdateDisplay();
+    AcceptKey();
+
+    switch (CommandOf(g.lastKey)) {
+      case Command::Rate: RateDialogue(); break;
+      case Command::RealTime:
+        g.displayOffset = 0;
+        g.timeRate = 0;
+        g.rateAccumulator = 0;
+        break;
+      // TODO: the measuring tool (D) and the zoom (Z) join here as RunMeasure
+      // and RunZoom once map/measure.h and map/zoom.h provide them.
+      case Command::Measure: break;
+      case Command::Zoom: break;
+      case Command::SetTime: SetTimeDialogue(); break;
+      default: break;
+    }
+    if (g.timeRate != 0) g.rateAccumulator = g.rateAccumulator + g.timeRate;
+    if (CommandOf(g.lastKey) == Command::Parameters) ParameterDialogue();
+    if (CommandOf(g.lastKey) == Command::Help) HelpDialogue();
+
+    // Keys typed meanwhile: only the last one counts, for the exit test.
+    while (KeyAvailable()) g.lastKey = static_cast<char>(ReadKey());
+  }
+}

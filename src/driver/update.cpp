@@ -1,0 +1,206 @@
+// Display update pass: time through the zones, sun position, day and night,
+// frame, sun marker, azimuth and elevation, legend and place times on the
+// hidden page, then the page flip.
+#include "driver/update.h"
+
+#include <cmath>
+
+#include "config/zones.h"
+#include "driver/startup.h"
+#include "driver/state.h"
+#include "graphics/graphics.h"
+#include "map/mapfile.h"
+#include "map/projection.h"
+#include "map/terminator.h"
+#include "places/places.h"
+#include "places/redraw.h"
+#include "platform/platform.h"
+#include "time/calendar.h"
+#include "time/sun.h"
+#include "time/trig.h"
+
+namespace {
+
+constexpr size_t kTextMax = 80;       // timeText and legendText are string[80]
+constexpr uint8_t kNoBackground = 255;
+constexpr int kToneHertz = 440;
+constexpr int16_t kLegendLowerY = 335;  // the only line of modes 2 and 3, first of mode 4
+constexpr int16_t kLegendUpperY = 321;  // second line of mode 4
+
+enum LegendMode : uint8_t { kLegendNone = 0, kLegendTime = 2, kLegendSun = 3, kLegendFull = 4 };
+
+// legendText centred on the screen at row y.
+void DrawLegendLine(int16_t y) {
+  Cut(g.legendText, kTextMax);
+  const double width = gd.maxX - 8.0 * static_cast<double>(g.legendText.size());
+  const int16_t x = static_cast<int16_t>(std::nearbyint(width / 2));
+  DrawText(x, y, g.legendText);
+}
+
+void DrawLegend() {
+  if (g.legendMode != kLegendTime && g.legendMode != kLegendSun && g.legendMode != kLegendFull) return;
+  gd.planeMask = 15;
+  gd.textBackground = 4;
+  gd.drawColour = 12;
+  SetCombineMode(0);
+  SetDrawMode(255, 255);
+  switch (g.legendMode) {
+    case kLegendFull: {
+      const std::string lat = LegendNumber(std::fabs(g.sunLat)) + (g.sunLat < 0 ? "S" : "N");
+      const std::string lon = LegendNumber(std::fabs(g.sunLon)) + (g.sunLon < 0 ? "W" : "E");
+      g.legendText = " Sun Lat/Long=" + lat + lon + "   " + g.timeText + " ";
+      DrawLegendLine(kLegendLowerY);
+      g.legendText = " " + g.homeName + " " + g.sunriseText + "  Sun Az/El=" +
+                     LegendNumber(g.sunAzimuth) + LegendNumber(g.sunElevation) + " ";
+      DrawLegendLine(kLegendUpperY);
+      break;
+    }
+    case kLegendSun:
+      g.legendText = " " + g.homeName + " " + g.sunriseText + "  " + g.timeText + " ";
+      DrawLegendLine(kLegendLowerY);
+      break;
+    default:
+      g.legendText = g.timeText;
+      DrawLegendLine(kLegendLowerY);
+      break;
+  }
+}
+
+// Local times at the places that show one. False when a key arrived, with
+// the drawing state put back and the tone stopped.
+bool DrawPlaceTimes() {
+  gd.planeMask = 15;
+  gd.textBackground = 4;
+  const uint8_t savedFont = gd.fontIndex;
+  const uint8_t savedColour = gd.drawColour;
+  SetCombineMode(0);
+  SetDrawMode(255, 255);
+  for (int i = 1; i <= places.placeCount; ++i) {
+    const PlaceRecord& place = places.placeTable[i];
+    if (place.timeCode <= -100) continue;
+    const ZoneRecord& zone = g.zoneTable[place.zoneIndex];
+    const DayNumber t = place.timeCode > -96
+                            ? g.legendTime + place.timeCode / 96.0
+                            : ZoneOffset(zone, g.universalTime) + g.universalTime;
+    gd.fontIndex = place.labelFont;
+    gd.drawColour = place.labelColour;
+    std::string text = FormatDateTime(t).substr(9, 5);
+    if (place.timeCode == -98) text += " " + ZoneName(zone, g.universalTime);
+    DrawText(place.labelX, place.labelY, text);
+    if (KeyArrived()) {
+      gd.fontIndex = savedFont;
+      gd.drawColour = savedColour;
+      // The next pass on this page resets the day/night plane alone.
+      gd.planeMask = 8;
+      if (!g.quiet) StopTone();
+      return false;
+    }
+  }
+  gd.fontIndex = savedFont;
+  gd.drawColour = savedColour;
+  return true;
+}
+
+void ComputeAzimuthElevation() {
+  const double h = g.homeLon - g.sunLon * g.degToRad;
+  const double d = g.sunLat * g.degToRad;
+  const double p = g.homeLat;
+  const double a = std::cos(h) * std::cos(d);
+  const double b = std::sin(h) * std::cos(d);
+  const double c = std::sin(d);
+  g.sunAzimuth = ArcTan2Positive(-b, std::cos(p) * c - std::sin(p) * a) * g.radToDeg;
+  const double s = std::sin(p) * c + std::cos(p) * a;
+  // Rounding can put s a hair beyond 1 with the sun overhead.
+  g.sunElevation = ArcTan2Positive(s, std::sqrt(std::fmax(0.0, 1 - s * s))) * g.radToDeg;
+  if (g.sunElevation > 180) g.sunElevation -= 360;
+}
+
+void PlaceSunMarker() {
+  double lon = g.sunLon;
+  WrapToMapWindow(lon);
+  if (proj.isPolar) {
+    int16_t x, y;
+    PolarToScreen(g.sunLat, g.sunLon, x, y);
+    g.sunX = x < 0 ? 0 : (x > gd.maxX ? gd.maxX : x);
+    g.sunY = y < 0 ? 0 : (y > gd.maxY ? gd.maxY : y);
+  } else {
+    g.sunX = LonToX(lon);
+    g.sunY = LatToY(g.sunLat);
+  }
+}
+
+void DrawSunMarker() {
+  const int16_t x = g.sunX, y = g.sunY;
+  DrawLine(x, static_cast<int16_t>(y - 6), x, static_cast<int16_t>(y + 6));
+  DrawLine(static_cast<int16_t>(x - 9), y, static_cast<int16_t>(x + 9), y);
+  DrawEllipse(x, y, 9, 6);
+  DrawEllipse(x, y, 6, 4);
+}
+
+}  // namespace
+
+std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
+
+void UpdateDisplay() {
+  const bool terminatorStyle = g.screenStyle == 0 || g.screenStyle == 1;
+
+  // 1. Day/night plane: all lit for LIGHT, else all dark.
+  if (!gd.fullColourMap) FillPage(g.screenStyle == 2 ? 15 : 0, gd.planeMask, 0);
+
+  // 2. Clock time, universal time, legend time.
+  g.displayClockTime = (ClockDayNumber() + g.displayOffset) + g.rateAccumulator / 24;
+  g.pcZoneOffset = ZoneOffset(g.pcZone, g.displayClockTime - g.pcZoneOffset);
+  g.universalTime = g.displayClockTime - g.pcZoneOffset;
+  g.legendTime = ZoneOffset(g.displayZone, g.universalTime) + g.universalTime;
+  g.timeText = FormatDateTime(g.legendTime) + " " + ZoneName(g.displayZone, g.universalTime);
+  Cut(g.timeText, kTextMax);
+
+  // 3, 4. The sun and daylight.
+  SunPosition(g.universalTime, g.sunLat, g.sunLon);
+  if (terminatorStyle) {
+    if (proj.isPolar)
+      DrawDaylightPolar(g.sunLat, g.sunLon);
+    else
+      DrawDaylightRectangular(g.sunLat, g.sunLon);
+  }
+
+  // 5. Frame.
+  if (mapFile.frameOn) {
+    DrawLine(0, 0, gd.maxX, 0);
+    DrawLine(0, 0, 0, gd.maxY);
+    DrawLine(0, gd.maxY, gd.maxX, gd.maxY);
+    DrawLine(gd.maxX, 0, gd.maxX, gd.maxY);
+  }
+
+  // 6-8. Sunrise and sunset, azimuth and elevation, marker position.
+  g.sunriseText = SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon,
+                                    g.homeLat, g.homeLon);
+  ComputeAzimuthElevation();
+  PlaceSunMarker();
+
+  // 9, 10. Sun marker in XOR.
+  gd.drawColour = 15;
+  gd.textBackground = kNoBackground;
+  SetCombineMode(2);
+  if (terminatorStyle) DrawSunMarker();
+
+  // 11, 12.
+  if (KeyArrived()) return;
+  if (!g.quiet) StartTone(kToneHertz);
+
+  // 13, 14. Legend and place times.
+  DrawLegend();
+  if (g.placesOn && places.placeTimesOn && !DrawPlaceTimes()) return;
+
+  // 15-17. Tone off, pending page copy, page flip.
+  SetCombineMode(0);
+  if (!g.quiet) StopTone();
+  if (redraw.pageCopyPending) {
+    redraw.pageCopyPending = 0;
+    CopyPage(0, 1, 15);
+  }
+  WaitForFrameSlot();
+  SwitchScreen(g.pageState + 1);
+  g.pageState = static_cast<int16_t>(6 - g.pageState);
+  if (DisplayPassCompleted()) EndHeadlessRun();
+}

@@ -1,0 +1,84 @@
+// Field splitter: cuts place-file lines, ZONE and EQUI parameters into fields; numeric field reads.
+#include "config/fields.h"
+
+#include <charconv>
+#include <cmath>
+
+FieldSplit fieldSplit;
+
+namespace {
+
+constexpr size_t kMaxLineLength = 80;
+
+bool IsSeparator(char ch) { return ch == ' ' || ch == '/' || ch == ':'; }
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Skips a run of digits from position i; returns how many there were.
+size_t SkipDigits(std::string_view text, size_t& i) {
+  size_t start = i;
+  while (i < text.size() && IsDigit(text[i])) i++;
+  return i - start;
+}
+
+}  // namespace
+
+void SplitFields(std::string_view line) {
+  for (int k = 1; k <= kMaxFields; k++) {
+    fieldSplit.fields[k].clear();
+    fieldSplit.fieldSeparators[k] = ' ';
+  }
+  if (line.size() > kMaxLineLength) line = line.substr(0, kMaxLineLength);
+  int k = 1;
+  bool inSeparators = true;
+  for (size_t i = 0; i < line.size(); i++) {
+    char ch = line[i];
+    if (IsSeparator(ch)) {
+      if (!inSeparators && k < kMaxFields) k++;
+      inSeparators = true;
+      continue;
+    }
+    if (inSeparators) {
+      // A field at the very start has no separator before it; the blank stays.
+      if (i > 0) fieldSplit.fieldSeparators[k] = line[i - 1];
+      inSeparators = false;
+    }
+    if (fieldSplit.fields[k].size() < kMaxFieldLength) fieldSplit.fields[k] += ch;
+  }
+}
+
+double FieldReal(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) i++;
+  size_t digits = SkipDigits(text, i);
+  if (i < text.size() && text[i] == '.') {
+    i++;
+    digits += SkipDigits(text, i);
+  }
+  if (digits == 0) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    i++;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) i++;
+    if (SkipDigits(text, i) == 0) return 0;
+  }
+  if (i != text.size()) return 0;
+  if (text[0] == '+') text.remove_prefix(1);
+  double v = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return 0;
+  return v;
+}
+
+int FieldInteger(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return 0;
+  long v = 0;
+  for (; i < text.size(); i++) {
+    if (!IsDigit(text[i])) return 0;
+    v = v * 10 + (text[i] - '0');
+    if (v > 32768) return 0;
+  }
+  if (negative) v = -v;
+  return v > 32767 ? 0 : static_cast<int>(v);
+}

@@ -1,0 +1,256 @@
+// Time zones: zone offsets and names at an instant, ZONE and TZONE definitions, lookup by name.
+#include "config/zones.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "config/fields.h"
+#include "platform/platform.h"
+#include "time/calendar.h"
+
+#if DG_HAVE_DATE_TZ
+#define USE_OS_TZDB 1
+#include <date/tz.h>
+#endif
+
+namespace {
+
+constexpr size_t kMaxZoneName = 7;
+
+std::string UpperCase(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
+
+// The entry for key: the last defined entry with that key, else a new entry
+// (entry 80 again once the table is full).
+ZoneRecord& EntryFor(const std::string& key) {
+  int found = 0;
+  for (int i = 1; i <= g.zoneCount; i++)
+    if (g.zoneTable[i].zoneKey == key) found = i;
+  if (found == 0) {
+    if (g.zoneCount < kMaxZones) g.zoneCount++;
+    found = g.zoneCount;
+  }
+  return g.zoneTable[found];
+}
+
+// One date group of a ZONE parameter from field k on: up to six integers
+// joined by "/" or ":"; a blank in front of the next field ends the group.
+DayNumber ReadDateGroup(int& k) {
+  int v[6] = {0, 0, 0, 0, 0, 0};
+  for (int n = 0; n < 6 && k <= kMaxFields;) {
+    v[n++] = FieldInteger(fieldSplit.fields[k++]);
+    if (k > kMaxFields || fieldSplit.fieldSeparators[k] == ' ') break;
+  }
+  if (v[0] < 100) v[0] = v[0] > 45 ? 1900 + v[0] : 2000 + v[0];
+  DateTime dt{static_cast<uint16_t>(v[5]), static_cast<uint16_t>(v[4]), static_cast<uint16_t>(v[3]),
+              static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[0])};
+  return DateToDayNumber(dt);
+}
+
+#if DG_HAVE_DATE_TZ
+
+using Seconds = std::chrono::seconds;
+using SysSeconds = date::sys_seconds;
+
+// DayNumber 0.0 is 31 December 1944, 9132 days before 1 January 1970.
+constexpr double kUnixDayOfDayZero = -9132.0;
+// Instants further out than this are held at its edge (the calendar ends in 2099).
+constexpr double kDayNumberLimit = 1.0e6;
+
+SysSeconds ToSysSeconds(DayNumber d) {
+  if (!(d > -kDayNumberLimit)) d = -kDayNumberLimit;
+  if (d > kDayNumberLimit) d = kDayNumberLimit;
+  // Clock instants are whole seconds; rounding absorbs the fraction's error.
+  return SysSeconds{Seconds{static_cast<long long>(std::nearbyint((d + kUnixDayOfDayZero) * 86400.0))}};
+}
+
+DayNumber ToDayNumber(SysSeconds t) {
+  return static_cast<double>(t.time_since_epoch().count()) / 86400.0 - kUnixDayOfDayZero;
+}
+
+// The zone of a location, matched exactly and then without regard to case;
+// nullptr when the tz database does not know it.
+const date::time_zone* LocateZone(const std::string& location) {
+  try {
+    return date::locate_zone(location);
+  } catch (...) {
+  }
+  try {
+    const date::tzdb& db = date::get_tzdb();
+    std::string wanted = UpperCase(location);
+    for (const date::time_zone& zone : db.zones)
+      if (UpperCase(std::string(zone.name())) == wanted) return &zone;
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+// The system's own zone: TZ when set (a zone name, optionally ":" or a
+// zoneinfo path before it), else the zone of /etc/localtime.
+const date::time_zone* SystemZone() {
+  const char* tz = std::getenv("TZ");
+  if (tz != nullptr && *tz != '\0') {
+    std::string name = tz;
+    if (name[0] == ':') name.erase(0, 1);
+    size_t at = name.find("zoneinfo/");
+    if (at != std::string::npos) name.erase(0, at + 9);
+    return LocateZone(name);
+  }
+  try {
+    return date::current_zone();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// Offset (hours) and name of a tz zone at d; false when its location is unknown.
+bool TzInfoAt(const std::string& location, DayNumber d, double& hours, std::string& name) {
+  const date::time_zone* zone = nullptr;
+  try {
+    zone = date::locate_zone(location);
+  } catch (...) {
+    return false;
+  }
+  date::sys_info info = zone->get_info(ToSysSeconds(d));
+  hours = static_cast<double>(info.offset.count()) / 3600.0;
+  name = info.abbrev;
+  Cut(name, kMaxZoneName);
+  return true;
+}
+
+// Standard and daylight names and offsets and the daylight period of year.
+void FillYear(ZoneRecord& z, const date::time_zone& zone, int year) {
+  using namespace date;
+  SysSeconds t{sys_days{date::year{year} / January / 1}};
+  SysSeconds yearEnd{sys_days{date::year{year + 1} / January / 1}};
+  bool haveStandard = false, haveDaylight = false;
+  sys_info first = zone.get_info(t);
+  while (t < yearEnd) {
+    sys_info info = zone.get_info(t);
+    bool daylight = info.save != std::chrono::minutes{0};
+    if (!daylight && !haveStandard) {
+      z.standardName = info.abbrev;
+      z.standardOffset = static_cast<double>(info.offset.count()) / 3600.0;
+      haveStandard = true;
+    }
+    // The daylight period that begins in this year (a southern summer ends
+    // in the next one).
+    if (daylight && !haveDaylight && info.begin >= t) {
+      z.daylightName = info.abbrev;
+      z.daylightOffset = static_cast<double>(info.offset.count()) / 3600.0;
+      z.daylightStart = ToDayNumber(info.begin);
+      z.daylightEnd = ToDayNumber(info.end);
+      haveDaylight = true;
+    }
+    if (info.end <= t) break;
+    t = info.end;
+  }
+  if (!haveStandard) {
+    z.standardName = first.abbrev;
+    z.standardOffset = static_cast<double>(first.offset.count()) / 3600.0;
+  }
+  if (!haveDaylight) {
+    z.daylightName = z.standardName;
+    z.daylightOffset = z.standardOffset;
+    z.daylightStart = 0;
+    z.daylightEnd = 0;
+  }
+  Cut(z.standardName, kMaxZoneName);
+  Cut(z.daylightName, kMaxZoneName);
+}
+
+#endif
+
+}  // namespace
+
+double ZoneOffset(const ZoneRecord& z, DayNumber d) {
+#if DG_HAVE_DATE_TZ
+  if (!z.tzLocation.empty()) {
+    double hours = 0;
+    std::string name;
+    if (TzInfoAt(z.tzLocation, d, hours, name)) return hours / 24;
+  }
+#endif
+  if (d < z.daylightStart || d > z.daylightEnd) return z.standardOffset / 24;
+  return z.daylightOffset / 24;
+}
+
+std::string ZoneName(const ZoneRecord& z, DayNumber d) {
+#if DG_HAVE_DATE_TZ
+  if (!z.tzLocation.empty()) {
+    double hours = 0;
+    std::string name;
+    if (TzInfoAt(z.tzLocation, d, hours, name)) return name;
+  }
+#endif
+  if (d < z.daylightStart || d > z.daylightEnd) return z.standardName;
+  return z.daylightName;
+}
+
+void DefineZone(std::string_view text) {
+  SplitFields(text);
+  std::string key = UpperCase(fieldSplit.fields[2]);
+  ZoneRecord& z = EntryFor(key);
+  z.zoneKey = key;
+  Cut(z.zoneKey, kMaxZoneName);
+  z.standardName = fieldSplit.fields[3];
+  Cut(z.standardName, kMaxZoneName);
+  z.standardOffset = FieldReal(fieldSplit.fields[4]);
+  z.daylightName = fieldSplit.fields[5];
+  Cut(z.daylightName, kMaxZoneName);
+  z.tzLocation.clear();
+  if (fieldSplit.fields[5].empty()) {
+    z.daylightStart = 0;
+    z.daylightEnd = 0;
+    z.daylightOffset = z.standardOffset;
+    return;
+  }
+  z.daylightOffset = FieldReal(fieldSplit.fields[6]);
+  int k = 7;
+  z.daylightStart = ReadDateGroup(k);
+  z.daylightEnd = ReadDateGroup(k);
+}
+
+void DefineTzZone(std::string_view text) {
+#if DG_HAVE_DATE_TZ
+  SplitFields(text);
+  std::string key = UpperCase(fieldSplit.fields[2]);
+  Cut(key, kMaxZoneName);
+  if (key.empty()) return;
+  // The location's parts were cut apart at "/" like any other fields.
+  std::string location;
+  for (int k = 3; k <= kMaxFields && !fieldSplit.fields[k].empty(); k++) {
+    if (!location.empty()) location += '/';
+    location += fieldSplit.fields[k];
+  }
+  const date::time_zone* zone = location.empty() ? SystemZone() : LocateZone(location);
+  if (zone == nullptr) return;
+  ZoneRecord& z = EntryFor(key);
+  z.zoneKey = key;
+  z.tzLocation = std::string(zone->name());
+  try {
+    FillYear(z, *zone, ReadClock().year);
+  } catch (...) {
+    // Outside the library's range the record keeps GMT figures; the rules still apply.
+    z.standardName = z.daylightName = "GMT";
+    z.standardOffset = z.daylightOffset = 0;
+    z.daylightStart = z.daylightEnd = 0;
+  }
+#else
+  (void)text;
+#endif
+}
+
+int16_t FindZone(std::string_view text) {
+  if (text.size() > 6 && text.substr(0, 6) == "PCZONE") text.remove_prefix(6);
+  std::string name;
+  for (char ch : text)
+    if (ch != ' ' && name.size() < kMaxZoneName) name += ch;
+  int16_t found = 0;
+  for (int i = 1; i <= g.zoneCount; i++)
+    if (g.zoneTable[i].zoneKey == name) found = static_cast<int16_t>(i);
+  return found;
+}

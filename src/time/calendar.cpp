@@ -1,0 +1,92 @@
+// Calendar and clock: DayNumber <-> DateTime, the legend's date text, the PC clock, typed years.
+#include "time/calendar.h"
+
+#include <cmath>
+
+#include "platform/platform.h"
+
+const uint16_t daysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+const uint16_t daysIn[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+namespace {
+
+// Whole part of x rounded towards zero, kept inside 32 bits so that a value
+// far outside the calendar cannot overflow the conversion.
+long Whole(double x) {
+  if (!(x > -2.0e9)) return x != x ? 0 : -2000000000L;
+  if (x > 2.0e9) return 2000000000L;
+  return static_cast<long>(x);
+}
+
+bool ValidMonth(int month) { return month >= 1 && month <= 12; }
+
+}  // namespace
+
+DayNumber DateToDayNumber(const DateTime& dt) {
+  double dayFraction = (dt.hour + (dt.minute + dt.second / 60.0) / 60.0) / 24.0;
+  double x = (ValidMonth(dt.month) ? daysBefore[dt.month] : 0) + dt.day + dayFraction;
+  x = x + static_cast<double>(Whole(365.25 * (static_cast<int>(dt.year) - 1945)));
+  if (dt.year % 4 == 0 && dt.month > 2) x = x + 1;
+  return x;
+}
+
+DateTime DayNumberToDate(DayNumber x) {
+  DateTime dt{};
+  long a = Whole(x);
+  double f = x - static_cast<double>(a);
+  double t = 24 * f;
+  long hour = Whole(t);
+  t = 60 * (t - static_cast<double>(hour));
+  long minute = Whole(t);
+  long second = Whole(std::nearbyint(60 * (t - static_cast<double>(minute))));
+  if (second >= 60) second = 59;
+  long year = 1944 + Whole((static_cast<double>(a) + 365) / 365.25);
+  long d = Whole(static_cast<double>(a) - 365.25 * static_cast<double>(year - 1945));
+  if (year % 4 == 1) d = d - 1;
+  int february = (year % 4 == 0) ? 29 : daysIn[2];
+  int month = 1;
+  for (int i = 0; i < 12; i++) {
+    int length = month == 2 ? february : daysIn[month];
+    if (d >= length) {
+      d -= length;
+      month++;
+    }
+  }
+  // Outside the calendar the fields wrap as 16-bit values.
+  dt.second = static_cast<uint16_t>(second);
+  dt.minute = static_cast<uint16_t>(minute);
+  dt.hour = static_cast<uint16_t>(hour);
+  dt.day = static_cast<uint16_t>(d + 1);
+  dt.month = static_cast<uint16_t>(month);
+  dt.year = static_cast<uint16_t>(year);
+  return dt;
+}
+
+std::string FormatDateTime(DayNumber x) {
+  DateTime dt = DayNumberToDate(x);
+  std::string text = "yy/mm/dd hh:mm:ss";
+  const uint16_t values[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
+  for (int i = 0; i < 6; i++) {
+    text[3 * i] = static_cast<char>('0' + values[i] % 100 / 10);
+    text[3 * i + 1] = static_cast<char>('0' + values[i] % 10);
+  }
+  return text;
+}
+
+DayNumber ClockDayNumber() {
+  ClockReading now = ReadClock();
+  DateTime dt{now.second, now.minute, now.hour, now.day, now.month, now.year};
+  return DateToDayNumber(dt);
+}
+
+int ExpandTypedYear(int year) {
+  if (year >= 1900) return year;
+  year = year % 100;
+  return year <= 44 ? year + 2000 : year + 1900;
+}
+
+int DaysInMonth(int month, int year) {
+  if (!ValidMonth(month)) return 0;
+  if (month == 2 && year % 4 == 0) return 29;
+  return daysIn[month];
+}

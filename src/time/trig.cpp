@@ -1,0 +1,116 @@
+// Angles and fixed-point trigonometry: binary angles, sine/arctangent tables, angle helpers.
+#include "time/trig.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Two decimal digits of v (0..99) with a leading zero.
+void PutTwoDigits(std::string& text, long v) {
+  text += static_cast<char>('0' + v / 10 % 10);
+  text += static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+void BuildTrigTables() {
+  g.unitsPerDegree = 65536.0 / 360.0;
+  g.degreesPerUnit = 1.0 / g.unitsPerDegree;
+  g.sineScale = 16384;
+  g.unitsPerRadian = 32768.0 / kPi;
+  for (int i = 0; i <= 128; i++) {
+    g.sinTable[i] = static_cast<int16_t>(std::nearbyint(std::sin(kPi * i / 256) * 16384));
+    g.atanTable[i] = static_cast<int16_t>(std::nearbyint(std::atan(i / 128.0) * 10430.378350470453));
+  }
+  for (int i = 1; i <= 128; i++) {
+    g.sinDelta[i - 1] = static_cast<int16_t>(g.sinTable[i] - g.sinTable[i - 1]);
+    g.atanDelta[i - 1] = static_cast<int16_t>(g.atanTable[i] - g.atanTable[i - 1]);
+  }
+  g.sinDelta[128] = 0;
+  g.atanDelta[128] = 0;
+}
+
+int16_t TableSin(BinaryAngle a) {
+  int32_t m = std::abs(static_cast<int32_t>(a));
+  if (m > 16384) m = 32768 - m;  // beyond a quarter turn: sin(180 - x) = sin x
+  int32_t i = m / 128;
+  int32_t f = m % 128;
+  int32_t c = (2 * g.sinDelta[i] * f + 128) / 256;
+  int32_t r = g.sinTable[i] + c;
+  return static_cast<int16_t>(a >= 0 ? r : -r);
+}
+
+BinaryAngle TableArcTan(int32_t p, int32_t q) {
+  // Magnitudes in 64 bits so that -2^31 has one as well.
+  int s = 1;
+  int64_t pp = p, qq = q;
+  if (pp < 0) { pp = -pp; s = -s; }
+  if (qq < 0) { qq = -qq; s = -s; }
+  bool exchanged = false;
+  if (pp > qq) {
+    int64_t t = pp;
+    pp = qq;
+    qq = t;
+    exchanged = true;
+  }
+  for (int k = 0; k < 15; k++) {
+    if (pp < (int64_t{1} << 30)) pp *= 2;
+    else qq /= 2;
+  }
+  if (qq == 0) return 0;  // p = q = 0 has no angle
+  int64_t t = pp / qq;
+  int64_t i = t / 256;
+  int64_t f = t % 256;
+  int64_t r = g.atanTable[i] + (g.atanDelta[i] * f + 128) / 256;
+  if (exchanged) r = 16384 - r;
+  return static_cast<BinaryAngle>(s * r);
+}
+
+uint16_t IntSqrt(int32_t n) {
+  if (n <= 0) return 0;
+  uint32_t x = 8192;
+  for (int k = 0; k < 20; k++) x = (x + static_cast<uint32_t>(n) / x) / 2;
+  return static_cast<uint16_t>(x);
+}
+
+double ArcTan2Positive(double y, double x) {
+  if (x == 0) return y < 0 ? 4.71238898038469 : 1.5707963267948966;
+  double r = std::atan(std::fabs(y / x));
+  if (x < 0) return y < 0 ? kPi + r : kPi - r;
+  return y < 0 ? 2 * kPi - r : r;
+}
+
+void WrapToMapWindow(double& lon, double low, double high) {
+  while (lon > high) lon -= 360;
+  while (lon < low) lon += 360;
+}
+
+void WrapToHalfTurn(double& a) {
+  while (a > 180) a -= 360;
+  while (a < -180) a += 360;
+}
+
+std::string FormatDegMinSec(double angle, std::string_view letters) {
+  WrapToHalfTurn(angle);
+  char letter = letters.size() > 0 ? letters[0] : ' ';
+  if (angle < 0) {
+    letter = letters.size() > 1 ? letters[1] : ' ';
+    angle = std::fabs(angle);
+  }
+  long d = static_cast<long>(angle);
+  char degrees[16];
+  std::snprintf(degrees, sizeof degrees, "%4ld", d);
+  double m = 60 * (angle - static_cast<double>(d));
+  double s = 60 * (m - std::trunc(m));
+  std::string text = degrees;
+  text += ' ';
+  PutTwoDigits(text, static_cast<long>(m));
+  text += ' ';
+  PutTwoDigits(text, static_cast<long>(s));
+  text += letter;
+  return text;
+}

@@ -1,0 +1,129 @@
+// Angles and fixed-point trigonometry: the tables, table functions and angle helpers.
+#include "time/trig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class Trig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearProgramState();
+    g.degToRad = 0.017453292519943295;
+    g.radToDeg = 57.29577951308232;
+    BuildTrigTables();
+  }
+};
+
+TEST_F(Trig, Constants) {
+  EXPECT_EQ(g.unitsPerDegree, 182.04444444444445);
+  EXPECT_EQ(g.degreesPerUnit, 0.0054931640625);
+  EXPECT_EQ(g.sineScale, 16384);
+  EXPECT_EQ(g.unitsPerRadian, 10430.378350470453);
+}
+
+TEST_F(Trig, TableRows) {
+  const int16_t sinStart[] = {0, 201, 402, 603, 804};
+  const int16_t atanStart[] = {0, 81, 163, 244, 326};
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(g.sinTable[i], sinStart[i]) << i;
+    EXPECT_EQ(g.atanTable[i], atanStart[i]) << i;
+  }
+  EXPECT_EQ(g.sinTable[64], 11585);
+  EXPECT_EQ(g.sinTable[127], 16383);
+  EXPECT_EQ(g.sinTable[128], 16384);
+  EXPECT_EQ(g.atanTable[64], 4836);
+  EXPECT_EQ(g.atanTable[127], 8151);
+  EXPECT_EQ(g.atanTable[128], 8192);
+  for (int i = 0; i < 128; i++) {
+    EXPECT_EQ(g.sinDelta[i], g.sinTable[i + 1] - g.sinTable[i]);
+    EXPECT_EQ(g.atanDelta[i], g.atanTable[i + 1] - g.atanTable[i]);
+    EXPECT_GE(g.sinDelta[i], 1);
+    EXPECT_LE(g.sinDelta[i], 201);
+    EXPECT_GE(g.atanDelta[i], 41);
+    EXPECT_LE(g.atanDelta[i], 82);
+  }
+  EXPECT_EQ(g.sinDelta[128], 0);
+  EXPECT_EQ(g.atanDelta[128], 0);
+}
+
+TEST_F(Trig, TableSin) {
+  struct Case { BinaryAngle a; int16_t sine; } cases[] = {
+      {0, 0}, {8192, 11585}, {16384, 16384}, {16383, 16384}, {10000, 13409}, {1, 2}, {-8192, -11585},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TableSin(c.a), c.sine) << c.a;
+  // Within a table step of the true sine over the whole quarter turn.
+  for (int a = -16384; a <= 16384; a += 7)
+    EXPECT_NEAR(TableSin(static_cast<BinaryAngle>(a)), 16384 * std::sin(a * M_PI / 32768), 1.5) << a;
+}
+
+TEST_F(Trig, TableSinBeyondAQuarterTurnFollowsTheSine) {
+  EXPECT_EQ(TableSin(24576), 11585);   // 135 degrees
+  EXPECT_EQ(TableSin(-24576), -11585);
+  EXPECT_EQ(TableSin(-32768), 0);      // 180 degrees
+  EXPECT_EQ(TableSin(32767), TableSin(1));
+}
+
+TEST_F(Trig, TableArcTan) {
+  struct Case { int32_t p, q; BinaryAngle angle; } cases[] = {
+      {1, 1, 8192}, {1, 2, 4836}, {2, 1, 11548}, {3, 4, 6712}, {1, 0, 16384}, {-1, 1, -8192},
+      {-5, -5, 8192}, {0, 1, 0}, {100000, 1, 16384}, {-1, 0, -16384},
+      {2147483647, 2147483647, 8192}, {-2147483647 - 1, 1, -16384},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TableArcTan(c.p, c.q), c.angle) << c.p << "," << c.q;
+}
+
+TEST_F(Trig, IntSqrt) {
+  struct Case { int32_t n; int root; } cases[] = {
+      {1, 1}, {100, 10}, {1000000, 1000}, {536870911, 23170}, {0, 0}, {-5, 0},
+      {3, 2}, {8, 3}, {15, 3}, {24, 4},  // n + 1 a square: the twentieth step decides
+  };
+  for (const Case& c : cases) EXPECT_EQ(IntSqrt(c.n), c.root) << c.n;
+  for (int32_t r = 1; r < 23170; r += 37) EXPECT_EQ(IntSqrt(r * r), r) << r;
+}
+
+TEST_F(Trig, ArcTan2Positive) {
+  EXPECT_EQ(ArcTan2Positive(0, 1), 0.0);
+  EXPECT_EQ(ArcTan2Positive(0, -1), M_PI);
+  EXPECT_EQ(ArcTan2Positive(-1, 0), 4.71238898038469);
+  EXPECT_EQ(ArcTan2Positive(0, 0), 1.5707963267948966);
+  EXPECT_EQ(ArcTan2Positive(1, 0), 1.5707963267948966);
+  EXPECT_DOUBLE_EQ(ArcTan2Positive(1, 1), M_PI / 4);
+  EXPECT_DOUBLE_EQ(ArcTan2Positive(1, -1), 3 * M_PI / 4);
+  EXPECT_DOUBLE_EQ(ArcTan2Positive(-1, -1), 5 * M_PI / 4);
+  EXPECT_DOUBLE_EQ(ArcTan2Positive(-1, 1), 7 * M_PI / 4);
+}
+
+TEST_F(Trig, Wraps) {
+  struct Case { double in, out; } halfTurn[] = {
+      {190, -170}, {-180, -180}, {180, 180}, {540, 180}, {-190, 170}, {-540, -180}, {0, 0},
+  };
+  for (const Case& c : halfTurn) {
+    double a = c.in;
+    WrapToHalfTurn(a);
+    EXPECT_EQ(a, c.out) << c.in;
+  }
+  struct WindowCase { double in, low, high, out; } window[] = {
+      {190, -180, 180, -170},
+      {-190, 0, 360, 170},
+      {10, 100, 200, 370},  // narrow window: the second loop overshoots east of it
+      {-170, 160, 240, 190},
+  };
+  for (const WindowCase& c : window) {
+    double lon = c.in;
+    WrapToMapWindow(lon, c.low, c.high);
+    EXPECT_EQ(lon, c.out) << c.in;
+  }
+}
+
+TEST_F(Trig, FormatDegMinSec) {
+  EXPECT_EQ(FormatDegMinSec(38.8977, "NS"), "  38 53 51N");
+  EXPECT_EQ(FormatDegMinSec(-0.5, "NS"), "   0 30 00S");
+  EXPECT_EQ(FormatDegMinSec(-77.0365, "EW"), "  77 02 11W");
+  EXPECT_EQ(FormatDegMinSec(190, "EW"), " 170 00 00W");
+  EXPECT_EQ(FormatDegMinSec(180, "EW"), " 180 00 00E");
+}
+
+}  // namespace

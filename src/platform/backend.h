@@ -1,0 +1,147 @@
+// Platform internals: the platform's one state record and the seam through
+// which a frontend (headless, window, terminal) feeds keys, mouse and time in
+// and takes pictures out. Included only by src/platform/ and platform tests.
+//
+// How a frontend plugs in:
+//   - it fills in one case of each switch in frontend.cpp (FrontendStart,
+//     FrontendStop, FrontendPump, FrontendPresent, FrontendIdle, FrontendTone);
+//   - FrontendPump is called by every look for input: it turns the
+//     frontend's events into PushKey (PC key codes into the BIOS buffer,
+//     moving the tail), plat.shiftState, plat.mouseX/Y/Buttons and
+//     plat.userBreak;
+//   - FrontendPresent is called by VideoChanged (at most once a frame is
+//     the frontend's own business); it reads gd (graphics/graphics.h) and
+//     Console() and shows them;
+//   - the clock, the tick counter and frame pacing ask RealTimeFrontend():
+//     headless runs stand still and advance one tick per reading.
+#pragma once
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// [SECTION] Key script
+// ---------------------------------------------------------------------------
+
+enum class ScriptKind : uint8_t { Key, Ctrl, Alt, Mouse, Pass };
+
+struct ScriptItem {
+  ScriptKind kind;
+  uint8_t character;  // Key: the character, 0 for an extended key
+  uint8_t scanCode;   // Key: the scan code (the second byte of an extended key)
+  int x, y;           // Mouse: position
+  int buttons;        // Mouse: button bits
+};
+
+// Parses a --keys script. False with a one-line message on a bad script.
+bool ParseKeyScript(std::string_view text, std::vector<ScriptItem>& items, std::string& error);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Platform state
+// ---------------------------------------------------------------------------
+
+// The BIOS keyboard buffer: 16 two-byte slots at offsets 001Eh..003Ch of the
+// BIOS data area; head == tail means empty, so 15 keys fit.
+constexpr int kKeySlots = 16;
+constexpr uint16_t kKeyBufferStart = 0x1E;
+
+constexpr uint32_t kDefaultFreeMemory = 400000;  // bytes, as a 640 KB PC reported after loading
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+struct PlatformState {
+  Frontend active = Frontend::Headless;  // the frontend running (headless until started)
+  bool started = false;
+
+  // Keyboard buffer, shift state, ticks
+  uint16_t keySlot[kKeySlots] = {};  // scan code * 256 + character
+  uint16_t keyHead = kKeyBufferStart;
+  uint16_t keyTail = kKeyBufferStart;
+  bool haveSecondByte = false;      // ReadKey returned the 0 of an extended key
+  uint8_t secondByte = 0;           // ... and this scan code comes next
+  bool drainPoll = false;           // a key was just read: the next poll takes nothing from the script
+  uint8_t shiftState = 0;           // bit 2 Ctrl, bit 3 Alt
+  uint32_t ticks = 0;               // headless tick count
+  SteadyTime startTime{};           // real-time frontends: ticks and clock count from here
+
+  // Key script (--keys)
+  std::vector<ScriptItem> script;
+  size_t scriptNext = 0;            // next item to deliver
+  bool passWaitArmed = false;       // the {pass} at scriptNext has noted its pass count
+  long passWaitTarget = 0;          // ... and waits until passesCompleted reaches this
+  long passesCompleted = 0;
+  long passesAtScriptEnd = 0;       // passesCompleted when the script was used up
+
+  // Mouse (int 33h answers, 640x350 coordinates)
+  bool mouseInstalled = false;
+  int mouseX = 320, mouseY = 175, mouseButtons = 0;
+  int mouseLowX = 0, mouseHighX = 639, mouseLowY = 0, mouseHighY = 349;
+
+  // Text console
+  ConsoleScreen console{};
+  std::string consoleLine;          // text written since the last line end
+  bool consoleLineOpen = false;     // something was written since the last line end
+
+  // Memory and pacing
+  uint32_t freeMemory = kDefaultFreeMemory;
+  SteadyTime nextFrameSlot{};
+
+  // Transcript and user break
+  FILE* log = nullptr;
+  volatile std::sig_atomic_t userBreak = 0;
+};
+
+extern PlatformState plat;
+
+// Clears keyboard, script, mouse, console, memory and pass count (start of a run).
+void ResetPlatformState();
+
+// ---------------------------------------------------------------------------
+// [SECTION] Keyboard seam
+// ---------------------------------------------------------------------------
+
+// Puts one key into the BIOS buffer and moves the tail; a full buffer drops
+// the key (the BIOS beeps). An extended key is character 0 with its scan code.
+void PushKey(uint8_t character, uint8_t scanCode);
+
+// A look for input: pumps the frontend and, when the buffer is empty, puts
+// the next item of the key script in. blocking: the caller waits for a key
+// (a {pass} wait cannot be met then and is passed over). poll: the caller is
+// a KeyAvailable test (skipped right after a key was read, see keyboard.cpp).
+void LookForInput(bool blocking, bool poll);
+
+// No key (nor the second byte of an extended key) is waiting.
+bool KeyBufferEmpty();
+
+// The key script has been delivered completely.
+bool ScriptUsedUp();
+
+// Loads the key script of platformOptions into the state (at PlatformStart).
+bool LoadKeyScript(std::string& error);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Frontend switch (frontend.cpp)
+// ---------------------------------------------------------------------------
+
+bool FrontendStart(std::string& error);
+void FrontendStop();
+void FrontendPump();              // events into keys, mouse and break
+void FrontendPresent();           // show what gd / the console hold
+void FrontendIdle();              // a blocking read found nothing: let time pass
+void FrontendTone(int hertz);     // 0 stops the tone
+bool RealTimeFrontend();          // window or terminal: clock and ticks run in real time
+
+// ---------------------------------------------------------------------------
+// [SECTION] Console internals
+// ---------------------------------------------------------------------------
+
+// Ends the console line being written: standard output (headless) and log.
+void FlushConsoleLine();
+// Opens the --log file (empty path: no log). False when it cannot be written.
+bool OpenLog(const std::string& path);
+void CloseLog();

@@ -1,0 +1,24 @@
+// Clock: the PC clock as one instant broken down once (system UTC, local
+// time, or the --at instant standing still or running on).
+#include <ctime>
+
+#include "platform/backend.h"
+
+ClockReading ReadClock() {
+  using namespace std::chrono;
+  std::tm parts{};
+  if (platformOptions.haveAt) {
+    int64_t seconds = platformOptions.atUnixSeconds;
+    if (RealTimeFrontend())
+      seconds += duration_cast<std::chrono::seconds>(steady_clock::now() - plat.startTime).count();
+    const std::time_t t = std::time_t(seconds);
+    gmtime_r(&t, &parts);
+  } else {
+    const std::time_t t = system_clock::to_time_t(system_clock::now());
+    if (platformOptions.localClock) localtime_r(&t, &parts);
+    else gmtime_r(&t, &parts);
+  }
+  return ClockReading{uint16_t(parts.tm_year + 1900), uint16_t(parts.tm_mon + 1),
+                      uint16_t(parts.tm_mday),        uint16_t(parts.tm_hour),
+                      uint16_t(parts.tm_min),         uint16_t(parts.tm_sec)};
+}

@@ -1,0 +1,157 @@
+// Files: bare names looked up in the current folder, then the data folder,
+// case ignored; text lines, 128-byte records, directory search.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform/backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Upper(std::string_view text) {
+  std::string u(text);
+  for (char& c : u) c = char(std::toupper(uint8_t(c)));
+  return u;
+}
+
+bool HasSeparator(std::string_view name) {
+  return name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos;
+}
+
+// "*" matches any run of characters, "?" any one; case ignored.
+bool MatchPattern(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || std::toupper(uint8_t(pattern[p])) == std::toupper(uint8_t(name[n])))) {
+      p++;
+      n++;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') p++;
+  return p == pattern.size();
+}
+
+// The regular files of a folder whose names match the pattern, sorted.
+std::vector<std::string> MatchingFiles(const fs::path& folder, std::string_view pattern) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    std::string name = it->path().filename().string();
+    if (MatchPattern(pattern, name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The folders looked in, in order: the current folder, then the data folder.
+std::vector<fs::path> LookupFolders() {
+  std::vector<fs::path> folders{fs::path(".")};
+  std::string data = platformOptions.dataDir;
+  if (data.empty())
+    if (const char* env = std::getenv("DAYGLOBE_DATA")) data = env;
+  if (data.empty()) {
+    std::error_code ec;
+    data = DG_SOURCE_DATA_DIR;
+    if (!fs::is_directory(data, ec) && fs::is_directory(DG_INSTALL_DATA_DIR, ec)) data = DG_INSTALL_DATA_DIR;
+  }
+  folders.push_back(fs::path(data));
+  return folders;
+}
+
+// The name as it is spelt in the folder (exact spelling first), or empty.
+std::string FindInFolder(const fs::path& folder, std::string_view name) {
+  std::error_code ec;
+  if (fs::is_regular_file(folder / fs::path(name), ec)) return std::string(name);
+  for (const std::string& candidate : MatchingFiles(folder, name))
+    if (Upper(candidate) == Upper(name)) return candidate;
+  return {};
+}
+
+bool ReadWholeFile(DataFile& file, std::string_view name) {
+  file = DataFile{};
+  const std::string path = ResolveDataFile(name);
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  file.open = true;
+  return true;
+}
+
+}  // namespace
+
+std::string ResolveDataFile(std::string_view name) {
+  if (name.empty() || HasSeparator(name) || name == "." || name == "..") return {};
+  for (const fs::path& folder : LookupFolders()) {
+    std::string found = FindInFolder(folder, name);
+    if (!found.empty()) return (folder / found).string();
+  }
+  return {};
+}
+
+bool OpenTextFile(DataFile& file, std::string_view name) { return ReadWholeFile(file, name); }
+
+bool ReadTextLine(DataFile& file, std::string& line, size_t maxChars) {
+  line.clear();
+  if (!file.open || file.position >= file.bytes.size()) return false;
+  const auto begin = file.bytes.begin() + long(file.position);
+  const auto lf = std::find(begin, file.bytes.end(), uint8_t('\n'));
+  auto end = lf;
+  if (end != begin && end[-1] == '\r') --end;
+  line.assign(begin, begin + std::min<long>(end - begin, long(maxChars)));
+  file.position = size_t(lf - file.bytes.begin()) + (lf == file.bytes.end() ? 0 : 1);
+  return true;
+}
+
+bool AtEndOfFile(const DataFile& file) { return !file.open || file.position >= file.bytes.size(); }
+
+bool OpenRecordFile(DataFile& file, std::string_view name) { return ReadWholeFile(file, name); }
+
+void ReadRecords(DataFile& file, uint8_t* destination, int count) {
+  if (count <= 0) return;
+  const size_t size = size_t(count) * kRecordSize;
+  if (!file.open) RunError(103);
+  if (file.position > file.bytes.size() || file.bytes.size() - file.position < size) RunError(100);
+  std::copy_n(file.bytes.begin() + long(file.position), size, destination);
+  file.position += size;
+}
+
+void SeekRecord(DataFile& file, long record) {
+  if (!file.open) RunError(103);
+  file.position = record < 0 ? file.bytes.size() + 1 : size_t(record) * kRecordSize;
+}
+
+long RecordCount(const DataFile& file) { return long(file.bytes.size() / kRecordSize); }
+
+void CloseFile(DataFile& file) { file = DataFile{}; }
+
+std::vector<std::string> FindFiles(std::string_view pattern) {
+  std::vector<std::string> names;
+  if (pattern.empty() || HasSeparator(pattern)) return names;
+  std::vector<std::string> seen;  // upper-case names already given
+  for (const fs::path& folder : LookupFolders())
+    for (std::string& name : MatchingFiles(folder, pattern)) {
+      std::string key = Upper(name);
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+      seen.push_back(key);
+      names.push_back(std::move(name));
+    }
+  return names;
+}

@@ -1,0 +1,159 @@
+// Frontend selection and the process: start and stop, user break, run-time
+// errors, speaker and pacing, and the switch that hands each frontend
+// service to the running frontend (headless answers here itself).
+#include <csignal>
+#include <thread>
+
+#include "platform/backend.h"
+
+PlatformState plat;
+
+namespace {
+
+void OnInterrupt(int) { plat.userBreak = 1; }
+
+constexpr auto kIdleWait = std::chrono::milliseconds(5);  // a blocking read's pause between looks
+
+}  // namespace
+
+void ResetPlatformState() {
+  FILE* log = plat.log;
+  plat = PlatformState{};
+  plat.log = log;
+  plat.startTime = std::chrono::steady_clock::now();
+  plat.nextFrameSlot = plat.startTime;
+  ConsoleScreen& s = plat.console;
+  s.attribute = 0x07;
+  std::fill(&s.cells[0][0], &s.cells[0][0] + kConsoleRows * kConsoleColumns, ConsoleCell{' ', s.attribute});
+  s.cursorColumn = 1;
+  s.cursorRow = 1;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Process
+// ---------------------------------------------------------------------------
+
+void RunError(int code) { throw RunErrorException{code}; }
+
+void ExitProcess(int code) { throw RunErrorException{code}; }
+
+int CoprocessorType() { return 3; }
+
+void CheckUserBreak() {
+  if (!plat.userBreak) return;
+  plat.userBreak = 0;
+  RunError(255);
+}
+
+bool PlatformStart(std::string& error) {
+  ResetPlatformState();
+  if (!LoadKeyScript(error)) return false;
+  if (!OpenLog(platformOptions.logPath)) {
+    error = "cannot write the log file " + platformOptions.logPath;
+    return false;
+  }
+  if (!FrontendStart(error)) {
+    CloseLog();
+    return false;
+  }
+  std::signal(SIGINT, OnInterrupt);
+  plat.started = true;
+  return true;
+}
+
+void PlatformStop() {
+  if (plat.consoleLineOpen) FlushConsoleLine();
+  if (plat.started) FrontendStop();
+  plat.started = false;
+  std::signal(SIGINT, SIG_DFL);
+  CloseLog();
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Speaker, video hand-off and pacing
+// ---------------------------------------------------------------------------
+
+void StartTone(int hertz) { FrontendTone(hertz); }
+
+void StopTone() { FrontendTone(0); }
+
+void Delay(int milliseconds) {
+  if (RealTimeFrontend() && milliseconds > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void VideoChanged() { FrontendPresent(); }
+
+void WaitForFrameSlot() {
+  if (!RealTimeFrontend() || platformOptions.fps <= 0) return;
+  const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / platformOptions.fps));
+  const auto now = std::chrono::steady_clock::now();
+  if (plat.nextFrameSlot > now) std::this_thread::sleep_until(plat.nextFrameSlot);
+  plat.nextFrameSlot = std::max(plat.nextFrameSlot, now) + slot;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Frontend switch
+// ---------------------------------------------------------------------------
+// A window or terminal frontend adds its calls to the cases below (its own
+// file, e.g. sdl_window.cpp, declares them in backend.h).
+
+bool FrontendStart(std::string& error) {
+  Frontend chosen = platformOptions.frontend;
+  switch (chosen) {
+    case Frontend::Headless: break;
+    case Frontend::Auto:
+    case Frontend::Window:
+      error = "no window frontend in this build; run with --headless (see --help)";
+      return false;
+    case Frontend::Terminal:
+      error = "no terminal frontend in this build; run with --headless (see --help)";
+      return false;
+  }
+  plat.active = chosen;
+  return true;
+}
+
+void FrontendStop() {
+  switch (plat.active) {
+    case Frontend::Headless:
+    case Frontend::Auto:
+    case Frontend::Window:
+    case Frontend::Terminal: break;
+  }
+}
+
+void FrontendPump() {
+  switch (plat.active) {
+    case Frontend::Headless:  // keys come only from the script
+    case Frontend::Auto:
+    case Frontend::Window:
+    case Frontend::Terminal: break;
+  }
+}
+
+void FrontendPresent() {
+  switch (plat.active) {
+    case Frontend::Headless:  // screens live in memory; the snapshot is taken at the end
+    case Frontend::Auto:
+    case Frontend::Window:
+    case Frontend::Terminal: break;
+  }
+}
+
+void FrontendIdle() {
+  if (RealTimeFrontend()) std::this_thread::sleep_for(kIdleWait);
+}
+
+void FrontendTone(int) {
+  switch (plat.active) {
+    case Frontend::Headless:  // silent
+    case Frontend::Auto:
+    case Frontend::Window:
+    case Frontend::Terminal: break;
+  }
+}
+
+bool RealTimeFrontend() { return plat.active == Frontend::Window || plat.active == Frontend::Terminal; }

@@ -1,0 +1,273 @@
+// Keyboard: the BIOS key buffer and its tail, shift state, tick counter,
+// the --keys script and its delivery, the mouse driver's answers, and the
+// end rule of headless runs.
+//
+// Delivery rule: a script item is handed over when the program looks for
+// input (KeyAvailable, ReadKey, WaitForKey, ConsoleReadLine, MouseState) and
+// the key buffer is empty; one item per look. A KeyAvailable poll right
+// after a key was read takes nothing: that is the program draining keys
+// typed earlier ("while a key is available, read it"), and a script key
+// must not vanish into such a drain. The next look delivers again.
+//
+// When the script is used up, KeyAvailable is false; a blocking read with
+// nothing left (headless) gets Escape, so no wait lasts for ever, and a
+// line read gets the line as typed so far (usually empty). A {pass} met in
+// a blocking read is passed over, since no pass can complete meanwhile.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "platform/backend.h"
+
+namespace {
+
+struct KeyName {
+  const char* name;
+  uint8_t character;
+  uint8_t scanCode;
+};
+
+// Named keys of the key script, with their PC keyboard codes.
+constexpr KeyName kKeyNames[] = {
+    {"enter", 13, 0x1C},      {"esc", 27, 0x01},        {"bs", 8, 0x0E},
+    {"f1", 0, 59},            {"up", 0, 72},            {"down", 0, 80},
+    {"left", 0, 75},          {"right", 0, 77},         {"home", 0, 71},
+    {"end", 0, 79},           {"ctrl-left", 0, 115},    {"ctrl-right", 0, 116},
+    {"ctrl-up", 0, 160},      {"ctrl-down", 0, 164},
+};
+
+constexpr uint8_t kCtrlBit = 4, kAltBit = 8;
+constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // the PC timer's 18.2 Hz
+
+ScriptItem KeyItem(uint8_t character, uint8_t scanCode) {
+  return ScriptItem{ScriptKind::Key, character, scanCode, 0, 0, 0};
+}
+
+bool ParseMouse(const std::string& args, ScriptItem& item) {
+  char tail;
+  int x, y, b;
+  if (std::sscanf(args.c_str(), "%d %d %d %c", &x, &y, &b, &tail) != 3) return false;
+  item = ScriptItem{ScriptKind::Mouse, 0, 0, x, y, b};
+  return true;
+}
+
+uint16_t NextSlot(uint16_t offset) {
+  offset += 2;
+  return offset == kKeyBufferStart + 2 * kKeySlots ? kKeyBufferStart : offset;
+}
+
+void ClampMouse() {
+  plat.mouseX = std::min(std::max(plat.mouseX, plat.mouseLowX), plat.mouseHighX);
+  plat.mouseY = std::min(std::max(plat.mouseY, plat.mouseLowY), plat.mouseHighY);
+}
+
+void AdvanceScript() {
+  plat.scriptNext++;
+  if (plat.scriptNext >= plat.script.size()) plat.passesAtScriptEnd = plat.passesCompleted;
+}
+
+// Headless blocking read with the script used up: type Escape.
+bool TypeEscapeWhenUsedUp() {
+  if (RealTimeFrontend() || !ScriptUsedUp()) return false;
+  PushKey(27, 0x01);
+  return true;
+}
+
+// Waits (blocking look after blocking look) until the buffer holds a key.
+void WaitForBufferedKey() {
+  while (KeyBufferEmpty()) {
+    LookForInput(true, false);
+    if (!KeyBufferEmpty() || TypeEscapeWhenUsedUp()) return;
+    if (ScriptUsedUp()) FrontendIdle();
+  }
+}
+
+}  // namespace
+
+bool ParseKeyScript(std::string_view text, std::vector<ScriptItem>& items, std::string& error) {
+  items.clear();
+  for (size_t i = 0; i < text.size(); i++) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\' || text[i + 1] == '{')) {
+      i++;
+      items.push_back(text[i] == 'n' ? KeyItem(13, 0x1C) : KeyItem(uint8_t(text[i]), 0));
+    } else if (c == '\n') {
+      items.push_back(KeyItem(13, 0x1C));
+    } else if (c == '{') {
+      const size_t close = text.find('}', i);
+      if (close == std::string_view::npos) {
+        error = "--keys: \"{\" without \"}\" (write \\{ for the character)";
+        return false;
+      }
+      std::string name(text.substr(i + 1, close - i - 1));
+      for (char& ch : name) ch = char(std::tolower(uint8_t(ch)));
+      i = close;
+      ScriptItem item{};
+      bool known = true;
+      if (name == "ctrl") item.kind = ScriptKind::Ctrl;
+      else if (name == "alt") item.kind = ScriptKind::Alt;
+      else if (name == "pass") item.kind = ScriptKind::Pass;
+      else if (name.rfind("mouse ", 0) == 0) known = ParseMouse(name.substr(6), item);
+      else {
+        known = false;
+        for (const KeyName& k : kKeyNames)
+          if (name == k.name) {
+            item = KeyItem(k.character, k.scanCode);
+            known = true;
+          }
+      }
+      if (!known) {
+        error = "--keys: unknown key {" + name + "}";
+        return false;
+      }
+      items.push_back(item);
+    } else {
+      items.push_back(KeyItem(uint8_t(c), 0));
+    }
+  }
+  return true;
+}
+
+bool LoadKeyScript(std::string& error) {
+  if (!ParseKeyScript(platformOptions.keys, plat.script, error)) return false;
+  plat.scriptNext = 0;
+  plat.passesAtScriptEnd = 0;
+  for (const ScriptItem& item : plat.script)
+    if (item.kind == ScriptKind::Mouse) plat.mouseInstalled = true;
+  return true;
+}
+
+bool KeyBufferEmpty() { return plat.keyHead == plat.keyTail && !plat.haveSecondByte; }
+
+bool ScriptUsedUp() { return plat.scriptNext >= plat.script.size(); }
+
+void PushKey(uint8_t character, uint8_t scanCode) {
+  const uint16_t next = NextSlot(plat.keyTail);
+  if (next == plat.keyHead) return;  // full
+  plat.keySlot[(plat.keyTail - kKeyBufferStart) / 2] = uint16_t(scanCode * 256 + character);
+  plat.keyTail = next;
+}
+
+void LookForInput(bool blocking, bool poll) {
+  CheckUserBreak();
+  FrontendPump();
+  if (!KeyBufferEmpty()) return;
+  if (poll && plat.drainPoll && !blocking) {
+    plat.drainPoll = false;
+    return;
+  }
+  plat.drainPoll = false;
+  while (plat.scriptNext < plat.script.size()) {
+    const ScriptItem item = plat.script[plat.scriptNext];
+    if (item.kind == ScriptKind::Pass) {
+      if (!plat.passWaitArmed) {
+        plat.passWaitArmed = true;
+        plat.passWaitTarget = plat.passesCompleted + 1;
+      }
+      if (plat.passesCompleted < plat.passWaitTarget && !blocking) return;
+      plat.passWaitArmed = false;
+      AdvanceScript();
+      continue;
+    }
+    AdvanceScript();
+    switch (item.kind) {
+      case ScriptKind::Key: PushKey(item.character, item.scanCode); break;
+      case ScriptKind::Ctrl: plat.shiftState ^= kCtrlBit; break;
+      case ScriptKind::Alt: plat.shiftState ^= kAltBit; break;
+      case ScriptKind::Mouse:
+        plat.mouseX = item.x;
+        plat.mouseY = item.y;
+        plat.mouseButtons = item.buttons;
+        ClampMouse();
+        break;
+      case ScriptKind::Pass: break;
+    }
+    return;
+  }
+}
+
+bool KeyAvailable() {
+  LookForInput(false, true);
+  return !KeyBufferEmpty();
+}
+
+uint8_t ReadKey() {
+  if (plat.haveSecondByte) {
+    plat.haveSecondByte = false;
+    plat.drainPoll = true;
+    return plat.secondByte;
+  }
+  WaitForBufferedKey();
+  const uint16_t word = plat.keySlot[(plat.keyHead - kKeyBufferStart) / 2];
+  plat.keyHead = NextSlot(plat.keyHead);
+  const uint8_t character = uint8_t(word & 0xFF);
+  if (character == 0) {
+    plat.haveSecondByte = true;
+    plat.secondByte = uint8_t(word >> 8);
+  } else {
+    plat.drainPoll = true;
+  }
+  return character;
+}
+
+void WaitForKey() {
+  if (!plat.haveSecondByte) WaitForBufferedKey();
+}
+
+uint16_t KeyTail() {
+  CheckUserBreak();
+  FrontendPump();
+  return plat.keyTail;
+}
+
+uint8_t ShiftState() { return plat.shiftState; }
+
+uint8_t TickCount() {
+  if (!RealTimeFrontend()) return uint8_t(plat.ticks++);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - plat.startTime;
+  return uint8_t(int64_t(elapsed.count() * kTicksPerSecond));
+}
+
+bool DisplayPassCompleted() {
+  plat.passesCompleted++;
+  if (plat.active != Frontend::Headless) return false;
+  return ScriptUsedUp() && KeyBufferEmpty() && plat.passesCompleted > plat.passesAtScriptEnd;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Mouse driver
+// ---------------------------------------------------------------------------
+
+bool MouseDriverInstalled() { return plat.mouseInstalled; }
+
+int MouseReset() {
+  if (!plat.mouseInstalled) return 0;
+  plat.mouseLowX = 0, plat.mouseHighX = 639, plat.mouseLowY = 0, plat.mouseHighY = 349;
+  plat.mouseX = 320, plat.mouseY = 175;
+  return 3;
+}
+
+void MouseState(int& x, int& y, int& buttons) {
+  LookForInput(false, false);
+  x = plat.mouseX;
+  y = plat.mouseY;
+  buttons = plat.mouseButtons;
+}
+
+void MouseSetPosition(int x, int y) {
+  plat.mouseX = x;
+  plat.mouseY = y;
+  ClampMouse();
+}
+
+void MouseSetRangeX(int low, int high) {
+  plat.mouseLowX = std::min(low, high);
+  plat.mouseHighX = std::max(low, high);
+  ClampMouse();
+}
+
+void MouseSetRangeY(int low, int high) {
+  plat.mouseLowY = std::min(low, high);
+  plat.mouseHighY = std::max(low, high);
+  ClampMouse();
+}

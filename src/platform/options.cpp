@@ -1,0 +1,182 @@
+// Command line: platform options (taken out) and keyword parameters, --help.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/backend.h"
+
+PlatformOptions platformOptions;
+
+namespace {
+
+enum class OptionKind : uint8_t { Flag, Text, Number, Instant };
+
+struct OptionRow {
+  const char* name;
+  OptionKind kind;
+  const char* argument;  // shown in --help
+  const char* meaning;
+};
+
+// The platform options, in the order --help lists them.
+constexpr OptionRow kOptionTable[] = {
+    {"--headless", OptionKind::Flag, "", "no window: screens in memory, console text to standard output, keys only from --keys"},
+    {"--tty", OptionKind::Flag, "", "run in the terminal"},
+    {"--at", OptionKind::Instant, "YYYY-MM-DDTHH:MM:SS", "the PC clock starts at this instant (headless: stands still)"},
+    {"--local-clock", OptionKind::Flag, "", "the PC clock reads local time (default: the system clock in UTC)"},
+    {"--keys", OptionKind::Text, "SCRIPT", "keys to type: characters, \\n, {enter} {esc} {bs} {f1} {up} {down} {left} {right}"},
+    {"", OptionKind::Flag, "", "  {home} {end} {ctrl-left} {ctrl-right} {ctrl-up} {ctrl-down}, {ctrl} {alt} toggle,"},
+    {"", OptionKind::Flag, "", "  {mouse X Y B} mouse at X,Y with buttons B, {pass} wait one display pass"},
+    {"--snapshot", OptionKind::Text, "FILE.png", "headless: at the end, write the shown graphics page as a PNG"},
+    {"--log", OptionKind::Text, "FILE", "transcript of console lines and graphics-screen texts"},
+    {"--data", OptionKind::Text, "DIR", "data folder looked in after the current folder"},
+    {"--fps", OptionKind::Number, "N", "at most N display passes a second (default 20, 0 = unpaced)"},
+    {"--scale", OptionKind::Number, "N", "window size 640N x 480N"},
+    {"--fullscreen", OptionKind::Flag, "", "full screen"},
+    {"--help", OptionKind::Flag, "", "this text"},
+};
+
+// The keyword parameters in brief (the parameter interpreter's table order).
+constexpr const char* kKeywordSummary[][2] = {
+    {"NORM REV LIGHT DARK", "screen style: normal, reversed, all light, all dark"},
+    {"HELP ?", "show the help screen"},
+    {"MAPn NOMAP MAINMAP", "choose map file Mapn.EGA, no map, the main map"},
+    {"NOLINE LINEn", "no grid; grid lines every n degrees (20 when n < 1)"},
+    {"SHOWLL HIDELL", "grid numbers on or off"},
+    {"SHOWCH HIDECH PS2BUG", "show or hide the picture being rebuilt; PS/2 video fix"},
+    {"NORAM USERAM", "map decoding in memory or in the spare video page"},
+    {"SUNANGLEx", "sun altitude for sunrise and sunset, degrees"},
+    {"SHOWMN HIDEMN", "show or hide the map number and title"},
+    {"FAST SLOW", "fixed-point or floating-point terminator"},
+    {"EQUI...", "instant of an equinox, sharpens the sun's declination"},
+    {"ZONE...", "define a time zone"},
+    {"PCZONEname", "the zone the PC clock keeps"},
+    {"SHOWZONE", "list the time zones"},
+    {"CITY NOCITY MARK NOMARK", "place names and place markers on or off"},
+    {"SOUND QUIET", "beep on every update or not"},
+    {"NOCOPY", "no help screen at start"},
+    {"NONE TIME TIMEB SUN FULL", "legend: none, time, time, sun, full"},
+    {"CSET", "edit the colour set"},
+    {"COLORnxxyy", "colour feature n: night colour xx, day colour yy"},
+};
+
+// Reads "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01 00:00 (no zone).
+bool ParseInstant(const std::string& text, int64_t& seconds) {
+  int year, month, day, hour, minute, second;
+  char tail;
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[16] != ':')
+    return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+    if (text[i] < '0' || text[i] > '9') return false;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour,
+                  &minute, &second, &tail) != 6)
+    return false;
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month{unsigned(month)},
+                                         std::chrono::day{unsigned(day)}};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+  const auto days = std::chrono::sys_days{date}.time_since_epoch().count();
+  seconds = int64_t(days) * 86400 + hour * 3600 + minute * 60 + second;
+  return true;
+}
+
+bool ParseCount(const std::string& text, int& value) {
+  if (text.empty() || text.size() > 6) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  value = std::atoi(text.c_str());
+  return true;
+}
+
+// Stores the value of one option; false with a message when it is bad.
+bool ApplyOption(const std::string& name, const std::string& value, PlatformOptions& options,
+                 bool& wantHelp, std::string& error) {
+  if (name == "--headless") options.frontend = Frontend::Headless;
+  else if (name == "--tty") options.frontend = Frontend::Terminal;
+  else if (name == "--local-clock") options.localClock = true;
+  else if (name == "--fullscreen") options.fullscreen = true;
+  else if (name == "--help") wantHelp = true;
+  else if (name == "--keys") {
+    std::vector<ScriptItem> items;
+    if (!ParseKeyScript(value, items, error)) return false;
+    options.keys = value;
+    options.haveKeys = true;
+  } else if (name == "--snapshot") options.snapshotPath = value;
+  else if (name == "--log") options.logPath = value;
+  else if (name == "--data") options.dataDir = value;
+  else if (name == "--at") {
+    if (!ParseInstant(value, options.atUnixSeconds)) {
+      error = "--at wants YYYY-MM-DDTHH:MM:SS, not \"" + value + "\"";
+      return false;
+    }
+    options.haveAt = true;
+  } else if (name == "--fps" || name == "--scale") {
+    int n;
+    if (!ParseCount(value, n)) {
+      error = name + " wants a whole number, not \"" + value + "\"";
+      return false;
+    }
+    (name == "--fps" ? options.fps : options.scale) = n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
+                      std::vector<std::string>& parameters, bool& wantHelp,
+                      std::string& error) {
+  wantHelp = false;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      parameters.push_back(arg);
+      continue;
+    }
+    std::string value;
+    bool haveValue = false;
+    if (size_t eq = arg.find('='); eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+      haveValue = true;
+    }
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : kOptionTable)
+      if (arg == r.name) row = &r;
+    if (!row) {
+      error = "unknown option " + arg + " (try --help)";
+      return false;
+    }
+    if (row->kind == OptionKind::Flag) {
+      if (haveValue) {
+        error = arg + " takes no value";
+        return false;
+      }
+    } else if (!haveValue) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value: " + arg + " " + row->argument;
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (!ApplyOption(arg, value, options, wantHelp, error)) return false;
+  }
+  return true;
+}
+
+void PrintUsage() {
+  std::printf("usage: dayglobe [OPTIONS] [KEYWORD PARAMETERS]\n\n"
+              "Dayglobe shows a map of the earth with day and night, kept current.\n\n"
+              "Options:\n");
+  for (const OptionRow& r : kOptionTable) {
+    std::string left = std::string(r.name) + (*r.argument ? " " : "") + r.argument;
+    std::printf("  %-32s %s\n", left.c_str(), r.meaning);
+  }
+  std::printf("\nKeyword parameters (any order, case ignored, later ones win):\n");
+  for (const auto& k : kKeywordSummary) std::printf("  %-32s %s\n", k[0], k[1]);
+  std::printf("\nKeys while running: F rate, T set time, R real time, Z zoom, D distance,\n"
+              "P parameters, F1 ? / H help, X or Esc end.\n");
+  std::fflush(stdout);
+}

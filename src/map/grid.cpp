@@ -29,11 +29,6 @@ void GridPoint(int x, int y) {
   }
 }
 
-// The label of a grid value: its rounded magnitude and a hemisphere letter.
-std::string GridLabel(double value, char positive, char negative) {
-  return std::to_string(Nearest(std::fabs(value))) + (value < 0 ? negative : positive);
-}
-
 void DrawLabel(int x, int y, const std::string& text) {
   gd.drawColour = kLabelColour;
   gd.textBackground = 255;
@@ -104,6 +99,10 @@ void DrawRectangularGrid() {
 }
 
 }  // namespace
+
+std::string GridLabel(double value, char positive, char negative) {
+  return std::to_string(Nearest(std::fabs(value))) + (value < 0 ? negative : positive);
+}
 
 void DrawGridRow(int16_t x1, int16_t y, int16_t x2) {
   for (int x = x1; x <= x2; ++x) GridPoint(x, y);

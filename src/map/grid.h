@@ -2,6 +2,7 @@
 // labelled on rectangular maps, circles and meridians on polar maps.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Draws the grid of gridSpacing degrees when gridOn is set.
 void DrawGrid();
@@ -12,3 +13,7 @@ void DrawGridRow(int16_t x1, int16_t y, int16_t x2);
 
 // The same for column x from y1 to y2.
 void DrawGridColumn(int16_t x, int16_t y1, int16_t y2);
+
+// A grid label: the value's magnitude rounded (halves to even) and the
+// positive or negative hemisphere letter ("8N", "150W").
+std::string GridLabel(double value, char positive, char negative);

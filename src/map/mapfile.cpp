@@ -98,6 +98,21 @@ int DecodePlane(const uint8_t* data, int dataLength, uint8_t* plane, int capacit
   return out;
 }
 
+std::string MapLabel(int mapNumber, const uint8_t* trailer) {
+  std::string label = std::to_string(mapNumber);
+  if (trailer) {
+    std::string title;
+    for (int k = kFirstTitleField; k < kFirstTitleField + 3; ++k) {
+      int length = 0;
+      title += TrailerField(trailer, k, &length);
+      if (length > kFieldText) return label;  // an overlong field drops the title
+    }
+    label += " " + title;
+  }
+  Cut(label, 30);
+  return label;
+}
+
 void ChooseStagingArea(uint8_t*& buffer, uint16_t& size) {
   uint32_t m = FreeMemory();
   if (m > kMaxStagingSize) {
@@ -204,10 +219,8 @@ void LoadMap() {
   }
 
   std::string colourCode;
-  std::string title;
-  bool titlesFit = false;
+  uint8_t trailer[kTrailerSize] = {};
   if (haveMap) {
-    uint8_t trailer[kTrailerSize];
     ReadMapImage(file, trailer);
     proj.isPolar = TrailerField(trailer, kProjectionField) == "POLAR";
 
@@ -235,13 +248,6 @@ void LoadMap() {
       proj.wrapLow = proj.westLon;
       proj.wrapHigh = proj.westLon + 360;
     }
-
-    titlesFit = true;
-    for (int k = kFirstTitleField; k < kFirstTitleField + 3; ++k) {
-      int length = 0;
-      title += TrailerField(trailer, k, &length);
-      if (length > kFieldText) titlesFit = false;
-    }
   } else {
     FillPageColour(0, 1, 15);
   }
@@ -249,9 +255,7 @@ void LoadMap() {
   ComputeMapScales();
 
   if (g.showMn) {
-    std::string label = std::to_string(g.mapNumber);
-    if (haveMap && titlesFit) label += " " + title;
-    Cut(label, 30);
+    std::string label = MapLabel(g.mapNumber, haveMap ? trailer : nullptr);
     gd.drawColour = 15;
     gd.textBackground = 255;
     gd.planeMask = 15;

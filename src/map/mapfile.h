@@ -40,6 +40,11 @@ double ReadTrailerNumber(const std::string& text);
 int DecodePlane(const uint8_t* data, int dataLength, uint8_t* plane, int capacity,
                 int unpackedLength);
 
+// The SHOWMN label: the map number, and with a trailer (a map was read) a
+// blank and the three title words run together unless one is overlong; at
+// most 30 characters.
+std::string MapLabel(int mapNumber, const uint8_t* trailer);
+
 // Heap staging: size from the free memory (64000, M - 1024 rounded down to
 // 16, or 0 at 4000 bytes and less) and reserves it. buffer gets the memory.
 void ChooseStagingArea(uint8_t*& buffer, uint16_t& size);

@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
-# FUZZ_SECONDS sets the time per target (default 20).
+# FUZZ_TOTAL_SECONDS (default 90) is shared out evenly between the targets,
+# at least FUZZ_MIN_SECONDS (default 5) each; FUZZ_SECONDS fixes the time per
+# target instead. A crash, leak or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDG_FUZZ=ON -DDG_BENCH=OFF -DDG_WINDOW=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target dg_fuzz_all
 shopt -s nullglob
-for t in build-fuzz/*_fuzz; do
+targets=(build-fuzz/*_fuzz)
+if ((${#targets[@]} == 0)); then
+  echo "fuzz: no targets"
+  exit 0
+fi
+total=${FUZZ_TOTAL_SECONDS:-90}
+seconds=${FUZZ_SECONDS:-$((total / ${#targets[@]}))}
+((seconds < ${FUZZ_MIN_SECONDS:-5})) && seconds=${FUZZ_MIN_SECONDS:-5}
+failed=0
+for t in "${targets[@]}"; do
   name=$(basename "$t")
   corpus=build-fuzz/corpus/$name
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" build-fuzz/artifacts
   seeds=()
   [[ -d fuzz/seeds/$name ]] && seeds=(fuzz/seeds/$name)
   echo "fuzz: $name for ${seconds}s"
-  "$t" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
+  log=build-fuzz/$name.log
+  if "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+      -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    tail -n 1 "$log"
+  else
+    echo "fuzz: $name FAILED (full output in $log)"
+    tail -n 40 "$log"
+    failed=1
+  fi
 done
+((failed)) && exit 1
 echo "fuzz: done"

@@ -4,13 +4,13 @@
 set -euo pipefail
 
 DG_PACKAGES=(
-  build-essential cmake pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libsdl2-dev
-  libhowardhinnant-date-dev tzdata
-  nlohmann-json3-dev libshp-dev
-  clang libclang-rt-14-dev
-  xvfb xdotool x11-apps imagemagick tmux
+  build-essential cmake pkg-config          # compiler and build
+  libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
+  libpng-dev libsdl2-dev                    # snapshots, window frontend
+  libhowardhinnant-date-dev tzdata          # tz-database zones
+  nlohmann-json3-dev libshp-dev             # the map maker
+  clang libclang-rt-14-dev                  # fuzz targets
+  xvfb xdotool x11-apps imagemagick tmux    # window and terminal end-to-end tests
 )
 
 missing=()
@@ -20,15 +20,14 @@ for p in "${DG_PACKAGES[@]}"; do
   fi
 done
 
-if ((${#missing[@]})); then
-  if [[ $(id -u) -eq 0 ]]; then
-    echo "setup: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  else
-    echo "setup: missing packages; run:"
-    echo "  sudo apt-get install -y ${missing[*]}"
-    exit 1
-  fi
+((${#missing[@]})) || exit 0
+if [[ $(id -u) -eq 0 ]]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "setup: missing Debian packages; as root run:"
+  echo "  apt-get install -y --no-install-recommends ${missing[*]}"
+  exit 1
 fi

@@ -1,0 +1,229 @@
+// Parameter interpreter: the settings each parameter leaves, the matching
+// order, the hidden number, the COL code and the SHOWZONE listing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/params.h"
+#include "config/zones.h"
+#include "driver/state.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The settings the interpreter writes, compared as a whole so that a
+// parameter that changes more than it should is caught.
+struct Settings {
+  int quiet, showHelpAtStart, legendMode, mapNumber, mainMapNumber;
+  int gridOn, gridLabelsOn;
+  double gridSpacing;
+  int placesOn, markersOn, screenStyle;
+  double styleReal;
+  int hideChanges, showMn, ps2Bug, keepVideoMemory, useVideoRam, fastMode;
+  double sunAngleSin;
+  std::vector<int> palette;
+  bool operator==(const Settings&) const = default;
+};
+
+Settings Current() {
+  return {g.quiet, g.showHelpAtStart, g.legendMode, g.mapNumber, g.mainMapNumber,
+          g.gridOn, g.gridLabelsOn, g.gridSpacing, g.placesOn, g.markersOn,
+          g.screenStyle, g.styleReal, g.hideChanges, g.showMn, g.ps2Bug,
+          g.keepVideoMemory, g.useVideoRam, g.fastMode, g.sunAngleSin,
+          std::vector<int>(screenPalette, screenPalette + 16)};
+}
+
+std::ostream& operator<<(std::ostream& os, const Settings& s) {
+  os << "quiet=" << s.quiet << " help=" << s.showHelpAtStart << " legend=" << s.legendMode
+     << " map=" << s.mapNumber << " mainMap=" << s.mainMapNumber << " grid=" << s.gridOn
+     << " labels=" << s.gridLabelsOn << " spacing=" << s.gridSpacing << " places=" << s.placesOn
+     << " markers=" << s.markersOn << " style=" << s.screenStyle << " styleReal=" << s.styleReal
+     << " hideCh=" << s.hideChanges << " showMn=" << s.showMn << " ps2=" << s.ps2Bug
+     << " keepVideo=" << s.keepVideoMemory << " useRam=" << s.useVideoRam << " fast=" << s.fastMode
+     << " sunAngleSin=" << s.sunAngleSin << " palette=";
+  for (int v : s.palette) os << v << ",";
+  return os;
+}
+
+// The start-up settings, with a map number and style that every tested
+// parameter would visibly change.
+void StartState() {
+  ClearProgramState();
+  g.quiet = 1;
+  g.showHelpAtStart = 1;
+  g.legendMode = 4;
+  g.mapNumber = 7;
+  g.mainMapNumber = 1;
+  g.screenStyle = 0;
+  g.sunAngleSin = -0.0145438976515827;
+  g.gridSpacing = 5.0;
+  g.fastMode = 0;
+  g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
+  g.pcZone = g.zoneTable[0];
+  g.displayZone = g.zoneTable[0];
+  std::memcpy(screenPalette, kInitialScreenPalette, sizeof(Palette));
+}
+
+void Apply(const std::string& text) {
+  g.paramText = text;
+  InterpretParameter();
+}
+
+class Params : public ::testing::Test {
+ protected:
+  void SetUp() override { StartState(); }
+};
+
+struct Case {
+  const char* parameter;
+  void (*expect)(Settings&);  // the change from the start settings
+};
+
+const Case kCases[] = {
+    {"map1", [](Settings& s) { s.mapNumber = 1; }},  // upper-cased before the tests
+    {"MAP2", [](Settings& s) { s.mapNumber = 2; }},
+    {"MAP", [](Settings& s) { s.mapNumber = 0; }},
+    {"MAP1A2", [](Settings& s) { s.mapNumber = 12; }},
+    {"MAP2.5", [](Settings& s) { s.mapNumber = 2; }},  // halves to even
+    {"MAP3.5", [](Settings& s) { s.mapNumber = 4; }},
+    {"MAP-3", [](Settings& s) { s.mapNumber = -3; }},
+    {"MAP1-2", [](Settings& s) { s.mapNumber = 0; }},  // not a number
+    {"MAP65537", [](Settings& s) { s.mapNumber = 1; }},  // kept in 16 bits
+    {"NOMAP", [](Settings& s) { s.mapNumber = 0; }},
+    {"MAINMAP", [](Settings& s) { s.mapNumber = 1; }},
+    {"NORM", [](Settings&) {}},
+    {"REV", [](Settings& s) { s.styleReal = 180.0; s.screenStyle = 1; }},
+    {"light", [](Settings& s) { s.screenStyle = 2; }},
+    {"DARK", [](Settings& s) { s.screenStyle = 3; }},
+    {"REV ", [](Settings&) {}},  // a trailing blank is part of the text
+    {"LINE0.5", [](Settings& s) { s.gridSpacing = 20.0; s.gridOn = 1; }},
+    {"LINE15", [](Settings& s) { s.gridSpacing = 15.0; s.gridOn = 1; }},
+    {"LINE", [](Settings& s) { s.gridSpacing = 20.0; s.gridOn = 1; }},
+    {"LINE-30", [](Settings& s) { s.gridSpacing = 20.0; s.gridOn = 1; }},
+    {"LINE 10 DEGREES", [](Settings& s) { s.gridSpacing = 10.0; s.gridOn = 1; }},
+    {"LINE1", [](Settings& s) { s.gridSpacing = 1.0; s.gridOn = 1; }},
+    {"NOLINE", [](Settings&) {}},
+    {"SHOWLL", [](Settings& s) { s.gridLabelsOn = 1; }},
+    {"SUNANGLE-6", [](Settings& s) { s.sunAngleSin = std::sin(-6.0 * (3.141592653589793 / 180.0)); }},
+    {"SUNA", [](Settings& s) { s.sunAngleSin = 0.0; }},
+    {"SUN", [](Settings& s) { s.legendMode = 3; }},
+    {"TIME", [](Settings& s) { s.legendMode = 2; }},
+    {"TIMEB", [](Settings& s) { s.legendMode = 2; }},
+    {"TIME ", [](Settings&) {}},
+    {"NONE", [](Settings& s) { s.legendMode = 0; }},
+    {"HIDECH", [](Settings& s) { s.hideChanges = 1; s.keepVideoMemory = 1; }},
+    {"PS2BUG", [](Settings& s) { s.ps2Bug = 1; }},
+    {"USERAM", [](Settings& s) { s.useVideoRam = 1; }},
+    {"SHOWMN", [](Settings& s) { s.showMn = 1; }},
+    {"FAST", [](Settings& s) { s.fastMode = 1; }},
+    {"CITY", [](Settings& s) { s.placesOn = 1; }},
+    {"NOCITY ", [](Settings&) {}},
+    {"MARK", [](Settings& s) { s.markersOn = 1; }},
+    {"SOUND", [](Settings& s) { s.quiet = 0; }},
+    {"NOCOPY", [](Settings& s) { s.showHelpAtStart = 0; }},
+    {"COL01234", [](Settings& s) { s.palette[0] = 12; s.palette[8] = 34; }},
+    {"COLOR31234", [](Settings& s) { s.palette[3] = 12; s.palette[11] = 34; }},
+    {"color79999", [](Settings& s) { s.palette[7] = 99; s.palette[15] = 99; }},  // above 63 kept
+    {"COL   12", [](Settings& s) { s.palette[0] = 0; s.palette[8] = 12; }},    // leading blanks
+    {"COL82345", [](Settings&) {}},    // feature 8 does not exist
+    {"COLOR3x234", [](Settings&) {}},  // last five are not an integer
+    {"COL1234", [](Settings&) {}},     // fewer than eight characters
+    {"COLOR31234 ", [](Settings&) {}},
+    {"HELLO", [](Settings&) {}},
+    {"", [](Settings&) {}},
+};
+
+TEST_F(Params, EachParameterLeavesExactlyItsSettings) {
+  for (const Case& c : kCases) {
+    StartState();
+    Settings expected = Current();
+    c.expect(expected);
+    Apply(c.parameter);
+    EXPECT_EQ(Current(), expected) << "parameter \"" << c.parameter << "\"";
+  }
+}
+
+TEST_F(Params, KeepVideoMemoryIsRecomputedAfterEveryParameter) {
+  Apply("HIDECH");
+  EXPECT_EQ(g.keepVideoMemory, 1);
+  Apply("PS2BUG");  // recomputed although PS2BUG says nothing of it
+  EXPECT_EQ(g.keepVideoMemory, 0);
+  Apply("HIDECH");
+  EXPECT_EQ(g.keepVideoMemory, 0);
+
+  StartState();
+  g.keepVideoMemory = 1;
+  Apply("unknown");
+  EXPECT_EQ(g.keepVideoMemory, 0);
+}
+
+TEST_F(Params, SunAngleDefaultAndSixDegrees) {
+  Apply("SUNANGLE-0.83333333333333333");  // -50 arc minutes
+  EXPECT_NEAR(g.sunAngleSin, -0.0145438976515827, 1e-15);
+  Apply("SUNANGLE-6");
+  EXPECT_NEAR(g.sunAngleSin, -0.104528, 1e-6);
+  EXPECT_EQ(g.legendMode, 4);  // SUNA... is not SUN
+}
+
+TEST_F(Params, ZoneAndPcZoneDoNotInterfere) {
+  Apply("zone est est -5");
+  ASSERT_EQ(g.zoneCount, 1);
+  EXPECT_EQ(g.zoneTable[1].zoneKey, "EST");
+  EXPECT_EQ(g.zoneTable[1].standardName, "est");  // ZONE gets the text as typed
+  EXPECT_EQ(g.pcZone.zoneKey, "GMT");
+
+  Apply("PCZONE EST");
+  EXPECT_EQ(g.zoneCount, 1);  // not taken for a ZONE definition
+  EXPECT_EQ(g.pcZone.zoneKey, "EST");
+  EXPECT_EQ(g.pcZone.standardOffset, -5.0);
+
+  Apply("pczoneXYZ");
+  EXPECT_EQ(g.pcZone.zoneKey, "GMT");
+}
+
+TEST(ExtractNumber, GathersSignsPointsAndDigits) {
+  struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"MAP1A2", 12.0}, {"SUNANGLE-0.8333", -0.8333}, {"LINE 10 DEGREES", 10.0},
+      {"", 0.0}, {"-", 0.0}, {"1-2", 0.0}, {"1.2.3", 0.0}, {".", 0.0}, {"-.", 0.0},
+      {".5", 0.5}, {"5.", 5.0}, {"-.25", -0.25}, {"x+3", 3.0}, {"1e5", 15.0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractNumber(c.text), c.value) << c.text;
+}
+
+// The rows of the console from the cursor's first row up to the cursor.
+std::vector<std::string> ConsoleRows(int from, int count) {
+  std::vector<std::string> rows;
+  const ConsoleScreen& screen = Console();
+  for (int r = from - 1; r < from - 1 + count; ++r) {
+    std::string row;
+    for (int c = 0; c < kConsoleColumns; ++c) row += static_cast<char>(screen.cells[r][c].character);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(Params, ShowZoneListsTheTableThenPcAndDisplayZone) {
+  g.zoneTable[1] = ZoneRecord{"EST", "EST", "EDT", -5, -4, 16163.291667, 16373.25, ""};
+  g.zoneCount = 1;
+  g.displayZone = g.zoneTable[1];
+  ConsoleClear();
+  Apply("showzone");
+  const std::vector<std::string> expected = {
+      "   0     GMT     GMT     GMT     0.000     0.000       0.000000       0.000000",
+      "   1     EST     EST     EDT    -5.000    -4.000   16163.291667   16373.250000",
+      "   2     GMT     GMT     GMT     0.000     0.000       0.000000       0.000000",
+      "   3     EST     EST     EDT    -5.000    -4.000   16163.291667   16373.250000",
+      "",
+  };
+  EXPECT_EQ(ConsoleRows(1, 5), expected);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// Command line split, key script parsing and the headless delivery of keys,
+// shift state, mouse and display passes.
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+
+namespace {
+
+// Starts a headless platform with this key script.
+void StartHeadless(const std::string& keys) {
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Headless;
+  platformOptions.keys = keys;
+  platformOptions.haveKeys = !keys.empty();
+  std::string error;
+  ASSERT_TRUE(PlatformStart(error)) << error;
+}
+
+struct CommandLine {
+  std::vector<std::string> args;
+  bool ok;
+  std::vector<std::string> parameters;
+};
+
+bool Split(std::vector<std::string> args, PlatformOptions& options,
+           std::vector<std::string>& parameters, bool& help, std::string& error) {
+  args.insert(args.begin(), "dayglobe");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return ParseCommandLine(int(argv.size()), argv.data(), options, parameters, help, error);
+}
+
+}  // namespace
+
+TEST(CommandLine, OptionsAreTakenOutAndParametersKeepTheirOrder) {
+  PlatformOptions options;
+  std::vector<std::string> parameters;
+  bool help = true;
+  std::string error;
+  ASSERT_TRUE(Split({"map2", "--headless", "LINE30", "--at", "1989-02-18T12:30:05", "--keys=x\\n",
+                     "--fps", "0", "CITY", "--data", "/d", "--local-clock", "NOCOPY"},
+                    options, parameters, help, error))
+      << error;
+  EXPECT_EQ(parameters, (std::vector<std::string>{"map2", "LINE30", "CITY", "NOCOPY"}));
+  EXPECT_FALSE(help);
+  EXPECT_EQ(options.frontend, Frontend::Headless);
+  EXPECT_TRUE(options.haveAt);
+  EXPECT_EQ(options.atUnixSeconds, 603808205);  // 1989-02-18 12:30:05 as seconds since 1970
+  EXPECT_EQ(options.keys, "x\\n");
+  EXPECT_TRUE(options.haveKeys);
+  EXPECT_EQ(options.fps, 0);
+  EXPECT_EQ(options.dataDir, "/d");
+  EXPECT_TRUE(options.localClock);
+
+  PlatformOptions other;
+  ASSERT_TRUE(Split({"--help", "--tty"}, other, parameters, help, error));
+  EXPECT_TRUE(help);
+  EXPECT_EQ(other.frontend, Frontend::Terminal);
+}
+
+TEST(CommandLine, BadOptionsAreRefusedWithAMessage) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--frobnicate"},         {"--at"},
+      {"--at", "1989-02-30T00:00:00"}, {"--at", "1989-02-18 12:30:05"},
+      {"--at", "1989-02-18T24:00:00"}, {"--fps", "-1"},
+      {"--scale", "x"},         {"--keys", "{nokey}"},
+      {"--headless=1"},
+  };
+  for (const auto& args : bad) {
+    PlatformOptions options;
+    std::vector<std::string> parameters;
+    bool help;
+    std::string error;
+    EXPECT_FALSE(Split(args, options, parameters, help, error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(KeyScript, ParsesCharactersNamedKeysTogglesMouseAndPasses) {
+  std::vector<ScriptItem> items;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("a\\n\n{ENTER}{f1}{ctrl-down}{ctrl}{alt}{mouse 10 20 3}{pass}\\{\\\\", items, error));
+  struct Expect {
+    ScriptKind kind;
+    int character, scanCode;
+  };
+  const Expect expected[] = {
+      {ScriptKind::Key, 'a', 0},   {ScriptKind::Key, 13, 0x1C}, {ScriptKind::Key, 13, 0x1C},
+      {ScriptKind::Key, 13, 0x1C}, {ScriptKind::Key, 0, 59},    {ScriptKind::Key, 0, 164},
+      {ScriptKind::Ctrl, 0, 0},    {ScriptKind::Alt, 0, 0},     {ScriptKind::Mouse, 0, 0},
+      {ScriptKind::Pass, 0, 0},    {ScriptKind::Key, '{', 0},   {ScriptKind::Key, '\\', 0},
+  };
+  ASSERT_EQ(items.size(), std::size(expected));
+  for (size_t i = 0; i < items.size(); i++) {
+    EXPECT_EQ(items[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(items[i].character, expected[i].character) << i;
+    EXPECT_EQ(items[i].scanCode, expected[i].scanCode) << i;
+  }
+  EXPECT_EQ(items[8].x, 10);
+  EXPECT_EQ(items[8].y, 20);
+  EXPECT_EQ(items[8].buttons, 3);
+
+  for (const char* bad : {"{up", "{mouse 1 2}", "{mouse 1 2 3 4}", "{f13}"})
+    EXPECT_FALSE(ParseKeyScript(bad, items, error)) << bad;
+}
+
+TEST(KeyDelivery, OneKeyPerLookIntoAnEmptyBufferAndNotIntoADrain) {
+  StartHeadless("xy{f1}");
+  const uint16_t tail = KeyTail();
+  EXPECT_EQ(KeyTail(), tail);  // looking at the tail types nothing
+  ASSERT_TRUE(KeyAvailable());
+  EXPECT_NE(KeyTail(), tail);
+  EXPECT_TRUE(KeyAvailable());  // a waiting key takes no second one
+  EXPECT_EQ(ReadKey(), 'x');
+  EXPECT_FALSE(KeyAvailable());  // the drain after a read gets nothing ...
+  ASSERT_TRUE(KeyAvailable());   // ... the next look does
+  EXPECT_EQ(ReadKey(), 'y');
+  EXPECT_EQ(ReadKey(), 0);       // blocking read: the extended key comes as 0 ...
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(ReadKey(), 59);      // ... then its code
+  EXPECT_FALSE(KeyAvailable());
+  EXPECT_FALSE(KeyAvailable());  // used up
+}
+
+TEST(KeyDelivery, TailWrapsAroundTheSixteenSlotBuffer) {
+  StartHeadless(std::string(40, 'k'));
+  std::vector<uint16_t> tails;
+  for (int i = 0; i < 20; i++) {
+    ASSERT_TRUE(KeyAvailable() || KeyAvailable());
+    tails.push_back(KeyTail());
+    EXPECT_EQ(ReadKey(), 'k');
+  }
+  for (uint16_t t : tails) {
+    EXPECT_GE(t, kKeyBufferStart);
+    EXPECT_LT(t, kKeyBufferStart + 2 * kKeySlots);
+  }
+  for (size_t i = 1; i < tails.size(); i++) EXPECT_NE(tails[i], tails[i - 1]);
+}
+
+TEST(KeyDelivery, UsedUpScriptNeverBlocks) {
+  StartHeadless("a");
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_FALSE(KeyAvailable());
+  EXPECT_EQ(ReadKey(), 27);  // nothing left: Escape
+  WaitForKey();              // returns, with Escape waiting
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(ReadKey(), 27);
+  EXPECT_EQ(ConsoleReadLine(80), "");
+}
+
+TEST(KeyDelivery, PassWaitsForOneMoreCompletedPass) {
+  StartHeadless("a{pass}{pass}b");
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_FALSE(DisplayPassCompleted());
+  for (int i = 0; i < 3; i++) EXPECT_FALSE(KeyAvailable());  // the first {pass} notes its pass
+  EXPECT_FALSE(DisplayPassCompleted());
+  EXPECT_FALSE(KeyAvailable());  // first wait met, the second one starts
+  EXPECT_FALSE(DisplayPassCompleted());
+  ASSERT_TRUE(KeyAvailable());
+  EXPECT_EQ(ReadKey(), 'b');
+  EXPECT_TRUE(DisplayPassCompleted());  // used up, and one more pass done
+}
+
+TEST(KeyDelivery, BlockingReadPassesOverAPassWait) {
+  StartHeadless("{pass}q");
+  EXPECT_EQ(ReadKey(), 'q');
+}
+
+TEST(HeadlessEnd, EndsOnePassAfterTheScriptIsUsedUp) {
+  StartHeadless("");
+  EXPECT_TRUE(DisplayPassCompleted());  // no keys: the first pass ends the run
+
+  StartHeadless("r");
+  EXPECT_FALSE(DisplayPassCompleted());  // r not typed yet
+  ASSERT_TRUE(KeyAvailable());
+  EXPECT_FALSE(DisplayPassCompleted());  // r still waiting in the buffer
+  EXPECT_EQ(ReadKey(), 'r');
+  EXPECT_TRUE(DisplayPassCompleted());
+}
+
+TEST(ShiftAndTicks, TogglesHoldCtrlAndAltAndTicksAdvancePerReading) {
+  StartHeadless("{ctrl}{alt}{ctrl}");
+  EXPECT_EQ(ShiftState(), 0);
+  EXPECT_FALSE(KeyAvailable());
+  EXPECT_EQ(ShiftState(), 4);
+  EXPECT_FALSE(KeyAvailable());
+  EXPECT_EQ(ShiftState(), 12);
+  EXPECT_FALSE(KeyAvailable());
+  EXPECT_EQ(ShiftState(), 8);
+  const uint8_t t = TickCount();
+  EXPECT_EQ(TickCount(), uint8_t(t + 1));
+  EXPECT_EQ(TickCount(), uint8_t(t + 2));
+}
+
+TEST(HeadlessMouse, AnswersFromTheScriptWithinItsRange) {
+  StartHeadless("");
+  EXPECT_FALSE(MouseDriverInstalled());
+  EXPECT_EQ(MouseReset(), 0);
+
+  StartHeadless("{mouse 700 -5 1}{mouse 100 50 0}x");
+  ASSERT_TRUE(MouseDriverInstalled());
+  EXPECT_GT(MouseReset(), 0);
+  int x, y, b;
+  MouseState(x, y, b);
+  EXPECT_EQ(x, 639);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(b, 1);
+  MouseSetRangeX(0, 80);
+  MouseState(x, y, b);
+  EXPECT_EQ(x, 80);
+  EXPECT_EQ(y, 50);
+  EXPECT_EQ(b, 0);
+  MouseSetPosition(-3, 500);
+  MouseState(x, y, b);  // delivers x into the key buffer
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 349);
+  EXPECT_TRUE(KeyAvailable());
+}
+
+TEST(UserBreak, InterruptEndsWithCode255AtTheNextInputCheck) {
+  StartHeadless("a");
+  plat.userBreak = 1;
+  try {
+    KeyAvailable();
+    FAIL() << "no break";
+  } catch (const RunErrorException& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  EXPECT_TRUE(KeyAvailable());  // the break is taken once
+}
+
+TEST(HeadlessClock, AtInstantStandsStill) {
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Headless;
+  platformOptions.haveAt = true;
+  platformOptions.atUnixSeconds = 4102444799;  // 2099-12-31T23:59:59
+  std::string error;
+  ASSERT_TRUE(PlatformStart(error));
+  for (int i = 0; i < 2; i++) {
+    const ClockReading c = ReadClock();
+    EXPECT_EQ(c.year, 2099);
+    EXPECT_EQ(c.month, 12);
+    EXPECT_EQ(c.day, 31);
+    EXPECT_EQ(c.hour, 23);
+    EXPECT_EQ(c.minute, 59);
+    EXPECT_EQ(c.second, 59);
+  }
+}

@@ -132,7 +132,9 @@ void SetTimeDialogue() {
 }
 
 void AcceptKey() {
-  while (KeyAvailable() && (g.lastKey == '\0' || g.lastKey == ' '))
+  // lastKey is tested first: a look for input is not free of effects (it may
+  // hand over the next scripted key).
+  while ((g.lastKey == '\0' || g.lastKey == ' ') && KeyAvailable())
     g.lastKey = static_cast<char>(ReadKey());
 }
 

@@ -1,0 +1,317 @@
+// The program driver end to end: headless runs in-process through
+// RunDayglobe, checked through the transcript (legend texts, console lines)
+// and the exit code; and the abnormal-end report.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/startup.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A data folder with the world and polar maps and the fonts only, so that no
+// place file or configuration file takes part unless a test adds one.
+const fs::path& TestRoot() {
+  static const fs::path root = [] {
+    fs::path r = fs::temp_directory_path() / ("dg_driver_test_" + std::to_string(getpid()));
+    fs::remove_all(r);
+    fs::create_directories(r / "data");
+    for (const char* name : {"Map1.EGA", "Map2.EGA", "14x9.fon", "8x9.fon", "8x8.fon", "4x6.fon"})
+      fs::copy_file(fs::path(DG_SOURCE_DATA_DIR) / name, r / "data" / name);
+    return r;
+  }();
+  return root;
+}
+
+struct RunResult {
+  int code = -1;
+  std::vector<std::string> log;      // transcript lines
+  std::vector<std::string> legend;   // the "text X Y COLOUR STRING" lines
+};
+
+// Runs the program in an empty current folder (plus files) and reads its log.
+RunResult RunProgram(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  static int counter = 0;
+  const fs::path folder = TestRoot() / ("run" + std::to_string(++counter));
+  fs::create_directories(folder);
+  for (const auto& [name, content] : files) std::ofstream(folder / name, std::ios::binary) << content;
+  const fs::path logPath = folder / "transcript.log";
+  args.insert(args.begin(), {"dayglobe", "--headless", "--data", (TestRoot() / "data").string(),
+                             "--log", logPath.string()});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  RunResult run;
+  run.code = RunDayglobe(static_cast<int>(argv.size()), argv.data());
+  fs::current_path(previous);
+
+  std::ifstream in(logPath);
+  for (std::string line; std::getline(in, line);) {
+    run.log.push_back(line);
+    if (line.rfind("text ", 0) == 0) run.legend.push_back(line);
+  }
+  return run;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const std::string& l : lines)
+    if (l == wanted) return true;
+  return false;
+}
+
+// The time part "yy/mm/dd hh:mm:ss" of the last legend line at y 335.
+std::string LastLegendTime(const RunResult& run) {
+  for (auto it = run.legend.rbegin(); it != run.legend.rend(); ++it) {
+    const size_t at = it->find("\" Sun Lat/Long=");
+    if (it->find(" 335 ") != std::string::npos && at != std::string::npos) return it->substr(at + 34, 17);
+  }
+  return "";
+}
+
+const std::string kSun19890218 = "text 100 335 12 \" Sun Lat/Long=  11.65S   3.42E   89/02/18 12:00:00 GMT \"";
+const std::string kHome19890218 =
+    "text 80 321 12 \" nowhere Sun rise/set=06:10/18:17  Sun Az/El= 163.87  77.87 \"";
+
+}  // namespace
+
+// --- The abnormal-end report -------------------------------------------------
+
+TEST(ExitReport, ReportsTheCodeAndItsMessageOrQuestionMarks) {
+  struct Case {
+    int16_t code;
+    const char* firstLine;  // empty: no report at all
+  };
+  const Case cases[] = {
+      {2, "Abnormal end to Dayglobe, Error 2, File not found"},
+      {100, "Abnormal end to Dayglobe, Error 100, Disk read error"},
+      {207, "Abnormal end to Dayglobe, Error 207, Invalid floating point operation"},
+      {1, "Abnormal end to Dayglobe, Error 1 ????"},
+      {255, ""},
+      {0, ""},
+      {-3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const fs::path logPath = TestRoot() / "report.log";
+    platformOptions = PlatformOptions{};
+    platformOptions.frontend = Frontend::Headless;
+    platformOptions.logPath = logPath.string();
+    std::string error;
+    ASSERT_TRUE(PlatformStart(error)) << error;
+    ExitHandler(c.code);
+    PlatformStop();
+    std::ifstream in(logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (*c.firstLine)
+      EXPECT_EQ(text.str(), std::string("console: ") + c.firstLine +
+                                "\nconsole: Please note conditions and contact author\n");
+    else
+      EXPECT_EQ(text.str(), "");
+  }
+}
+
+TEST(ExitReport, TheTableHoldsEveryCodeOnceInOrder) {
+  ASSERT_EQ(runErrorCount, 37);
+  for (int i = 1; i < runErrorCount; ++i) EXPECT_LT(runErrorTable[i - 1].code, runErrorTable[i].code);
+  EXPECT_STREQ(RunErrorMessage(203), "Heap overflow error");
+  EXPECT_EQ(RunErrorMessage(1), nullptr);
+}
+
+TEST(ExitReport, TruncatedMapFileEndsWithDiskReadError) {
+  std::ifstream in(TestRoot() / "data" / "Map1.EGA", std::ios::binary);
+  std::string map((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY"}, {{"Map1.EGA", map.substr(0, 1280)}});
+  EXPECT_EQ(run.code, 100);
+  EXPECT_TRUE(Contains(run.log, "console: Abnormal end to Dayglobe, Error 100, Disk read error"));
+  EXPECT_TRUE(Contains(run.log, "console: Please note conditions and contact author"));
+}
+
+// --- Start-up and the legend -------------------------------------------------
+
+TEST(Legend, FullLegendLinesAreCentredAndExact) {
+  const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.legend, (std::vector<std::string>{kSun19890218, kHome19890218}));
+}
+
+TEST(Legend, ModesAndInstants) {
+  struct Case {
+    const char* at;
+    std::vector<std::string> args;
+    std::vector<std::string> legend;
+  };
+  const Case cases[] = {
+      {"2000-01-01T12:00:00", {"NOCOPY"},
+       {"text 100 335 12 \" Sun Lat/Long=  23.08S   0.61E   00/01/01 12:00:00 GMT \"",
+        "text 80 321 12 \" nowhere Sun rise/set=05:59/18:06  Sun Az/El= 178.57  66.91 \""}},
+      {"1989-02-18T12:00:00", {"NOCOPY", "TIME"}, {"text 236 335 12 \"89/02/18 12:00:00 GMT\""}},
+      {"1989-02-18T12:00:00", {"NOCOPY", "TIMEB"}, {"text 236 335 12 \"89/02/18 12:00:00 GMT\""}},
+      {"1989-02-18T12:00:00", {"NOCOPY", "SUN"},
+       {"text 92 335 12 \" nowhere Sun rise/set=06:10/18:17  89/02/18 12:00:00 GMT \""}},
+      {"1989-02-18T12:00:00", {"NOCOPY", "NONE"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at + (" " + c.args.back()));
+    std::vector<std::string> args = {"--at", c.at};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunProgram(args);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.legend, c.legend);
+  }
+}
+
+TEST(StartUp, CommandLineOverridesConfigurationFileWhichOverridesMap1) {
+  const RunResult fromFile = RunProgram({"--at", "1989-02-18T12:00:00"}, {{"dgconfig.dat", "NOCOPY\nTIME\n"}});
+  EXPECT_EQ(fromFile.legend, (std::vector<std::string>{"text 236 335 12 \"89/02/18 12:00:00 GMT\""}));
+  const RunResult fromLine = RunProgram({"--at", "1989-02-18T12:00:00", "FULL"}, {{"dgconfig.dat", "NOCOPY\nTIME\n"}});
+  EXPECT_EQ(fromLine.legend, (std::vector<std::string>{kSun19890218, kHome19890218}));
+}
+
+TEST(StartUp, WithoutParametersShowsTheHelpScreenFirst) {
+  const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "--keys", " "});
+  EXPECT_EQ(run.code, 0);
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_EQ(run.log.front(), "console: DAYGLOBE 3.1, 89/02/18");
+  EXPECT_EQ(run.legend, (std::vector<std::string>{kSun19890218, kHome19890218}));
+}
+
+TEST(StartUp, RunsAgainInTheSameProcessFromAClearedState) {
+  RunProgram({"--at", "2000-01-01T12:00:00", "NOCOPY", "TIME", "--keys", "F1\n"});
+  const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY"});
+  EXPECT_EQ(run.legend, (std::vector<std::string>{kSun19890218, kHome19890218}));
+}
+
+// --- Screen styles: the day/night plane of the shown picture -----------------
+
+TEST(Styles, PlaneThreeFollowsTheStyle) {
+  // Plane 3 of the map area away from the frame and the legend: rows 2..300,
+  // bytes 1..78 of each row.
+  auto countLit = [] {
+    int lit = 0;
+    for (int y = 2; y <= 300; ++y)
+      for (int b = 1; b <= 78; ++b) lit += gd.planes[1][3][80 * y + b] == 0xFF;
+    return lit;
+  };
+  const int all = 299 * 78;
+  // After the end, page 1 holds the picture that was shown last.
+  RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "LIGHT"});
+  EXPECT_EQ(countLit(), all);
+  RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "DARK"});
+  EXPECT_EQ(countLit(), 0);
+  RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "NORM"});
+  const int norm = countLit();
+  EXPECT_GT(norm, all / 4);
+  EXPECT_LT(norm, all * 3 / 4);
+}
+
+// --- Keyboard commands -------------------------------------------------------
+
+TEST(Commands, RateAndSetTimeFlows) {
+  struct Case {
+    const char* keys;
+    const char* lastTime;  // legend time of the last pass
+  };
+  const Case cases[] = {
+      {"F\n", "89/02/18 12:00:00"},
+      // One hour a pass; the day number of 12:00 + 1/24 reads back a second early.
+      {"F1\n", "89/02/18 12:59:59"},
+      {"F-2\n", "89/02/18 09:59:59"},
+      {"F1\n{pass}F\n", "89/02/18 14:00:00"},  // rate 0 keeps the shift so far
+      {"T89 2 19\n", "89/02/19 12:00:00"},
+      {"T2000 1 1 12 0 0\n", "00/01/01 12:00:00"},
+      {"F1\nT2000 1 1 12 0 0\n", "00/01/01 13:00:00"},
+      {"T44 2 18\n", "44/02/18 12:00:00"},
+      {"T45\n", "45/02/18 12:00:00"},
+      {"T00 2 29\n", "00/02/29 12:00:00"},
+      {"T\n", "89/02/18 12:00:00"},
+      {"F1\nT2000 1 1\nR", "89/02/18 12:00:00"},
+      {"q", "89/02/18 12:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", c.keys});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(LastLegendTime(run), c.lastTime);
+  }
+}
+
+TEST(Commands, TypingErrorsGetCaretsAndThePromptRepeats) {
+  struct Case {
+    const char* keys;
+    const char* caretLine;
+    const char* lastTime;
+  };
+  // The caret stands one column left of where the field's scan stopped
+  // (after the blanks behind it); the F prompt is 35 columns wide.
+  const Case cases[] = {
+      {"F12x\n1\n", "                                    ^", "89/02/18 12:59:59"},
+      {"T89 13 1\n89 2 19\n", "     ^", "89/02/19 12:00:00"},      // month
+      {"T89 2 29\n89 2 19\n", "      ^", "89/02/19 12:00:00"},     // 1989 is no leap year
+      {"T2100 1 1\n89 2 19\n", "    ^", "89/02/19 12:00:00"},      // after the calendar
+      {"T1944 1 1\n89 2 19\n", "    ^", "89/02/19 12:00:00"},      // before it
+      {"T89 1 1 24\n89 2 19\n", "        ^", "89/02/19 12:00:00"},
+      {"T89 1 1 12 60 0\n89 2 19\n", "            ^", "89/02/19 12:00:00"},
+      {"T89 1 1 12 0 60\n89 2 19\n", "             ^", "89/02/19 12:00:00"},
+      // A scan error stops on the bad character, so every later field fails there too.
+      {"T89 2 x\n89 2 19\n", "    ^^^^", "89/02/19 12:00:00"},
+      {"T40000\n89 2 19\n", "    ^", "89/02/19 12:00:00"},        // beyond 16 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", c.keys});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(Contains(run.log, std::string("console: ") + c.caretLine));
+    EXPECT_EQ(LastLegendTime(run), c.lastTime);
+  }
+}
+
+TEST(Commands, SetTimeDialogueShowsTheCurrentTimeAndZone) {
+  const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", "T\n"});
+  EXPECT_TRUE(Contains(run.log, "console:  currently 89/02/18 12:00:00"));
+  EXPECT_TRUE(Contains(run.log, "console:  enter year month(1-12) day(1-31) hours minutes seconds GMT"));
+}
+
+TEST(Commands, ParametersTypedAfterPApplyAndRedraw) {
+  const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", "PTIME\n\n"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(Contains(run.log, "console: Enter parameter (null to end) - TIME"));
+  EXPECT_EQ(run.legend.back(), "text 236 335 12 \"89/02/18 12:00:00 GMT\"");
+}
+
+TEST(Commands, HelpKeysShowTheHelpScreenAndTheAnswerKeyCounts) {
+  struct Case {
+    const char* keys;
+    size_t passes;  // completed passes, each with its two legend lines
+  };
+  const Case cases[] = {{"?X", 1}, {"Hx", 1}, {"/{esc}", 1}, {"{f1}R", 2}, {";R", 2}, {"hq", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", c.keys});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(Contains(run.log, "console: DAYGLOBE 3.1, 89/02/18"));
+    EXPECT_TRUE(Contains(run.log, "console: press any key to continue ..."));
+    EXPECT_EQ(run.legend.size(), 2 * c.passes);
+  }
+}
+
+TEST(Commands, EndKeysEndWithCodeZeroAfterOnePass) {
+  for (const char* keys : {"X", "x", "{esc}"}) {
+    SCOPED_TRACE(keys);
+    const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", keys});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.legend.size(), 2u);
+    EXPECT_FALSE(Contains(run.log, "console: Please note conditions and contact author"));
+  }
+}

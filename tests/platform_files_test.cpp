@@ -1,0 +1,143 @@
+// File lookup (current folder, then data folder, case ignored, no paths),
+// text lines, records, directory search, memory and PNG snapshots.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A current folder and a data folder with a few files in a fresh temp folder.
+class Folders : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::path(testing::TempDir()) / ("dg_files_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "here");
+    fs::create_directories(root / "data");
+    old = fs::current_path();
+    fs::current_path(root / "here");
+    platformOptions = PlatformOptions{};
+    platformOptions.dataDir = (root / "data").string();
+    Write("here/map7.ega", "current");
+    Write("data/MAP7.EGA", "data");
+    Write("data/Map8.EGA", "eight");
+    Write("data/notes.txt", "abc\r\nlong line here\n\nlast");
+    Write("data/rec.bin", std::string(300, 'r'));
+    fs::create_directories(root / "data" / "MAP9.EGA");  // a folder is no file
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    fs::remove_all(root);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(root / name, std::ios::binary) << text;
+  }
+  fs::path root, old;
+};
+
+int RunErrorOf(void (*action)(DataFile&), DataFile& file) {
+  try {
+    action(file);
+  } catch (const RunErrorException& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(Folders, CurrentFolderFirstCaseIgnoredAndNoPaths) {
+  EXPECT_EQ(ResolveDataFile("MAP7.EGA"), "./map7.ega");
+  EXPECT_EQ(ResolveDataFile("Map7.EGA"), "./map7.ega");
+  EXPECT_EQ(ResolveDataFile("map8.ega"), (root / "data" / "Map8.EGA").string());
+  for (const char* refused : {"", "../data/Map8.EGA", "data\\Map8.EGA", "/etc/passwd", "MAP9.EGA",
+                              "missing.dat", ".."})
+    EXPECT_EQ(ResolveDataFile(refused), "") << refused;
+  DataFile file;
+  EXPECT_FALSE(OpenTextFile(file, "here/map7.ega"));
+  ASSERT_TRUE(OpenTextFile(file, "MAP7.ega"));
+  std::string line;
+  ASSERT_TRUE(ReadTextLine(file, line, 80));
+  EXPECT_EQ(line, "current");
+}
+
+TEST_F(Folders, FindFilesSearchesBothFoldersCurrentWins) {
+  EXPECT_EQ(FindFiles("MAP*.EGA"), (std::vector<std::string>{"map7.ega", "Map8.EGA"}));
+  EXPECT_EQ(FindFiles("*"), (std::vector<std::string>{"map7.ega", "Map8.EGA", "notes.txt", "rec.bin"}));
+  EXPECT_EQ(FindFiles("*.TXT"), (std::vector<std::string>{"notes.txt"}));
+  EXPECT_TRUE(FindFiles("../*").empty());
+}
+
+TEST_F(Folders, TextLinesEndInCrLfOrLfAndAreCut) {
+  DataFile file;
+  ASSERT_TRUE(OpenTextFile(file, "NOTES.TXT"));
+  std::string line;
+  std::vector<std::string> lines;
+  while (ReadTextLine(file, line, 4)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "long", "", "last"}));
+  EXPECT_TRUE(AtEndOfFile(file));
+  CloseFile(file);
+  EXPECT_FALSE(file.open);
+}
+
+TEST_F(Folders, RecordReadsAndTheShortReadError) {
+  DataFile file;
+  ASSERT_TRUE(OpenRecordFile(file, "rec.bin"));
+  EXPECT_EQ(RecordCount(file), 2);  // 300 bytes: two whole records
+  uint8_t buffer[3 * kRecordSize] = {};
+  ReadRecords(file, buffer, 2);
+  EXPECT_EQ(buffer[255], 'r');
+  SeekRecord(file, 1);
+  EXPECT_EQ(RunErrorOf([](DataFile& f) { uint8_t b[2 * kRecordSize]; ReadRecords(f, b, 2); }, file), 100);
+  SeekRecord(file, 1);
+  EXPECT_EQ(RunErrorOf([](DataFile& f) { uint8_t b[kRecordSize]; ReadRecords(f, b, 1); }, file), 0);
+  SeekRecord(file, 5);
+  EXPECT_EQ(RunErrorOf([](DataFile& f) { uint8_t b[kRecordSize]; ReadRecords(f, b, 1); }, file), 100);
+}
+
+TEST(Memory, ReservationsBeyondTheFreeFigureEndWith203) {
+  ResetPlatformState();
+  EXPECT_EQ(FreeMemory(), kDefaultFreeMemory);
+  SetFreeMemory(1000);
+  ReserveMemory(600);
+  EXPECT_EQ(FreeMemory(), 400u);
+  try {
+    ReserveMemory(401);
+    FAIL();
+  } catch (const RunErrorException& e) {
+    EXPECT_EQ(e.code, 203);
+  }
+  ReleaseMemory(600);
+  EXPECT_EQ(FreeMemory(), 1000u);
+}
+
+TEST(Snapshot, WritesAnIndexedPngThatReadsBackThroughThePalette) {
+  const int w = 5, h = 2;  // odd width: the last half byte of a row
+  const uint8_t indices[w * h] = {0, 1, 2, 3, 15, 15, 14, 13, 12, 4};
+  uint32_t palette[16];
+  for (int i = 0; i < 16; i++) palette[i] = uint32_t(i * 0x100000 + i * 0x10 + 1);
+  const std::string path = testing::TempDir() + "dg_snapshot_test.png";
+  ASSERT_TRUE(WritePng(path, indices, w, h, palette));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  EXPECT_EQ(image.width, png_uint_32(w));
+  EXPECT_EQ(image.height, png_uint_32(h));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  for (int i = 0; i < w * h; i++) {
+    const uint32_t c = palette[indices[i]];
+    EXPECT_EQ(rgb[size_t(i) * 3], uint8_t(c >> 16)) << i;
+    EXPECT_EQ(rgb[size_t(i) * 3 + 1], uint8_t(c >> 8)) << i;
+    EXPECT_EQ(rgb[size_t(i) * 3 + 2], uint8_t(c)) << i;
+  }
+  fs::remove(path);
+  EXPECT_FALSE(WritePng("/nonexistent-folder/x.png", indices, w, h, palette));
+}

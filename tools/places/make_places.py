@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+# Place-file maker: builds data/dayglobe.dat, data/dgl<N>.dat and data/dgconfig.dat from
+# tzdata's zone tables and tools/places/cities.txt, keeping only places whose labels fit.
+"""Builds the shipped place files.
+
+Coordinates come from tzdata's zone1970.tab and zone.tab (public domain), or from cities.txt
+for the few places that are not tz locations. Each place shows its local time through a TZONE
+zone; zones whose UTC offsets agree at every hour of the sample years share one key. For every
+map in the data folder the placement of the program (right, left, below, above; no label may
+touch another or leave the map area above the full legend) is run on the candidates in order,
+and only places that are drawn are written, so every shipped place appears on its map.
+"""
+
+import argparse
+import datetime
+import glob
+import math
+import os
+import re
+import sys
+import zoneinfo
+
+ZONE_TABLES = ["/usr/share/zoneinfo/zone1970.tab", "/usr/share/zoneinfo/zone.tab"]
+MAX_ZONES = 80            # zoneTable entries 1..80
+LOCAL_KEY = "LOCAL"       # the user's own zone, named in the header of every place file
+MAX_X, MAX_Y = 639, 349
+MAP_AREA_BOTTOM = 321     # legend FULL, the default
+LABEL_HEIGHT = 8
+TIME_SPACE = 6            # blanks reserved for " hh:mm"
+MAX_LINE = 80
+SAMPLE_YEARS = (2025, 2026)
+
+# Label placement of the program: lx = x + 7a + (w div 2) b, ly = y + (h div 2) c + 3d + e.
+PLACEMENTS = [(1, 0, -1, 0, 0), (-1, -2, -1, 0, 0), (0, -1, 0, 1, 1), (0, -1, 0, -1, -9)]
+OPTION_CHOICE = {"R": 1, "L": 2, "B": 3, "A": 4}
+
+
+def parse_iso6709(text):
+    """+DDMM[SS]+DDDMM[SS] as (lat, lon) in degrees."""
+    m = re.fullmatch(r"([+-]\d{2})(\d{2})(\d{2})?([+-]\d{3})(\d{2})(\d{2})?", text)
+    if not m:
+        raise ValueError(text)
+
+    def deg(d, mi, s):
+        sign = -1 if d[0] == "-" else 1
+        return sign * (abs(int(d)) + int(mi) / 60 + (int(s) if s else 0) / 3600)
+
+    return deg(m[1], m[2], m[3]), deg(m[4], m[5], m[6])
+
+
+def read_zone_tables():
+    locations = {}
+    for path in ZONE_TABLES:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#") or not line.strip():
+                    continue
+                cols = line.rstrip("\n").split("\t")
+                locations.setdefault(cols[2], parse_iso6709(cols[1]))
+    return locations
+
+
+def read_cities(path, locations):
+    cities = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            parts = [p.strip() for p in line.split(";")]
+            label, zone = parts[0], parts[1]
+            coords, options = None, ""
+            for p in parts[2:]:
+                if p.startswith("!"):
+                    options = p
+                elif p:
+                    lat, lon = p.split()
+                    coords = (float(lat), float(lon))
+            if coords is None:
+                coords = locations[zone]
+            cities.append({"label": label, "zone": zone, "lat": coords[0], "lon": coords[1],
+                           "options": options})
+    return cities
+
+
+def extra_candidates(locations, known_labels):
+    """Every other tz location, named after its last component."""
+    extra = []
+    for zone, (lat, lon) in sorted(locations.items()):
+        label = zone.rsplit("/", 1)[-1].replace("_", " ")
+        if label in known_labels or zone.startswith("Etc/"):
+            continue
+        extra.append({"label": label, "zone": zone, "lat": lat, "lon": lon, "options": ""})
+    return extra
+
+
+# ----------------------------------------------------------------------------
+# Zones: one key per group of zones with the same offsets over the sample years
+# ----------------------------------------------------------------------------
+
+def offset_signature(zone):
+    tz = zoneinfo.ZoneInfo(zone)
+    start = datetime.datetime(SAMPLE_YEARS[0], 1, 1, tzinfo=datetime.timezone.utc)
+    end = datetime.datetime(SAMPLE_YEARS[1] + 1, 1, 1, tzinfo=datetime.timezone.utc)
+    sig, t = [], start
+    while t < end:
+        sig.append(int(t.astimezone(tz).utcoffset().total_seconds()))
+        t += datetime.timedelta(minutes=30)
+    return tuple(sig)
+
+
+class Zones:
+    def __init__(self):
+        self.signatures = {}   # zone -> signature
+        self.groups = {}       # signature -> (key, representative zone)
+        self.keys = {LOCAL_KEY}
+
+    def key_for(self, zone, may_add=True):
+        sig = self.signatures.get(zone)
+        if sig is None:
+            sig = self.signatures[zone] = offset_signature(zone)
+        if sig in self.groups:
+            return self.groups[sig][0]
+        if not may_add or len(self.groups) + 1 >= MAX_ZONES:
+            return None
+        key = self.make_key(zone)
+        self.groups[sig] = (key, zone)
+        self.keys.add(key)
+        return key
+
+    def make_key(self, zone):
+        tz = zoneinfo.ZoneInfo(zone)
+        jan = datetime.datetime(SAMPLE_YEARS[0], 1, 15, 12, tzinfo=datetime.timezone.utc)
+        jul = datetime.datetime(SAMPLE_YEARS[0], 7, 15, 12, tzinfo=datetime.timezone.utc)
+        # The standard-time abbreviation: the one of the smaller offset.
+        a, b = jan.astimezone(tz), jul.astimezone(tz)
+        std = a if a.utcoffset() <= b.utcoffset() else b
+        abbr = std.tzname().upper()
+        if re.fullmatch(r"[A-Z]{2,7}", abbr) and abbr not in self.keys and abbr not in ("GMT", "UTC"):
+            return abbr
+        base = re.sub(r"[^A-Z]", "", zone.rsplit("/", 1)[-1].upper())[:7]
+        key, n = base, 2
+        while key in self.keys:
+            key = base[:6] + str(n)
+            n += 1
+        return key
+
+    def tzone_lines(self):
+        lines = ["TZONE " + LOCAL_KEY]
+        for key, zone in sorted(self.groups.values()):
+            lines.append(f"TZONE {key} {zone}")
+        return lines
+
+
+# ----------------------------------------------------------------------------
+# Maps and the program's label placement
+# ----------------------------------------------------------------------------
+
+def read_map(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    trailer = data[-128:]
+
+    def field(k):
+        n = min(trailer[8 * k], 7)
+        return trailer[8 * k + 1:8 * k + 1 + n].decode("latin-1")
+
+    def number(k):
+        try:
+            return float(field(k).lstrip(" "))
+        except ValueError:
+            return 0.0
+
+    m = {"number": int(re.search(r"(\d+)", os.path.basename(path))[1]),
+         "polar": field(0) == "POLAR", "top": number(1), "bottom": number(2),
+         "west": number(3), "east": number(4)}
+    m["wrap"] = (m["west"], m["west"] + 360) if m["east"] > 180 else (-180.0, 180.0)
+    m["xscale"] = (MAX_X + 1) / (m["east"] - m["west"])
+    m["yscale"] = (MAX_Y + 1) / (m["top"] - m["bottom"])
+    if m["polar"]:
+        e = m["top"] - m["bottom"]
+        m["cx"], m["cy"] = (MAX_X + 1) // 2, (MAX_Y + 1) // 2
+        m["pxs"], m["pys"] = m["cx"] / e, (m["cy"] / e) / 0.75
+    return m
+
+
+def clamp(v, hi):
+    return 0 if v < 0 else hi if v > hi else v
+
+
+def wrap16(v):
+    return (v + 32768) % 65536 - 32768
+
+
+def screen_point(m, lat, lon):
+    if m["polar"]:
+        a = lon * 0.017453292519943295
+        if m["top"] > 85:
+            d = m["top"] - lat
+            return (wrap16(m["cx"] + round(math.sin(a) * (d * m["pxs"]))),
+                    wrap16(m["cy"] + round(math.cos(a) * (d * m["pys"]))))
+        d = lat - m["bottom"]
+        return (wrap16(m["cx"] + round(math.sin(a) * (d * m["pxs"]))),
+                wrap16(m["cy"] - round(math.cos(a) * (d * m["pys"]))))
+    low, high = m["wrap"]
+    while lon > high:
+        lon -= 360
+    while lon < low:
+        lon += 360
+    return (clamp(round((lon - m["west"]) * m["xscale"]), MAX_X),
+            clamp(round((m["top"] - lat) * m["yscale"]), MAX_Y))
+
+
+def place_label(m, city, drawn):
+    """The program's PlaceLabel for a place with a zone time: the label box, or None."""
+    x, y = screen_point(m, city["lat"], city["lon"])
+    length = len(city["label"]) + TIME_SPACE
+    w, h = 8 * length, LABEL_HEIGHT
+    if y <= 0 or y >= MAP_AREA_BOTTOM or x <= 0 or x >= MAX_X:
+        return None
+    # DrawPlace draws nothing this close to the edges, so the place would not show.
+    if y <= 3 or y >= MAX_Y - 3 or x <= 4 or x >= MAX_X - 4:
+        return None
+    choice = 0
+    for c in city["options"][1:]:
+        choice = OPTION_CHOICE.get(c, choice)
+    trials = range(4) if choice == 0 else [choice - 1]
+    for j in trials:
+        a, b, c, d, e = PLACEMENTS[j]
+        lx = x + 7 * a + int(w / 2) * b
+        ly = y + int(h / 2) * c + 3 * d + e
+        if ly <= 0 or lx <= 0 or ly + h >= MAP_AREA_BOTTOM or lx + w >= MAX_X:
+            continue
+        if any(ly + h >= oy and oy + h >= ly and ox + ow >= lx and lx + w >= ox
+               for ox, oy, ow in drawn):
+            continue
+        return (lx, ly, w)
+    return None
+
+
+def fit_places(m, candidates, zones, limit):
+    drawn, kept = [], []
+    for city in candidates:
+        if len(kept) >= limit:
+            break
+        box = place_label(m, city, drawn)
+        if box is None:
+            continue
+        key = zones.key_for(city["zone"])
+        if key is None:
+            continue
+        drawn.append(box)
+        kept.append(dict(city, key=key))
+    return kept
+
+
+def record_line(city):
+    options = city["options"] or "!"
+    line = f"{city['lat']:.2f} {city['lon']:.2f} {city['label']} {options} {city['key']}"
+    assert len(line) <= MAX_LINE, line
+    return line
+
+
+def write_lines(path, lines):
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--data", default=os.path.join(here, "..", "..", "data"))
+    parser.add_argument("--world-limit", type=int, default=150)
+    parser.add_argument("--regional-limit", type=int, default=120)
+    args = parser.parse_args()
+
+    locations = read_zone_tables()
+    cities = read_cities(os.path.join(here, "cities.txt"), locations)
+    home = cities[0]
+    extra = extra_candidates(locations, {c["label"] for c in cities})
+    zones = Zones()
+
+    maps = sorted((read_map(p) for p in glob.glob(os.path.join(args.data, "[Mm][Aa][Pp]*.[Ee][Gg][Aa]"))),
+                  key=lambda m: m["number"])
+    world = {"number": 1, "polar": False, "top": 90.0, "bottom": -90.0, "west": -180.0,
+             "east": 180.0, "wrap": (-180.0, 180.0), "xscale": 640 / 360, "yscale": 350 / 180}
+    world = next((m for m in maps if m["number"] == 1), world)
+
+    # The common file serves the world map; the home place always comes first.
+    kept = fit_places(world, cities, zones, args.world_limit)
+    assert kept and kept[0]["label"] == home["label"], "the home place must fit"
+    write_lines(os.path.join(args.data, "dayglobe.dat"), [LOCAL_KEY] + [record_line(c) for c in kept])
+    print(f"dayglobe.dat: {len(kept)} places on map 1", file=sys.stderr)
+
+    for m in maps:
+        if m["number"] == 1:
+            continue
+        candidates = [home] + cities[1:] + extra
+        limit = args.world_limit if m["polar"] else args.regional_limit
+        kept = fit_places(m, candidates, zones, limit)
+        if not kept:
+            continue
+        # Greenwich stays home where it is on the map; elsewhere the first place drawn is.
+        lines = [LOCAL_KEY] + [record_line(c) for c in kept]
+        name = f"dgl{m['number']}.dat"
+        write_lines(os.path.join(args.data, name), lines)
+        print(f"{name}: {len(kept)} places on map {m['number']}", file=sys.stderr)
+
+    write_lines(os.path.join(args.data, "dgconfig.dat"), ["CITY", "MARK"] + zones.tzone_lines())
+    print(f"dgconfig.dat: {len(zones.groups) + 1} zones", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()

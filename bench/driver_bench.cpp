@@ -1,0 +1,58 @@
+// Benchmarks of the driver: one complete display pass on the world map and
+// on the north polar map, and a whole headless run to the first picture.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/startup.h"
+#include "driver/state.h"
+#include "driver/update.h"
+#include "places/redraw.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Starts a headless program on map mapKeyword and draws its static picture.
+// The key script is never read, so no pass ends the run.
+void StartHeadless(const char* mapKeyword) {
+  std::string error;
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Headless;
+  platformOptions.haveAt = true;
+  platformOptions.atUnixSeconds = 603806400;  // 1989-02-18 12:00:00
+  platformOptions.keys = "x";
+  platformOptions.haveKeys = true;
+  platformOptions.fps = 0;
+  platformOptions.dataDir = DG_SOURCE_DATA_DIR;
+  if (!PlatformStart(error)) return;
+  StartUp({"NOCOPY", mapKeyword});
+  g.keyTailMark = KeyTail();
+  RedrawAll();
+}
+
+void DisplayPass(benchmark::State& state, const char* mapKeyword) {
+  StartHeadless(mapKeyword);
+  for (auto _ : state) {
+    g.keyTailMark = KeyTail();
+    UpdateDisplay();
+  }
+  PlatformStop();
+}
+
+void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, "MAP1"); }
+void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, "MAP2"); }
+
+void BM_StartUpToFirstPicture(benchmark::State& state) {
+  std::vector<std::string> args = {"dayglobe", "--headless", "--at", "1989-02-18T12:00:00",
+                                   "--data", DG_SOURCE_DATA_DIR, "NOCOPY"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (auto _ : state) benchmark::DoNotOptimize(RunDayglobe(static_cast<int>(argv.size()), argv.data()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_DisplayPassWorld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassPolar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUpToFirstPicture)->Unit(benchmark::kMillisecond);

@@ -106,6 +106,32 @@ const date::time_zone* SystemZone() {
   }
 }
 
+// The tz files hold explicit transitions only up to 2037 (later ones follow
+// from a rule the library does not read). Beyond a zone's last transition,
+// when that lies in or after 2037, the rules of the latest earlier year that
+// starts on the same weekday and has the same length apply: the weekday
+// rules of daylight time repeat with the calendar.
+date::sys_info InfoAt(const date::time_zone& zone, SysSeconds t) {
+  using namespace date;
+  // The library ends the last period at the end of its time range.
+  const SysSeconds open{sys_days{year{9999} / January / 1}};
+  sys_info info = zone.get_info(t);
+  if (info.end < open) return info;
+  int last = static_cast<int>(year_month_day{floor<days>(info.begin)}.year());
+  int wanted = static_cast<int>(year_month_day{floor<days>(t)}.year());
+  if (last < 2037 || wanted <= last) return info;
+  sys_days from{year{wanted} / January / 1};
+  weekday firstDay{from};
+  bool leap = year{wanted}.is_leap();
+  int like = last;
+  while (weekday{sys_days{year{like} / January / 1}} != firstDay || year{like}.is_leap() != leap) like--;
+  auto shift = sys_days{year{like} / January / 1} - from;
+  sys_info folded = zone.get_info(t + shift);
+  folded.begin -= shift;
+  if (folded.end < open) folded.end -= shift;
+  return folded;
+}
+
 // Offset (hours) and name of a tz zone at d; false when its location is unknown.
 bool TzInfoAt(const std::string& location, DayNumber d, double& hours, std::string& name) {
   const date::time_zone* zone = nullptr;
@@ -114,7 +140,7 @@ bool TzInfoAt(const std::string& location, DayNumber d, double& hours, std::stri
   } catch (...) {
     return false;
   }
-  date::sys_info info = zone->get_info(ToSysSeconds(d));
+  date::sys_info info = InfoAt(*zone, ToSysSeconds(d));
   hours = static_cast<double>(info.offset.count()) / 3600.0;
   name = info.abbrev;
   Cut(name, kMaxZoneName);
@@ -127,9 +153,9 @@ void FillYear(ZoneRecord& z, const date::time_zone& zone, int year) {
   SysSeconds t{sys_days{date::year{year} / January / 1}};
   SysSeconds yearEnd{sys_days{date::year{year + 1} / January / 1}};
   bool haveStandard = false, haveDaylight = false;
-  sys_info first = zone.get_info(t);
+  sys_info first = InfoAt(zone, t);
   while (t < yearEnd) {
-    sys_info info = zone.get_info(t);
+    sys_info info = InfoAt(zone, t);
     bool daylight = info.save != std::chrono::minutes{0};
     if (!daylight && !haveStandard) {
       z.standardName = info.abbrev;

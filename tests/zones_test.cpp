@@ -1,0 +1,296 @@
+// Time zones: ZONE definitions, offsets and names, lookup, and tz-database zones (TZONE).
+#include "config/zones.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "time/calendar.h"
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+
+DayNumber At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return DateToDayNumber(DateTime{static_cast<uint16_t>(second), static_cast<uint16_t>(minute),
+                                  static_cast<uint16_t>(hour),   static_cast<uint16_t>(day),
+                                  static_cast<uint16_t>(month),  static_cast<uint16_t>(year)});
+}
+
+class Zones : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearProgramState();
+    g.zoneTable[0].zoneKey = g.zoneTable[0].standardName = g.zoneTable[0].daylightName = "GMT";
+    g.pcZone = g.displayZone = g.zoneTable[0];
+  }
+  const ZoneRecord& Zone(const char* key) { return g.zoneTable[FindZone(key)]; }
+};
+
+TEST_F(Zones, FixedZoneWithoutDaylight) {
+  DefineZone("ZONE CET CET 1");
+  ASSERT_EQ(g.zoneCount, 1);
+  const ZoneRecord& z = g.zoneTable[1];
+  EXPECT_EQ(z.zoneKey, "CET");
+  EXPECT_EQ(z.standardOffset, 1.0);
+  EXPECT_EQ(z.daylightOffset, 1.0);
+  EXPECT_EQ(z.daylightStart, 0.0);
+  EXPECT_EQ(z.daylightEnd, 0.0);
+  for (DayNumber d : {1.0, At(1989, 7, 1), At(2099, 12, 31)}) {
+    EXPECT_EQ(ZoneOffset(z, d), 1.0 / 24);
+    EXPECT_EQ(ZoneName(z, d), "CET");
+  }
+}
+
+TEST_F(Zones, KeyIsUpperCasedNamesKeptAsTypedAndCut) {
+  DefineZone("zone est est -5");
+  EXPECT_EQ(g.zoneTable[1].zoneKey, "EST");
+  EXPECT_EQ(g.zoneTable[1].standardName, "est");
+  EXPECT_EQ(g.zoneTable[1].standardOffset, -5.0);
+  DefineZone("ZONE longerkey Standard_Time x2 Daylight_Time 3");
+  EXPECT_EQ(g.zoneTable[2].zoneKey, "LONGERK");
+  EXPECT_EQ(g.zoneTable[2].standardName, "Standar");
+  EXPECT_EQ(g.zoneTable[2].standardOffset, 0.0);  // "x2" is no number
+  EXPECT_EQ(g.zoneTable[2].daylightName, "Dayligh");
+  EXPECT_EQ(g.zoneTable[2].daylightOffset, 3.0);
+}
+
+TEST_F(Zones, DaylightPeriodIncludesBothEnds) {
+  DefineZone("ZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6");
+  const ZoneRecord& z = Zone("EST");
+  DayNumber start = At(1989, 4, 2, 7), end = At(1989, 10, 29, 6);
+  EXPECT_EQ(z.daylightStart, start);
+  EXPECT_EQ(z.daylightEnd, end);
+  struct Case { DayNumber d; double hours; const char* name; } cases[] = {
+      {start - kSecond, -5, "EST"}, {start, -4, "EDT"}, {At(1989, 7, 1), -4, "EDT"},
+      {end, -4, "EDT"},             {end + kSecond, -5, "EST"}, {At(1990, 7, 1), -5, "EST"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZoneOffset(z, c.d), c.hours / 24) << c.d;
+    EXPECT_EQ(ZoneName(z, c.d), c.name) << c.d;
+  }
+}
+
+TEST_F(Zones, DateGroups) {
+  struct Case { const char* text; DayNumber start, end; } cases[] = {
+      // A blank ends a group: 7:00 becomes the end group, year 7 (2007) and month 0.
+      {"ZONE EST EST -5 EDT -4 89/4/2 7:00 89/10/29", At(1989, 4, 2), At(2007, 0, 0)},
+      // Written with "/" throughout (the command line), each group takes six values.
+      {"ZONE/EST/EST/-5/EDT/-4/89/4/2/7/0/0/89/10/29/6/0/0", At(1989, 4, 2, 7), At(1989, 10, 29, 6)},
+      {"ZONE EST EST -5 EDT -4 1989/4/2/7:00:30 2044/10/29/6", At(1989, 4, 2, 7, 0, 30), At(2044, 10, 29, 6)},
+      // No date groups at all.
+      {"ZONE EST EST -5 EDT -4", At(2000, 0, 0), At(2000, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    DefineZone(c.text);
+    EXPECT_EQ(g.zoneCount, 1) << c.text;
+    EXPECT_EQ(g.zoneTable[1].daylightStart, c.start) << c.text;
+    EXPECT_EQ(g.zoneTable[1].daylightEnd, c.end) << c.text;
+  }
+}
+
+TEST_F(Zones, PeriodAcrossTheNewYearNeverApplies) {
+  DefineZone("ZONE AUS AEST 10 AEDT 11 89/10/28/16 89/3/18/16");
+  const ZoneRecord& z = Zone("AUS");
+  for (DayNumber d : {At(1989, 1, 1), At(1989, 3, 1), At(1989, 6, 1), At(1989, 12, 1)})
+    EXPECT_EQ(ZoneName(z, d), "AEST");
+}
+
+TEST_F(Zones, RedefinitionReplacesInPlaceAndTheTableFills) {
+  DefineZone("ZONE EST EST -5");
+  DefineZone("ZONE CET CET 1");
+  DefineZone("ZONE est EST -4.5");
+  EXPECT_EQ(g.zoneCount, 2);
+  EXPECT_EQ(g.zoneTable[1].standardOffset, -4.5);
+  for (int i = 3; i <= kMaxZones; i++) DefineZone("ZONE Z" + std::to_string(i) + " Z 0");
+  EXPECT_EQ(g.zoneCount, kMaxZones);
+  DefineZone("ZONE NEW NEW 3");
+  EXPECT_EQ(g.zoneCount, kMaxZones);
+  EXPECT_EQ(g.zoneTable[kMaxZones].zoneKey, "NEW");
+  EXPECT_EQ(FindZone("Z80"), 0);
+}
+
+TEST_F(Zones, FindZone) {
+  DefineZone("ZONE EST EST -5");
+  DefineZone("ZONE CET CET 1");
+  g.zoneTable[3] = g.zoneTable[1];  // a duplicate key: the last one counts
+  g.zoneCount = 3;
+  struct Case { const char* text; int index; } cases[] = {
+      {"EST", 3}, {"CET", 2}, {"PCZONE EST", 3}, {"PCZONEEST", 3}, {"PCZONE", 0}, {" C E T ", 2},
+      {"est", 0}, {"", 0}, {"XYZ", 0}, {"CETTTTTTT", 0}, {"PCZONECET EXTRA", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindZone(c.text), c.index) << c.text;
+}
+
+// ---------------------------------------------------------------------------
+// Zones that follow the tz database
+// ---------------------------------------------------------------------------
+
+#if DG_HAVE_DATE_TZ
+
+struct TzCase {
+  DayNumber d;  // universal time
+  double hours;
+  const char* name;
+};
+
+void ExpectTz(const ZoneRecord& z, std::initializer_list<TzCase> cases) {
+  for (const TzCase& c : cases) {
+    EXPECT_EQ(ZoneOffset(z, c.d), c.hours / 24) << z.tzLocation << " " << FormatDateTime(c.d);
+    EXPECT_EQ(ZoneName(z, c.d), c.name) << z.tzLocation << " " << FormatDateTime(c.d);
+  }
+}
+
+TEST_F(Zones, TzZonesAcrossDaylightChanges) {
+  DefineTzZone("TZONE NY America/New_York");
+  DefineTzZone("TZONE BER Europe/Berlin");
+  DefineTzZone("TZONE SYD Australia/Sydney");
+  DefineTzZone("TZONE SAO America/Sao_Paulo");
+  ASSERT_EQ(g.zoneCount, 4);
+  ExpectTz(Zone("NY"), {
+      {At(2021, 3, 14, 6, 59, 59), -5, "EST"}, {At(2021, 3, 14, 7), -4, "EDT"},
+      {At(2021, 11, 7, 5, 59, 59), -4, "EDT"}, {At(2021, 11, 7, 6), -5, "EST"},
+      {At(1989, 4, 2, 6, 59, 59), -5, "EST"},  {At(1989, 4, 2, 7), -4, "EDT"},
+  });
+  ExpectTz(Zone("BER"), {
+      {At(2021, 3, 28, 0, 59, 59), 1, "CET"}, {At(2021, 3, 28, 1), 2, "CEST"},
+      {At(2021, 10, 31, 0, 59, 59), 2, "CEST"}, {At(2021, 10, 31, 1), 1, "CET"},
+  });
+  ExpectTz(Zone("SYD"), {
+      {At(2021, 4, 3, 15, 59, 59), 11, "AEDT"}, {At(2021, 4, 3, 16), 10, "AEST"},
+      {At(2021, 10, 2, 15, 59, 59), 10, "AEST"}, {At(2021, 10, 2, 16), 11, "AEDT"},
+  });
+  // Brazil kept daylight time until 2019.
+  ExpectTz(Zone("SAO"), {
+      {At(2018, 11, 4, 2, 59, 59), -3, "-03"}, {At(2018, 11, 4, 3), -2, "-02"},
+      {At(2019, 2, 17, 1, 59, 59), -2, "-02"}, {At(2019, 2, 17, 2), -3, "-03"},
+      {At(2020, 1, 1), -3, "-03"},
+  });
+}
+
+TEST_F(Zones, TzRulesGoOnAfter2037) {
+  DefineTzZone("TZONE NY America/New_York");
+  DefineTzZone("TZONE SYD Australia/Sydney");
+  DefineTzZone("TZONE BER Europe/Berlin");
+  DefineTzZone("TZONE SAO America/Sao_Paulo");
+  ExpectTz(Zone("NY"), {
+      {At(2050, 3, 13, 6, 59, 59), -5, "EST"}, {At(2050, 3, 13, 7), -4, "EDT"},
+      {At(2050, 11, 6, 5, 59, 59), -4, "EDT"}, {At(2050, 11, 6, 6), -5, "EST"},
+  });
+  ExpectTz(Zone("SYD"), {
+      {At(2060, 4, 3, 15, 59, 59), 11, "AEDT"}, {At(2060, 4, 3, 16), 10, "AEST"},
+      {At(2060, 10, 2, 15, 59, 59), 10, "AEST"}, {At(2060, 10, 2, 16), 11, "AEDT"},
+  });
+  ExpectTz(Zone("BER"), {
+      {At(2099, 3, 29, 0, 59, 59), 1, "CET"}, {At(2099, 3, 29, 1), 2, "CEST"},
+      {At(2099, 10, 25, 0, 59, 59), 2, "CEST"}, {At(2099, 10, 25, 1), 1, "CET"},
+  });
+  // A zone that gave up daylight time stays on standard time.
+  ExpectTz(Zone("SAO"), {{At(2060, 1, 1), -3, "-03"}, {At(2060, 11, 15), -3, "-03"}});
+}
+
+TEST_F(Zones, TzHalfHourZones) {
+  DefineTzZone("TZONE IST Asia/Kolkata");
+  DefineTzZone("TZONE ADL Australia/Adelaide");
+  ExpectTz(Zone("IST"), {{At(1989, 1, 1), 5.5, "IST"}, {At(2021, 7, 1), 5.5, "IST"}});
+  ExpectTz(Zone("ADL"), {
+      {At(2021, 4, 3, 16, 29, 59), 10.5, "ACDT"}, {At(2021, 4, 3, 16, 30), 9.5, "ACST"},
+      {At(2021, 10, 2, 16, 29, 59), 9.5, "ACST"}, {At(2021, 10, 2, 16, 30), 10.5, "ACDT"},
+  });
+  const ZoneRecord& ist = Zone("IST");
+  EXPECT_EQ(ist.standardName, "IST");
+  EXPECT_EQ(ist.daylightName, "IST");
+  EXPECT_EQ(ist.standardOffset, 5.5);
+  EXPECT_EQ(ist.daylightOffset, 5.5);
+  EXPECT_EQ(ist.daylightStart, 0.0);
+  EXPECT_EQ(ist.daylightEnd, 0.0);
+}
+
+TEST_F(Zones, TzRecordDescribesTheClockYear) {
+  DefineTzZone("TZONE NY America/New_York");
+  DefineTzZone("TZONE SYD Australia/Sydney");
+  int year = ReadClock().year;
+  const ZoneRecord& ny = Zone("NY");
+  EXPECT_EQ(ny.tzLocation, "America/New_York");
+  EXPECT_EQ(ny.standardName, "EST");
+  EXPECT_EQ(ny.daylightName, "EDT");
+  EXPECT_EQ(ny.standardOffset, -5.0);
+  EXPECT_EQ(ny.daylightOffset, -4.0);
+  EXPECT_EQ(DayNumberToDate(ny.daylightStart).year, year);
+  EXPECT_EQ(DayNumberToDate(ny.daylightEnd).year, year);
+  // Its period is where the rules change: EDT from its first second.
+  EXPECT_EQ(ZoneName(ny, ny.daylightStart), "EDT");
+  EXPECT_EQ(ZoneName(ny, ny.daylightStart - kSecond), "EST");
+  EXPECT_EQ(ZoneName(ny, ny.daylightEnd), "EST");
+  // A southern summer begins in this year and ends in the next.
+  const ZoneRecord& syd = Zone("SYD");
+  EXPECT_EQ(syd.standardName, "AEST");
+  EXPECT_EQ(syd.daylightName, "AEDT");
+  EXPECT_EQ(DayNumberToDate(syd.daylightStart).year, year);
+  EXPECT_EQ(DayNumberToDate(syd.daylightEnd).year, year + 1);
+  EXPECT_EQ(ZoneName(syd, syd.daylightStart), "AEDT");
+  EXPECT_EQ(ZoneName(syd, syd.daylightEnd), "AEST");
+}
+
+TEST_F(Zones, TzUnknownLocationDefinesNothing) {
+  DefineZone("ZONE MARS MST 0");
+  for (const char* text : {"TZONE MARS Mars/Olympus_Mons", "TZONE MARS Europe", "TZONE", "TZONE /Europe/Berlin"})
+    DefineTzZone(text);
+  EXPECT_EQ(g.zoneCount, 1);
+  EXPECT_EQ(g.zoneTable[1].standardName, "MST");
+  EXPECT_EQ(g.zoneTable[1].tzLocation, "");
+}
+
+TEST_F(Zones, TzKeyAndLocationSpelling) {
+  // Key upper-cased and cut to 7; the location matched regardless of case.
+  DefineTzZone("tzone newyorkcity america/new_york");
+  ASSERT_EQ(g.zoneCount, 1);
+  EXPECT_EQ(g.zoneTable[1].zoneKey, "NEWYORK");
+  EXPECT_EQ(g.zoneTable[1].tzLocation, "America/New_York");
+  // Written with "/" throughout, as on the command line; a three-part location.
+  DefineTzZone("TZONE/BA/America/Argentina/Buenos_Aires");
+  EXPECT_EQ(ZoneOffset(Zone("BA"), At(2021, 7, 1)), -3.0 / 24);
+  // The same key again replaces the entry.
+  DefineTzZone("TZONE NEWYORK Europe/Berlin");
+  EXPECT_EQ(g.zoneCount, 2);
+  EXPECT_EQ(ZoneName(g.zoneTable[1], At(2021, 7, 1)), "CEST");
+}
+
+TEST_F(Zones, ZoneReplacesATzZone) {
+  DefineTzZone("TZONE NY America/New_York");
+  DefineZone("ZONE NY XST 3");
+  EXPECT_EQ(g.zoneCount, 1);
+  EXPECT_EQ(g.zoneTable[1].tzLocation, "");
+  EXPECT_EQ(ZoneOffset(g.zoneTable[1], At(2021, 7, 1)), 3.0 / 24);
+  EXPECT_EQ(ZoneName(g.zoneTable[1], At(2021, 7, 1)), "XST");
+}
+
+TEST_F(Zones, TzCopiesFollowTheRules) {
+  // The PC zone is a whole-record copy; the copy follows the tz rules too.
+  DefineTzZone("TZONE BER Europe/Berlin");
+  g.pcZone = Zone("BER");
+  EXPECT_EQ(ZoneOffset(g.pcZone, At(1995, 1, 1)), 1.0 / 24);
+  EXPECT_EQ(ZoneOffset(g.pcZone, At(1995, 7, 1)), 2.0 / 24);
+}
+
+TEST_F(Zones, TzSystemZoneFromTz) {
+  const char* saved = std::getenv("TZ");
+  std::string old = saved ? saved : "";
+  setenv("TZ", "Asia/Kolkata", 1);
+  DefineTzZone("TZONE LOCAL");
+  setenv("TZ", ":Europe/Berlin", 1);
+  DefineTzZone("TZONE LOCAL2");
+  setenv("TZ", "Nowhere/Special", 1);
+  DefineTzZone("TZONE LOCAL3");
+  if (saved) setenv("TZ", old.c_str(), 1);
+  else unsetenv("TZ");
+  EXPECT_EQ(g.zoneCount, 2);
+  EXPECT_EQ(Zone("LOCAL").tzLocation, "Asia/Kolkata");
+  EXPECT_EQ(ZoneOffset(Zone("LOCAL"), At(2021, 1, 1)), 5.5 / 24);
+  EXPECT_EQ(ZoneName(Zone("LOCAL2"), At(2021, 1, 1)), "CET");
+}
+
+#endif
+
+}  // namespace

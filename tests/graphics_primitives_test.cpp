@@ -1,0 +1,164 @@
+// Drawing primitives: the pixel lists of lines, ellipses and spans, combine modes and plane masks.
+#include <gtest/gtest.h>
+
+#include "graphics_testing.h"
+
+class GraphicsPrimitives : public ::testing::Test {
+ protected:
+  // XOR on a clear page: a pixel written twice would vanish, so the list
+  // read back shows each pixel written exactly once.
+  void SetUp() override {
+    SetUpGraphicsTest();
+    SetDrawMode(24, 15);
+  }
+};
+
+static PixelList Sorted(PixelList p) {
+  std::sort(p.begin(), p.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+  return p;
+}
+
+TEST_F(GraphicsPrimitives, LinesIncludeBothEndsAndStepOnlyPastHalf) {
+  struct Case {
+    int16_t x1, y1, x2, y2;
+    PixelList want;
+  } cases[] = {
+      {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+      {4, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+      {0, 0, 2, 4, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}},
+      {2, 4, 0, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}},
+      {0, 0, 4, 4, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {4, 0, 0, 4, {{4, 0}, {3, 1}, {2, 2}, {1, 3}, {0, 4}}},
+      {5, 5, 5, 5, {{5, 5}}},
+      {-10, 5, 3, 5, {{0, 5}, {1, 5}, {2, 5}, {3, 5}}},
+      {637, 348, 645, 352, {{637, 348}, {638, 348}, {639, 349}}},
+  };
+  for (const Case& c : cases) {
+    std::memset(gd.planes, 0, sizeof gd.planes);
+    DrawLine(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(SetPixels(), Sorted(c.want)) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST_F(GraphicsPrimitives, EllipsesWriteEachOutlinePixelOnce) {
+  struct Case {
+    int16_t cx, cy, rx, ry;
+    PixelList want;
+  } cases[] = {
+      {10, 10, 4, 2,
+       {{8, 8}, {9, 8}, {10, 8}, {11, 8}, {12, 8},
+        {6, 9}, {7, 9}, {8, 9}, {12, 9}, {13, 9}, {14, 9},
+        {6, 10}, {14, 10},
+        {6, 11}, {7, 11}, {8, 11}, {12, 11}, {13, 11}, {14, 11},
+        {8, 12}, {9, 12}, {10, 12}, {11, 12}, {12, 12}}},
+      {100, 100, 0, 0, {{100, 100}}},
+      {100, 100, 3, 0, {{97, 100}, {98, 100}, {99, 100}, {100, 100}, {101, 100}, {102, 100}, {103, 100}}},
+      {100, 100, 0, 2, {{100, 98}, {100, 99}, {100, 100}, {100, 101}, {100, 102}}},
+      {1, 0, 2, 1, {{0, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}}},  // top row clipped
+  };
+  for (const Case& c : cases) {
+    std::memset(gd.planes, 0, sizeof gd.planes);
+    DrawEllipse(c.cx, c.cy, c.rx, c.ry);
+    EXPECT_EQ(SetPixels(), Sorted(c.want)) << c.cx << "," << c.cy << " r " << c.rx << "," << c.ry;
+  }
+}
+
+TEST_F(GraphicsPrimitives, EllipseIsFourConnectedAndXorTwiceRestores) {
+  FillPattern(0);
+  uint8_t saved[4][kPlaneBytes];
+  std::memcpy(saved, gd.planes[0], sizeof saved);
+  DrawEllipse(320, 175, 40, 25);
+  EXPECT_FALSE(PagesEqual(0, saved));
+  DrawEllipse(320, 175, 40, 25);
+  DrawLine(-5, -7, 700, 400);
+  DrawLine(-5, -7, 700, 400);
+  EXPECT_TRUE(PagesEqual(0, saved));
+
+  std::memset(gd.planes, 0, sizeof gd.planes);
+  DrawEllipse(320, 175, 40, 25);
+  const PixelList p = SetPixels();
+  for (auto [x, y] : p) {
+    int neighbours = 0;
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) neighbours += PixelColour(0, x + dx, y + dy) != 0;
+    EXPECT_GE(neighbours, 2) << x << "," << y;
+  }
+}
+
+TEST_F(GraphicsPrimitives, SpansClampToTheRowAndAgreeOnBothPaths) {
+  struct Case {
+    int16_t x1, y, x2;
+    int first, last;  // -1: nothing
+  } cases[] = {
+      {10, 20, 3, 3, 10},     {-50, 20, -5, 0, 0},  {600, 20, 700, 600, 639}, {0, 350, 639, -1, -1},
+      {0, -1, 639, -1, -1},   {5, 0, 30, 5, 30},    {5, 0, 15, 5, 15},        {8, 1, 23, 8, 23},
+      {7, 2, 24, 7, 24},      {0, 349, 639, 0, 639}, {700, 3, 650, 639, 639}, {9, 4, 14, 9, 14},
+  };
+  for (const Case& c : cases) {
+    std::memset(gd.planes, 0, sizeof gd.planes);
+    DrawSpan(c.x1, c.y, c.x2);
+    PixelList want;
+    for (int x = c.first; c.first >= 0 && x <= c.last; ++x) want.push_back({x, c.y});
+    EXPECT_EQ(SetPixels(), want) << c.x1 << " " << c.y << " " << c.x2;
+  }
+}
+
+TEST_F(GraphicsPrimitives, CombineModesAndPlaneMaskApplyToEveryPrimitive) {
+  struct Case {
+    int mode;
+    uint8_t mask;
+    int before, colour, after;
+  } cases[] = {
+      {0, 15, 5, 10, 10}, {8, 15, 13, 6, 4},   {16, 15, 5, 10, 15}, {24, 15, 12, 10, 6},
+      {0, 8, 5, 15, 13},  {0, 8, 13, 0, 5},    {24, 3, 15, 15, 12}, {16, 0, 0, 15, 0},
+  };
+  for (const Case& c : cases) {
+    gd.planeMask = 15;
+    SetDrawMode(0, c.before);
+    FillPage(c.before, 15, 0);
+    gd.planeMask = c.mask;
+    SetDrawMode(c.mode, c.colour);
+    DrawLine(0, 0, 3, 0);
+    DrawEllipse(10, 10, 2, 2);
+    DrawSpan(0, 20, 100);
+    PlotPixelDirect(50, 50);
+    for (auto [x, y] : {std::pair{2, 0}, {12, 10}, {10, 8}, {0, 20}, {57, 20}, {100, 20}, {50, 50}})
+      EXPECT_EQ(PixelColour(0, x, y), c.after) << "mode " << c.mode << " mask " << int(c.mask) << " at " << x << "," << y;
+    EXPECT_EQ(PixelColour(0, 101, 20), c.before);
+  }
+}
+
+TEST_F(GraphicsPrimitives, PixelsOutsideTheScreenAreSkipped) {
+  for (auto [x, y] : {std::pair{-1, 0}, {640, 0}, {0, -1}, {0, 350}, {-32768, 5}}) {
+    PlotPixel(static_cast<int16_t>(x), static_cast<int16_t>(y));
+    PlotPixelDirect(static_cast<int16_t>(x), static_cast<int16_t>(y));
+  }
+  EXPECT_TRUE(SetPixels().empty());
+  for (int page = 0; page < 2; ++page)
+    for (int k = 0; k < 4; ++k)
+      for (int i = 28000; i < kPlaneBytes; ++i) ASSERT_EQ(gd.planes[page][k][i], 0);
+}
+
+TEST_F(GraphicsPrimitives, PlotPixelDirectTakesTheNewColourButTheMaskInForce) {
+  gd.planeMask = 3;
+  SetDrawMode(0, 15);
+  gd.planeMask = 15;  // not yet in force
+  gd.drawColour = 6;
+  PlotPixelDirect(4, 4);
+  EXPECT_EQ(PixelColour(0, 4, 4), 2);
+}
+
+TEST_F(GraphicsPrimitives, PixelMatchesLooksOnlyAtTheComparedPlanes) {
+  SetDrawMode(0, 13);
+  PlotPixelDirect(9, 3);
+  struct Case {
+    uint8_t planes;
+    int colour;
+    bool want;
+  } cases[] = {{15, 13, true}, {15, 5, false}, {8, 15, true}, {8, 0, false}, {7, 5, true}, {0, 2, true}, {2, 0, true}};
+  for (const Case& c : cases) {
+    gd.comparePlanes = c.planes;
+    EXPECT_EQ(PixelMatches(9, 3, c.colour), c.want) << int(c.planes) << " " << c.colour;
+  }
+  gd.comparePlanes = 15;
+  EXPECT_TRUE(PixelMatches(10, 3, 0));
+}

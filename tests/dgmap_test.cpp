@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "raster.h"
 #include "rle.h"
 
 namespace {
@@ -122,6 +123,101 @@ TEST(DgmapRle, BlocksAndTrailerFillWholeRecords)
 
     text.title[0] = "Antarctic";                              // 9 characters
     EXPECT_FALSE(BuildMapFile(planes, text, file, error));
+}
+
+// ---- The rasteriser ----------------------------------------------------------------------------
+
+GeoLine Ring(std::initializer_list<GeoPoint> points) { return GeoLine(points); }
+
+GeoPolygon Square(double west, double south, double east, double north)
+{
+    return {{Ring({{west, south}, {east, south}, {east, north}, {west, north}, {west, south}})}};
+}
+
+MapBox Rect(double top, double bottom, double west, double east)
+{
+    MapBox box;
+    box.topLat = top;
+    box.bottomLat = bottom;
+    box.westLon = west;
+    box.eastLon = east;
+    ComputeBoxScales(box);
+    return box;
+}
+
+MapBox Polar(double top, double bottom)
+{
+    MapBox box = Rect(top, bottom, -180, 180);
+    box.polar = true;
+    ComputeBoxScales(box);
+    return box;
+}
+
+int ColourAt(const Picture& picture, const MapBox& box, double lat, double lon)
+{
+    double x, y;
+    ProjectPoint(box, {lon, lat}, x, y);
+    int px = int(std::lrint(x)), py = int(std::lrint(y));
+    EXPECT_TRUE(px >= 0 && px < 640 && py >= 0 && py < 350) << lat << "," << lon << " is off the screen";
+    return picture[py * 640 + px];
+}
+
+TEST(DgmapRaster, RingsAcross180AndAroundAPoleFillTheRightSide)
+{
+    Geography island;   // as the data cuts nothing: from 170 east straight on to -170
+    island.land.push_back({{Ring({{170, -10}, {-170, -10}, {-170, 10}, {170, 10}, {170, -10}})}});
+    Geography cap;      // a southern ice cap given only by its coast, as the data has it
+    GeoLine coast;
+    for (int lon = -180; lon <= 180; lon += 10)
+        coast.push_back({double(lon), -30});
+    cap.land.push_back({{coast}});
+    struct Case {
+        const char* name;
+        const Geography& geo;
+        MapBox box;
+        double lat, lon;
+        int colour;
+    } cases[] = {
+        {"island, world map, east part", island, Rect(90, -90, -180, 180), 0, 175, 2},
+        {"island, world map, west part", island, Rect(90, -90, -180, 180), 0, -175, 2},
+        {"island, map across 180", island, Rect(20, -20, 160, 200), 0, 180, 2},
+        {"island, map across 180, beyond it", island, Rect(20, -20, 160, 200), 0, 195, 1},
+        {"cap, world map, inside", cap, Rect(90, -90, -180, 180), -60, 40, 2},
+        {"cap, world map, near the pole", cap, Rect(90, -90, -180, 180), -89, -100, 2},
+        {"cap, world map, outside", cap, Rect(90, -90, -180, 180), -20, 40, 1},
+        {"cap, north polar map, pole", cap, Polar(90, 0), 90, 0, 1},
+        {"cap, north polar map, tropic", cap, Polar(90, 0), 20, 90, 1},
+        {"cap, south polar map, pole", cap, Polar(0, -90), -90, 0, 2},
+        {"cap, south polar map, inside", cap, Polar(0, -90), -40, 90, 2},
+        {"cap, south polar map, outside", cap, Polar(0, -90), -10, 90, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ColourAt(RasterMap(c.box, c.geo, {}), c.box, c.lat, c.lon), c.colour);
+    }
+}
+
+TEST(DgmapRaster, CoastLakesBordersAndFrame)
+{
+    Geography geo;
+    geo.land = {Square(0, 0, 10, 10), Square(10, 0, 20, 10)};
+    geo.borders = {Ring({{10, 0}, {10, 10}})};
+    geo.lakes = {Square(3, 3, 6, 6), Square(15, 5, 15.05, 5.05)};   // the second is below a pixel
+    MapBox box = Rect(12, -2, -2, 22);
+    Picture p = RasterMap(box, geo, {});
+    double x0, y;
+    ProjectPoint(box, {0, 8}, x0, y);
+    int first = int(std::ceil(x0)), row = int(std::lrint(y));
+    EXPECT_EQ(p[row * 640 + first - 1], 1) << "ocean west of the coast";
+    EXPECT_EQ(p[row * 640 + first], 3) << "first land pixel is coast";
+    EXPECT_EQ(p[row * 640 + first + 1], 2) << "then land";
+    EXPECT_EQ(ColourAt(p, box, 8, 10), 0) << "border between the two countries";
+    EXPECT_EQ(ColourAt(p, box, 4.5, 4.5), 1) << "lake as water";
+    EXPECT_EQ(ColourAt(p, box, 4.5, 3), 3) << "land at the lake shore";
+    EXPECT_EQ(ColourAt(p, box, 5, 15), 2) << "a lake too small to show stays land";
+    EXPECT_EQ(ColourAt(p, box, -1, 10), 1) << "border not drawn over the sea";
+    for (int i : {0, 639, 349 * 640, 349 * 640 + 639, 100 * 640})
+        EXPECT_EQ(p[i], 7) << "frame at " << i;
 }
 
 // ---- The shipped maps --------------------------------------------------------------------------

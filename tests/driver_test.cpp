@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "driver/state.h"
+#include "driver/update.h"
 #include "graphics/graphics.h"
+#include "places/redraw.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +194,57 @@ TEST(StartUp, RunsAgainInTheSameProcessFromAClearedState) {
   RunProgram({"--at", "2000-01-01T12:00:00", "NOCOPY", "TIME", "--keys", "F1\n"});
   const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY"});
   EXPECT_EQ(run.legend, (std::vector<std::string>{kSun19890218, kHome19890218}));
+}
+
+// --- The display pass --------------------------------------------------------
+
+TEST(UpdatePass, PlaceTimesFollowTheirCodes) {
+  const RunResult run = RunProgram(
+      {"--at", "1989-02-18T12:00:00", "NOCOPY", "CITY"},
+      {{"dayglobe.dat",
+        "GMT\n51.5 0.0 London !+9\n35.7 139.7 Tokyo ! *GMT\n-33.9 18.4 Cape Town\n40.7 -74.0 New York !-5.25\n"}});
+  std::vector<std::string> times;  // texts drawn in the label colour after the legend
+  bool afterLegend = false;
+  for (const std::string& line : run.legend) {
+    if (line.find(" 12 \"") != std::string::npos) afterLegend = true;
+    else if (afterLegend) times.push_back(line.substr(line.find('"')));
+  }
+  EXPECT_EQ(times, (std::vector<std::string>{"\"21:00\"", "\"12:00 GMT\"", "\"06:45\""}));
+}
+
+TEST(UpdatePass, AKeyArrivingEndsThePassWithThePageUnshown) {
+  const fs::path folder = TestRoot() / "early";
+  fs::create_directories(folder);
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Headless;
+  platformOptions.haveAt = true;
+  platformOptions.atUnixSeconds = 603806400;  // 1989-02-18 12:00:00
+  platformOptions.keys = "x";                 // never read, so no pass ends the run
+  platformOptions.haveKeys = true;
+  platformOptions.dataDir = (TestRoot() / "data").string();
+  std::string error;
+  ASSERT_TRUE(PlatformStart(error)) << error;
+  StartUp({"NOCOPY"});
+  g.keyTailMark = KeyTail();
+  RedrawAll();
+  g.keyTailMark = KeyTail();
+  UpdateDisplay();
+  EXPECT_EQ(g.pageState, 4);
+  EXPECT_EQ(gd.shownPage, 0);
+  EXPECT_EQ(gd.drawPage, 1);
+
+  g.legendText.clear();
+  g.keyTailMark = static_cast<uint16_t>(KeyTail() + 2);  // as if a key had been typed
+  UpdateDisplay();
+  EXPECT_EQ(g.pageState, 4);
+  EXPECT_EQ(gd.shownPage, 0);
+  EXPECT_EQ(gd.drawPage, 1);
+  EXPECT_EQ(g.legendText, "");
+  EXPECT_EQ(gd.planeMask, 8);
+  PlatformStop();
+  fs::current_path(previous);
 }
 
 // --- Screen styles: the day/night plane of the shown picture -----------------

@@ -16,8 +16,13 @@ fi
 # Lakes: Natural Earth 1:10m lakes shapefile, as shipped in Debian's GDL library package.
 if [ ! -f lakes/ne_10m_lakes.shp ]; then
   rm -rf gdl && mkdir -p gdl lakes
-  (cd gdl && apt-get download libgnudatalanguage0 >/dev/null && dpkg-deb -x ./*.deb root)
-  shp="$(find gdl/root -name 'ne_10m_lakes.shp' | head -n 1)"
+  if ! (cd gdl && apt-get download libgnudatalanguage0 >/dev/null); then
+    echo "apt-get download failed; run 'apt-get update' once and retry" >&2
+    exit 1
+  fi
+  (cd gdl && dpkg-deb -x ./*.deb root)
+  shp=gdl/root/usr/share/gnudatalanguage/resource/maps/high/ne_10m_lakes.shp
+  [ -f "$shp" ] || shp="$(find gdl/root -name 'ne_10m_lakes.shp' | head -n 1)"
   if [ -z "$shp" ]; then
     echo "ne_10m_lakes.shp not found in libgnudatalanguage0" >&2
     exit 1

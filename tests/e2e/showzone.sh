@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# SHOWZONE end to end: zones from a dgconfig.dat in the current folder (which
+# wins over the shipped one) and from the command line, then the listing.
+# usage: showzone.sh <dayglobe> <data-dir>
+set -euo pipefail
+dayglobe=$(realpath "$1")
+data=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+printf 'zone cet cet 1\r\nZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6\r\n' > dgconfig.dat
+"$dayglobe" --headless --data "$data" NOCOPY PCZONEEST \
+  "ZONE/cet/MEZ/1/MESZ/2/89/3/26/1/0/0/89/9/24/1/0/0" SHOWZONE > out.txt
+cat > expected.txt <<'END'
+   0     GMT     GMT     GMT     0.000     0.000       0.000000       0.000000
+   1     CET     MEZ    MESZ     1.000     2.000   16156.041667   16338.041667
+   2     EST     EST     EDT    -5.000    -4.000   16163.291667   16373.250000
+   3     EST     EST     EDT    -5.000    -4.000   16163.291667   16373.250000
+   4     GMT     GMT     GMT     0.000     0.000       0.000000       0.000000
+END
+head -n 5 out.txt > got.txt
+if ! diff -u expected.txt got.txt; then
+  echo "showzone: listing differs"
+  exit 1
+fi
+echo "showzone: ok"

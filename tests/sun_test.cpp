@@ -112,6 +112,10 @@ TEST_F(Sun, SunriseSunsetText) {
       // A sunset at 23:59:42 rounds to 24:00 and reads 00:00.
       {0.747476851851852, 0, 0, 0, 0, "Sun rise/set=11:53/00:00"},
   };
+  // An absurd home longitude (a place file's 1e300) still gives a time.
+  EXPECT_EQ(SunriseSunsetText(0.5, 0, 0, 0, 1e300).size(), 24u);
+  EXPECT_EQ(SunriseSunsetText(0.5, 0, 0, 0, -1e300).size(), 24u);
+  EXPECT_EQ(SunriseSunsetText(0.5, 0, 0, 0, INFINITY).size(), 24u);
   for (const Case& c : cases)
     EXPECT_EQ(SunriseSunsetText(c.dayFraction, c.sunLat, c.sunLon, c.homeLatDeg * d2r, c.homeLonDeg * d2r), c.text)
         << c.homeLatDeg << " " << c.sunLat;

@@ -118,6 +118,25 @@ TEST_F(Trig, Wraps) {
   }
 }
 
+TEST_F(Trig, WrapsOfAbsurdAnglesEnd) {
+  // A longitude of 1e300 from a data file must not keep the wraps turning.
+  double a = 1e300;
+  WrapToHalfTurn(a);
+  EXPECT_GE(a, -180);
+  EXPECT_LE(a, 180);
+  double lon = -1e300;
+  WrapToMapWindow(lon, -180, 180);
+  EXPECT_GE(lon, -180);
+  EXPECT_LE(lon, 180);
+  lon = 1e7 + 30;  // 27777 turns and 310 degrees, taken exactly
+  WrapToMapWindow(lon, -180, 180);
+  EXPECT_EQ(lon, -50);
+  lon = INFINITY;
+  WrapToMapWindow(lon, -180, 180);
+  EXPECT_EQ(lon, INFINITY);
+  EXPECT_EQ(FormatDegMinSec(NAN, "EW"), "   0 00 00E");
+}
+
 TEST_F(Trig, FormatDegMinSec) {
   EXPECT_EQ(FormatDegMinSec(38.8977, "NS"), "  38 53 51N");
   EXPECT_EQ(FormatDegMinSec(-0.5, "NS"), "   0 30 00S");

@@ -40,9 +40,15 @@ void SunPositionWith(DayNumber t, int corrections, double& lat, double& lon) {
   lon = x;
 }
 
+constexpr double kLongDays = 1024;
+
 // Minutes of the day of an event a degrees of sun longitude away, as "hh:mm".
 std::string EventTime(double a, double homeLon, double dayFraction) {
   double x = (a - homeLon * g.radToDeg) / 360 + dayFraction;
+  // An absurd home longitude (from a place file) keeps only its fraction of
+  // a day, so the whole-day loops below stay short.
+  if (!std::isfinite(x)) x = 0;
+  else if (std::fabs(x) > kLongDays) x -= std::floor(x);
   while (x < 0) x += 1;
   long m = static_cast<long>(0.5 + 1440 * x);
   while (m >= 1440) m -= 1440;

@@ -15,6 +15,18 @@ void PutTwoDigits(std::string& text, long v) {
   text += static_cast<char>('0' + v % 10);
 }
 
+// Beyond this many degrees a wrap by whole turns takes the remainder first,
+// so that an absurd coordinate from a data file cannot keep the loops
+// running for ages; inside it the turns are taken one at a time.
+constexpr double kLongWrap = 1.0e6;
+
+// False for an infinite or undefined angle, which no whole turn can move.
+bool ReduceForWrap(double& a) {
+  if (!std::isfinite(a)) return false;
+  if (std::fabs(a) > kLongWrap) a = std::fmod(a, 360.0);
+  return true;
+}
+
 }  // namespace
 
 void BuildTrigTables() {
@@ -85,17 +97,20 @@ double ArcTan2Positive(double y, double x) {
 }
 
 void WrapToMapWindow(double& lon, double low, double high) {
+  if (!ReduceForWrap(lon) || !std::isfinite(low) || !std::isfinite(high)) return;
   while (lon > high) lon -= 360;
   while (lon < low) lon += 360;
 }
 
 void WrapToHalfTurn(double& a) {
+  if (!ReduceForWrap(a)) return;
   while (a > 180) a -= 360;
   while (a < -180) a += 360;
 }
 
 std::string FormatDegMinSec(double angle, std::string_view letters) {
   WrapToHalfTurn(angle);
+  if (!std::isfinite(angle)) angle = 0;
   char letter = letters.size() > 0 ? letters[0] : ' ';
   if (angle < 0) {
     letter = letters.size() > 1 ? letters[1] : ' ';

@@ -1,0 +1,82 @@
+// Benchmarks of the time and sun code: sun position, table trigonometry, sunrise/sunset, zones.
+#include <benchmark/benchmark.h>
+
+#include "config/zones.h"
+#include "time/sun.h"
+#include "time/trig.h"
+
+namespace {
+
+void SetUpState() {
+  ClearProgramState();
+  g.degToRad = 0.017453292519943295;
+  g.radToDeg = 57.29577951308232;
+  g.sunAngleSin = -0.0145438976515827;
+  BuildTrigTables();
+}
+
+void BM_SunPosition(benchmark::State& state) {
+  SetUpState();
+  DayNumber t = 16120.5;
+  for (auto _ : state) {
+    double lat, lon;
+    SunPosition(t, lat, lon);
+    benchmark::DoNotOptimize(lat);
+    benchmark::DoNotOptimize(lon);
+    t += 0.001;
+  }
+}
+BENCHMARK(BM_SunPosition);
+
+void BM_TableSin(benchmark::State& state) {
+  SetUpState();
+  int a = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(TableSin(static_cast<BinaryAngle>(a - 16384)));
+    a = (a + 97) & 32767;
+  }
+}
+BENCHMARK(BM_TableSin);
+
+void BM_TableArcTan(benchmark::State& state) {
+  SetUpState();
+  int32_t p = 1, q = 70000;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(TableArcTan(p, q));
+    p = (p * 7 + 13) % 100000 - 50000;
+  }
+}
+BENCHMARK(BM_TableArcTan);
+
+void BM_IntSqrt(benchmark::State& state) {
+  SetUpState();
+  int32_t n = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(IntSqrt(n));
+    n = (n * 31 + 7) & 0x0FFFFFFF;
+  }
+}
+BENCHMARK(BM_IntSqrt);
+
+void BM_SunriseSunsetText(benchmark::State& state) {
+  SetUpState();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(SunriseSunsetText(0.5, -11.648053382160022, 3.4186963048224244,
+                                               38.8977 * g.degToRad, -77.0365 * g.degToRad));
+}
+BENCHMARK(BM_SunriseSunsetText);
+
+// Offset of a tz zone, as each display pass and each place time asks it.
+void BM_TzZoneOffset(benchmark::State& state) {
+  SetUpState();
+  DefineTzZone("TZONE NY America/New_York");
+  const ZoneRecord& z = g.zoneTable[1];
+  DayNumber t = 30000.25;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ZoneOffset(z, t));
+    t += 0.01;
+  }
+}
+BENCHMARK(BM_TzZoneOffset);
+
+}  // namespace

@@ -1,0 +1,226 @@
+// Place file: header kinds, records and their label text, option letters and
+// zone fields, the home place and slots, the 300-place limit, missing files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "places_testing.h"
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+
+using PlaceFile = PlacesTest;
+
+TEST_F(PlaceFile, EmptyFileIsAZoneNameHeaderWithAnEmptyHomeAtTheOrigin) {
+  g.displayZone.standardName = "XYZ";
+  g.homeLat = 1.0;
+  Read("");
+  EXPECT_EQ(g.displayZone.zoneKey, "GMT");
+  EXPECT_EQ(g.homeName, "");
+  EXPECT_EQ(g.homeLat, 0.0);
+  EXPECT_EQ(g.homeLon, 0.0);
+  EXPECT_EQ(places.placeCount, 0);
+  EXPECT_EQ(places.placeTimesOn, 0);
+}
+
+TEST_F(PlaceFile, FirstLineThatIsAPlaceIsTheHomePlaceAndKeepsThePcZone) {
+  Zone("ZONE EST EST -5");
+  g.pcZone = g.zoneTable[FindZone("EST")];
+  Read("40.7 -74.0 New York");
+  EXPECT_EQ(g.displayZone.zoneKey, "EST");
+  EXPECT_EQ(g.homeName, "New York");
+  EXPECT_EQ(g.homeLat, 40.7 * kDegToRad);
+  EXPECT_EQ(g.homeLon, -74.0 * kDegToRad);
+  ASSERT_EQ(places.placeCount, 1);
+  EXPECT_EQ(places.placeSlotText[1], "New York");
+  EXPECT_EQ(places.placeTable[1].nameX, LonToX(-74.0) + 7);  // right of the marker
+}
+
+TEST_F(PlaceFile, FixedOffsetHeaderSetsThePcZoneAndShiftsTheLegend) {
+  g.displayZone.daylightStart = 100;
+  g.displayZone.daylightEnd = 200;
+  g.displayZone.tzLocation = "Europe/Paris";
+  Read("5 EST 1\n0 0 Origin");
+  EXPECT_EQ(g.pcZone.standardName, "EST");
+  EXPECT_EQ(g.pcZone.standardOffset, -5.0);
+  EXPECT_EQ(g.pcZone.daylightEnd, -1000.0);
+  EXPECT_EQ(g.displayZone.standardName, "EST");
+  EXPECT_EQ(g.displayZone.standardOffset, -4.0);
+  // No daylight time and no tz rules on any date.
+  EXPECT_EQ(ZoneOffset(g.displayZone, 150.0), -4.0 / 24);
+  EXPECT_EQ(ZoneOffset(g.pcZone, 150.0), -5.0 / 24);
+  EXPECT_EQ(ZoneName(g.displayZone, 150.0), "EST");
+  EXPECT_EQ(g.homeName, "Origin");
+}
+
+TEST_F(PlaceFile, ZoneNameHeaderFindsDefinedZonesCaseSensitively) {
+  Zone("ZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6");
+  struct Case {
+    const char* header;
+    const char* key;
+  } cases[] = {{"EST", "EST"}, {"est", "GMT"}, {"PCZONEEST", "EST"}, {"XYZ", "GMT"}};
+  for (const Case& c : cases) {
+    g.displayZone = g.zoneTable[0];
+    Read(std::string(c.header) + "\n10 10 Home");
+    EXPECT_EQ(g.displayZone.zoneKey, c.key) << c.header;
+    EXPECT_EQ(g.homeName, "Home") << c.header;
+  }
+}
+
+TEST_F(PlaceFile, LabelTextKeepsItsSeparatorsAndStopsAtOptionsOrField20) {
+  struct Case {
+    const char* line;
+    const char* label;
+  } cases[] = {
+      {"10 20 Rio/Brazil  de:x", "Rio/Brazil de:x"},
+      {"10 20 Cape Town !W", "Cape Town"},
+      {"10 20 A B !Y", "A B"},
+      // 22 words: fields beyond 20 run together into field 20.
+      {"10 20 c d e f g h i j k l m n o p q r s t u v", "c d e f g h i j k l m n o p q r s tuv"},
+  };
+  for (const Case& c : cases) {
+    Read(std::string("GMT\n") + c.line);
+    EXPECT_EQ(g.homeName, std::string(c.label).substr(0, 20)) << c.line;
+    EXPECT_EQ(places.placeSlotText[1], c.label) << c.line;
+  }
+}
+
+// The options field and the zone field: timeCode, font, colour and the
+// position chosen (observed through the label's corner relative to the marker).
+TEST_F(PlaceFile, OptionLettersAndZoneFields) {
+  Zone("ZONE JST JST 9");
+  const int16_t x = LonToX(20), y = LatToY(10);
+  struct Case {
+    const char* options;
+    int timeCode;
+    int font, colour;
+    int dx, dy;  // label corner - marker, for a 5-letter name
+  } cases[] = {
+      {"", -127, 2, 7, 7, -4},
+      {"!R+9", 36, 2, 7, 7, -4},
+      {"!R *JST", -98, 2, 7, 7, -4},
+      {"!R JST", -99, 2, 7, 7, -4},
+      {"!+9 XYZ", -99, 2, 7, 7, -4},    // zone field wins over the offset; unknown is GMT
+      {"!+5R", -127, 2, 7, 7, -4},      // +5R is not a number, R still applies
+      {"!L+5.5", 22, 2, 7, -7 - 8 * 11, -4},
+      {"!B-2.125", -8, 2, 7, -44, 4},   // -8.5 quarters round to even
+      {"!A", -127, 2, 7, -20, -12},
+      {"!ALR", -127, 2, 7, 7, -4},      // the last position letter counts
+      {"!Y", -127, 2, 5, 7, -4},
+      {"!YW", -127, 2, 7, 7, -4},
+      {"!E", -127, 0, 7, 7, -7},        // height 14
+      {"!ED", -127, 2, 7, 7, -7},       // D keeps the height
+      {"!rqz", -127, 2, 7, 7, -4},      // unknown letters are ignored
+      // Offsets the field cannot hold give no time.
+      {"!-23.75", -95, 2, 7, 7, -4},
+      {"!-24", -127, 2, 7, 7, -4},
+      {"!+31.75", 127, 2, 7, 7, -4},
+      {"!+32", -127, 2, 7, 7, -4},
+      {"!+1e9", -127, 2, 7, 7, -4},
+  };
+  for (const Case& c : cases) {
+    ClearPlaces();
+    Read(std::string("GMT\n10 20 Tokyo ") + c.options);
+    ASSERT_EQ(places.placeCount, 1) << c.options;
+    const PlaceRecord& p = places.placeTable[1];
+    EXPECT_EQ(p.timeCode, c.timeCode) << c.options;
+    EXPECT_EQ(p.labelFont, c.font) << c.options;
+    EXPECT_EQ(p.labelColour, c.colour) << c.options;
+    EXPECT_EQ(p.nameX - x, c.dx) << c.options;
+    EXPECT_EQ(p.labelY - y, c.dy) << c.options;
+    EXPECT_EQ(places.placeTimesOn, c.timeCode > -100 ? 1 : 0) << c.options;
+    EXPECT_EQ(p.zoneIndex, std::string(c.options).find("JST") != std::string::npos ? 1 : 0)
+        << c.options;
+  }
+}
+
+TEST_F(PlaceFile, ZoneTimeLabelsReserveTheTimeAndTheZoneName) {
+  Zone("ZONE JST JST 9");
+  Read("GMT\n10 20 Tokyo !R *JST");
+  const PlaceRecord& p = places.placeTable[1];
+  EXPECT_EQ(p.zoneIndex, FindZone("JST"));
+  EXPECT_EQ(places.placeSlotText[1], "Tokyo       JST");
+  EXPECT_EQ(p.nameLength, 15);
+  EXPECT_EQ(p.labelX, p.nameX + 8 * 11 - 40);  // just after the first of the six blanks
+  EXPECT_EQ(g.homeName, "Tokyo");               // before the time space
+}
+
+TEST_F(PlaceFile, SlotsKeepTheFirstDrawnPlacesAndTheHomeIsTheFirstRecord) {
+  // The first record lies on the top edge and is not drawn, yet it is home.
+  Read("GMT\n90 0 Pole\n-50 -150 A\n-30 -150 B\n-10 -150 C\n10 -150 D\n30 -150 E\n0 0");
+  EXPECT_EQ(g.homeName, "Pole");
+  EXPECT_EQ(g.homeLat, 90 * kDegToRad);
+  EXPECT_EQ(places.placeCount, 5);
+  EXPECT_EQ(places.placeSlotText[1], "A");
+  EXPECT_EQ(g.placeSlotLat[1], -50.0);
+  EXPECT_EQ(places.placeSlotText[3], "C");
+  EXPECT_EQ(places.placeSlotText[4], "");  // the last record, not drawn, reused slot 4
+  EXPECT_EQ(g.placeSlotLat[4], 0.0);
+}
+
+TEST_F(PlaceFile, ReadingStopsAfterThe300thDrawnPlace) {
+  g.placesOn = 0;  // no overlap test: every record at the same point is drawn
+  std::string text = "GMT\n";
+  for (int i = 1; i <= 305; i++) {
+    text += "10 10 P" + std::to_string(i) + "\n";
+    if (i % 50 == 0) text += "10 10\n";  // not drawn, not counted
+  }
+  Read(text);
+  EXPECT_EQ(places.placeCount, 300);
+  EXPECT_EQ(places.placeSlotText[4], "P300");
+}
+
+TEST_F(PlaceFile, PerMapFileComesFirstThenTheCommonFile) {
+  EXPECT_EQ(PlaceFileName(2), "dgl2.dat");
+  EXPECT_EQ(PlaceFileName(0), "dgl0.dat");
+  EXPECT_EQ(PlaceFileName(-3), "dgl-3.dat");
+  WriteFile("dayglobe.dat", "GMT\n10 10 Common");
+  WriteFile("dgl1.dat", "GMT\n10 10 Own");
+  ReadPlaces();
+  EXPECT_EQ(g.homeName, "Own");
+  g.mapNumber = 2;
+  ReadPlaces();
+  EXPECT_EQ(g.homeName, "Common");
+}
+
+TEST_F(PlaceFile, NoPlaceFileDrawsNothingAndLeavesNoStaleTimes) {
+  Zone("ZONE JST JST 9");
+  Read("GMT\n10 20 Tokyo !R *JST");
+  ASSERT_EQ(places.placeTimesOn, 1);
+  std::filesystem::remove(root / "cwd" / "dayglobe.dat");
+  g.homeLat = 0.5;
+  g.displayZone = g.zoneTable[1];
+  ReadPlaces();
+  EXPECT_EQ(places.placeCount, 0);
+  EXPECT_EQ(places.placeTimesOn, 0);
+  EXPECT_EQ(g.homeName, "nowhere");
+  EXPECT_EQ(g.placeSlotLat[1], 0.0);
+  EXPECT_EQ(g.placeSlotLon[1], 0.0);
+  EXPECT_EQ(g.homeLat, 0.5);
+  EXPECT_EQ(g.displayZone.zoneKey, "JST");
+}
+
+TEST_F(PlaceFile, InvalidNumbersReadAsZero) {
+  Read("GMT\n1.2.3 east Nowhere");
+  EXPECT_EQ(g.placeSlotLat[1], 0.0);
+  EXPECT_EQ(g.placeSlotLon[1], 0.0);
+  EXPECT_EQ(places.placeTable[1].nameX, LonToX(0) + 7);
+}
+
+TEST(ReadReal, AcceptsOnlyWholeNumbers) {
+  struct Case {
+    const char* text;
+    bool valid;
+    double value;
+  } cases[] = {{"+9", true, 9},   {"-5.5", true, -5.5}, {".5", true, 0.5}, {"5.", true, 5},
+               {"+5R", false, 0}, {"-", false, 0},      {"", false, 0},    {"1-2", false, 0},
+               {"1e2", true, 100}, {" 1", false, 0}};
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(ReadReal(c.text, v), c.valid) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Benchmarks of the map code: loading Map1, the rectangular terminator in
+// both forms, the polar terminator with its fill, and the grid.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "driver/state.h"
+#include "graphics/graphics.h"
+#include "map/grid.h"
+#include "map/mapfile.h"
+#include "map/projection.h"
+#include "map/terminator.h"
+#include "platform/platform.h"
+#include "time/trig.h"
+
+namespace {
+
+void SetUpMapState() {
+  ClearProgramState();
+  g.degToRad = 0.017453292519943295;
+  g.radToDeg = 57.29577951308232;
+  BuildTrigTables();
+  if (platformOptions.dataDir.empty()) platformOptions.dataDir = DG_SOURCE_DATA_DIR;
+  SetGraphicsDefaults();
+  gd.graphicsActive = false;
+  gd.fullColourMap = false;
+  std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette);
+  SwitchScreen(1);
+  gd.comparePlanes = 15;
+  ResetMapFileState();
+  SetFreeMemory(400000);
+  g.keyTailMark = KeyTail();
+}
+
+// Loads map n; false when its file is not there.
+bool Load(int n) {
+  if (ResolveDataFile("Map" + std::to_string(n) + ".EGA").empty()) return false;
+  g.mapNumber = static_cast<int16_t>(n);
+  LoadMap();
+  return g.mapNumber == n;
+}
+
+void BM_LoadMap1(benchmark::State& state) {
+  SetUpMapState();
+  g.useVideoRam = static_cast<uint8_t>(state.range(0));
+  if (!Load(1)) {
+    state.SkipWithError("data/Map1.EGA is missing");
+    return;
+  }
+  for (auto _ : state) {
+    g.mapNumber = 1;
+    LoadMap();
+  }
+}
+BENCHMARK(BM_LoadMap1)->Arg(0)->Arg(1)->ArgName("useVideoRam");
+
+void BM_DaylightRectangular(benchmark::State& state) {
+  SetUpMapState();
+  g.mapNumber = 0;
+  LoadMap();  // the whole world
+  g.fastMode = static_cast<uint8_t>(state.range(0));
+  gd.planeMask = 8;
+  double sunLat = 23.44;
+  for (auto _ : state) {
+    DrawDaylightRectangular(sunLat, 37.5);
+    sunLat = -sunLat;
+  }
+}
+BENCHMARK(BM_DaylightRectangular)->Arg(1)->Arg(0)->ArgName("fast");
+
+void BM_DaylightPolarMap2(benchmark::State& state) {
+  SetUpMapState();
+  if (!Load(2)) {
+    state.SkipWithError("data/Map2.EGA is missing");
+    return;
+  }
+  for (auto _ : state) {
+    std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
+    DrawDaylightPolar(17.5, 45);
+  }
+}
+BENCHMARK(BM_DaylightPolarMap2);
+
+void BM_DrawGrid(benchmark::State& state) {
+  SetUpMapState();
+  bool polar = state.range(0) != 0;
+  if (!Load(polar ? 2 : 1)) {
+    state.SkipWithError("data/Map1.EGA or Map2.EGA is missing");
+    return;
+  }
+  g.gridOn = 1;
+  g.gridLabelsOn = 1;
+  g.gridSpacing = 15;
+  uint8_t saved[4][kPlaneBytes];
+  std::memcpy(saved, gd.planes[gd.drawPage], sizeof saved);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(gd.planes[gd.drawPage], saved, sizeof saved);
+    gd.planeMask = 15;
+    gd.drawColour = 15;
+    SetCombineMode(0);
+    state.ResumeTiming();
+    DrawGrid();
+  }
+}
+BENCHMARK(BM_DrawGrid)->Arg(0)->Arg(1)->ArgName("polar");
+
+}  // namespace

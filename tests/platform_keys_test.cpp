@@ -122,6 +122,13 @@ TEST(KeyDelivery, OneKeyPerLookIntoAnEmptyBufferAndNotIntoADrain) {
   EXPECT_FALSE(KeyAvailable());  // used up
 }
 
+TEST(KeyDelivery, ACompletedPassEndsTheDrain) {
+  StartHeadless("ab");
+  EXPECT_EQ(ReadKey(), 'a');
+  DisplayPassCompleted();
+  EXPECT_TRUE(KeyAvailable());  // the first look of the new pass is no drain
+}
+
 TEST(KeyDelivery, TailWrapsAroundTheSixteenSlotBuffer) {
   StartHeadless(std::string(40, 'k'));
   std::vector<uint16_t> tails;

@@ -7,7 +7,8 @@
 // the key buffer is empty; one item per look. A KeyAvailable poll right
 // after a key was read takes nothing: that is the program draining keys
 // typed earlier ("while a key is available, read it"), and a script key
-// must not vanish into such a drain. The next look delivers again.
+// must not vanish into such a drain. The next look, or any look after a
+// completed display pass, delivers again.
 //
 // When the script is used up, KeyAvailable is false; a blocking read with
 // nothing left (headless) gets Escape, so no wait lasts for ever, and a
@@ -230,6 +231,7 @@ uint8_t TickCount() {
 
 bool DisplayPassCompleted() {
   plat.passesCompleted++;
+  plat.drainPoll = false;  // a new pass looks afresh
   if (plat.active != Frontend::Headless) return false;
   return ScriptUsedUp() && KeyBufferEmpty() && plat.passesCompleted > plat.passesAtScriptEnd;
 }

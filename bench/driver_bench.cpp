@@ -1,5 +1,4 @@
-// Benchmarks of the driver: one complete display pass on the world map and
-// on the north polar map, and a whole headless run to the first picture.
+// Driver benchmarks: a display pass on the world and polar maps, start-up to the first picture.
 #include <benchmark/benchmark.h>
 
 #include <string>

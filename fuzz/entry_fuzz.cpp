@@ -1,5 +1,4 @@
-// Fuzz target: the number scanner on any typed line, read as a mixture of
-// number and integer fields until the line is used up.
+// Fuzz target: the number scanner on any typed line, as number and integer fields.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,4 @@
-// The program driver end to end: headless runs in-process through
-// RunDayglobe, checked through the transcript (legend texts, console lines)
-// and the exit code; and the abnormal-end report.
+// Driver end to end: in-process headless runs checked through the transcript and exit code.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

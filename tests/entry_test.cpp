@@ -1,5 +1,4 @@
-// Number entry: the scanner's grammar, field separation, defaults and the
-// caret line, as a table of typed lines and the fields read from them.
+// Number entry: scanner grammar, separators, defaults and carets as a table of typed lines.
 #include <gtest/gtest.h>
 
 #include <vector>

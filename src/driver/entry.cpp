@@ -1,5 +1,4 @@
-// Console number entry: the table-driven number scanner, ReadNumber,
-// ReadInteger and the caret line of EntryAccepted.
+// Console number entry: the scanner transition table, ReadNumber, ReadInteger, EntryAccepted.
 #include "driver/entry.h"
 
 #include <cmath>

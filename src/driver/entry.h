@@ -1,5 +1,4 @@
-// Console number entry: the table-driven number scanner behind the F and T
-// prompts, with caret marks under fields that fail to scan.
+// Console number entry: the table-driven number scanner with caret marks for the F and T prompts.
 #pragma once
 #include <cstdint>
 #include <string>

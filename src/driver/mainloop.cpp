@@ -1,6 +1,4 @@
-// Main loop and keyboard commands: one pass after another (redraw when
-// asked, display update when no key came, one command), and the F, T, R, P,
-// help and exit commands.
+// Main loop and keyboard commands: redraw, update, one command per pass; F, T, R, P, help, exit.
 #include "driver/mainloop.h"
 
 #include <cstring>

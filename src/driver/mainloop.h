@@ -1,5 +1,4 @@
-// Main loop and keyboard commands: the pass loop, the key fetch and the
-// F, T, R, P, help and exit commands.
+// Main loop and keyboard commands: the pass loop, the key fetch, F, T, R, P, help and exit.
 #pragma once
 
 // Runs passes until the program ends through ExitProgram.

@@ -1,5 +1,4 @@
-// Start-up sequence, orderly end and the abnormal-end report, and the
-// in-process entry that runs the program for one command line.
+// Start-up sequence, orderly end, abnormal-end report and the in-process program entry.
 #include "driver/startup.h"
 
 #include <cstdio>

@@ -1,5 +1,4 @@
-// Start-up and the end of the program: StartUp, ExitProgram, ExitHandler,
-// the run-time error table and the in-process entry RunDayglobe.
+// Start-up and end of the program: StartUp, ExitProgram, ExitHandler, runErrorTable, RunDayglobe.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,6 +1,4 @@
-// Display update pass: time through the zones, sun position, day and night,
-// frame, sun marker, azimuth and elevation, legend and place times on the
-// hidden page, then the page flip.
+// Display update pass: time, sun, daylight, marker, legend and place times, then the page flip.
 #include "driver/update.h"
 
 #include <cmath>

@@ -1,5 +1,4 @@
-// Display update pass: time, sun, day and night, sun marker, legend and
-// place times on the hidden page, then the page flip.
+// Display update pass: time, sun, daylight, marker, legend and place times, then the page flip.
 #pragma once
 #include <string>
 

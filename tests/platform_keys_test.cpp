@@ -146,7 +146,9 @@ TEST(KeyDelivery, TailWrapsAroundTheSixteenSlotBuffer) {
 
 TEST(KeyDelivery, UsedUpScriptNeverBlocks) {
   StartHeadless("a");
+  EXPECT_FALSE(InputUsedUp());
   EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_TRUE(InputUsedUp());
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(ReadKey(), 27);  // nothing left: Escape
   WaitForKey();              // returns, with Escape waiting

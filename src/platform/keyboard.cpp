@@ -221,6 +221,8 @@ uint16_t KeyTail() {
   return plat.keyTail;
 }
 
+bool InputUsedUp() { return !RealTimeFrontend() && ScriptUsedUp() && KeyBufferEmpty(); }
+
 uint8_t ShiftState() { return plat.shiftState; }
 
 uint8_t TickCount() {

@@ -100,6 +100,11 @@ void WaitForKey();
 // The keyboard buffer's tail: changes whenever a key is typed.
 uint16_t KeyTail();
 
+// Headless only: the key script is used up and no key is waiting, so no more
+// input will ever come. A loop that waits for the user (the pointer tools)
+// should give up as on Escape. Always false in the window and terminal.
+bool InputUsedUp();
+
 // Shift-state byte: bit 2 Ctrl held, bit 3 Alt held.
 uint8_t ShiftState();
 

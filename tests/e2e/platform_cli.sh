@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The program's command line end to end: --help, refused options, the
+# missing window, a headless run to its snapshot, a key script's console
+# transcript on standard output and in the log, lookup in the current folder.
+# usage: platform_cli.sh <dayglobe> <data-dir>
+set -euo pipefail
+dayglobe=$(realpath "$1")
+data=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$dayglobe" --help >help.txt || fail "--help exit code"
+for word in --headless --keys --snapshot --log --data --at COLORnxxyy; do
+  grep -q -- "$word" help.txt || fail "--help lacks $word"
+done
+
+for args in "--nosuch" "--at 1989-13-01T00:00:00" "--keys {nosuch}" "--fps"; do
+  # shellcheck disable=SC2086
+  if "$dayglobe" $args --headless >out.txt 2>&1; then fail "$args accepted"; fi
+  [[ -s out.txt ]] || fail "$args: no message"
+done
+
+# No frontend given and no window: one line saying how to run headless.
+if "$dayglobe" NOCOPY >out.txt 2>&1 </dev/null; then fail "ran without a frontend"; fi
+grep -q -- --headless out.txt || fail "no hint at --headless"
+
+# Headless to the first pass: a 640x350 PNG.
+"$dayglobe" --headless --data "$data" --at 1989-02-18T12:30:00 NOCOPY --snapshot a.png >/dev/null \
+  || fail "headless run"
+[[ $(head -c 8 a.png | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "snapshot is no PNG"
+[[ $(od -An -tu1 -j16 -N8 a.png | tr -s ' ') == " 0 0 2 128 0 0 1 94" ]] || fail "snapshot is not 640x350"
+
+# The P dialogue typed by the script: console lines on stdout and in the log.
+"$dayglobe" --headless --data "$data" --at 1989-02-18T12:30:00 NOCOPY --log run.log \
+  --keys 'pNOC{bs}CITY\n\n' >out.txt || fail "scripted run"
+grep -qx 'Enter parameter (null to end) - NOCITY' out.txt || fail "typed line not on stdout"
+grep -qx 'console: Enter parameter (null to end) - NOCITY' run.log || fail "typed line not in the log"
+grep -q '^text [0-9]* [0-9]* [0-9]* "' run.log || fail "no graphics texts in the log"
+
+# A map in the current folder wins over the data folder (case ignored).
+cp "$data/Map2.EGA" map1.ega
+"$dayglobe" --headless --data "$data" --at 1989-02-18T12:30:00 NOCOPY --snapshot b.png >/dev/null \
+  || fail "run with a local map"
+cmp -s a.png b.png && fail "map1.ega in the current folder not used"
+echo "platform_cli: ok"

@@ -60,6 +60,11 @@ def read_zone_tables():
     return locations
 
 
+def as_written(lat, lon):
+    """Coordinates as the place file gives them (two decimals), so placement is judged on them."""
+    return {"lat": float(f"{lat:.2f}"), "lon": float(f"{lon:.2f}")}
+
+
 def read_cities(path, locations):
     cities = []
     with open(path, encoding="utf-8") as f:
@@ -77,7 +82,7 @@ def read_cities(path, locations):
                     coords = (float(lat), float(lon))
             if coords is None:
                 coords = locations[zone]
-            cities.append({"label": label, "zone": zone, "lat": coords[0], "lon": coords[1],
+            cities.append({"label": label, "zone": zone, **as_written(*coords),
                            "options": options})
     return cities
 
@@ -89,7 +94,7 @@ def extra_candidates(locations, known_labels):
         label = zone.rsplit("/", 1)[-1].replace("_", " ")
         if label in known_labels or zone.startswith("Etc/"):
             continue
-        extra.append({"label": label, "zone": zone, "lat": lat, "lon": lon, "options": ""})
+        extra.append({"label": label, "zone": zone, **as_written(lat, lon), "options": ""})
     return extra
 
 

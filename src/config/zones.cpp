@@ -111,12 +111,13 @@ const date::time_zone* SystemZone() {
 // when that lies in or after 2037, the rules of the latest earlier year that
 // starts on the same weekday and has the same length apply: the weekday
 // rules of daylight time repeat with the calendar.
+// The library ends the last period at the end of its time range.
+const SysSeconds kOpenEnd{date::sys_days{date::year{9999} / date::January / 1}};
+
 date::sys_info InfoAt(const date::time_zone& zone, SysSeconds t) {
   using namespace date;
-  // The library ends the last period at the end of its time range.
-  const SysSeconds open{sys_days{year{9999} / January / 1}};
   sys_info info = zone.get_info(t);
-  if (info.end < open) return info;
+  if (info.end < kOpenEnd) return info;
   int last = static_cast<int>(year_month_day{floor<days>(info.begin)}.year());
   int wanted = static_cast<int>(year_month_day{floor<days>(t)}.year());
   if (last < 2037 || wanted <= last) return info;
@@ -128,22 +129,19 @@ date::sys_info InfoAt(const date::time_zone& zone, SysSeconds t) {
   auto shift = sys_days{year{like} / January / 1} - from;
   sys_info folded = zone.get_info(t + shift);
   folded.begin -= shift;
-  if (folded.end < open) folded.end -= shift;
+  if (folded.end < kOpenEnd) folded.end -= shift;
   return folded;
 }
 
-// Offset (hours) and name of a tz zone at d; false when its location is unknown.
-bool TzInfoAt(const std::string& location, DayNumber d, double& hours, std::string& name) {
+// The rules in force at d of a tz zone's location; false when it is unknown.
+bool TzInfoAt(const std::string& location, DayNumber d, date::sys_info& info) {
   const date::time_zone* zone = nullptr;
   try {
     zone = date::locate_zone(location);
   } catch (...) {
     return false;
   }
-  date::sys_info info = InfoAt(*zone, ToSysSeconds(d));
-  hours = static_cast<double>(info.offset.count()) / 3600.0;
-  name = info.abbrev;
-  Cut(name, kMaxZoneName);
+  info = InfoAt(*zone, ToSysSeconds(d));
   return true;
 }
 
@@ -194,11 +192,9 @@ void FillYear(ZoneRecord& z, const date::time_zone& zone, int year) {
 
 double ZoneOffset(const ZoneRecord& z, DayNumber d) {
 #if DG_HAVE_DATE_TZ
-  if (!z.tzLocation.empty()) {
-    double hours = 0;
-    std::string name;
-    if (TzInfoAt(z.tzLocation, d, hours, name)) return hours / 24;
-  }
+  date::sys_info info;
+  if (!z.tzLocation.empty() && TzInfoAt(z.tzLocation, d, info))
+    return static_cast<double>(info.offset.count()) / 3600.0 / 24;
 #endif
   if (d < z.daylightStart || d > z.daylightEnd) return z.standardOffset / 24;
   return z.daylightOffset / 24;
@@ -206,10 +202,10 @@ double ZoneOffset(const ZoneRecord& z, DayNumber d) {
 
 std::string ZoneName(const ZoneRecord& z, DayNumber d) {
 #if DG_HAVE_DATE_TZ
-  if (!z.tzLocation.empty()) {
-    double hours = 0;
-    std::string name;
-    if (TzInfoAt(z.tzLocation, d, hours, name)) return name;
+  date::sys_info info;
+  if (!z.tzLocation.empty() && TzInfoAt(z.tzLocation, d, info)) {
+    Cut(info.abbrev, kMaxZoneName);
+    return info.abbrev;
   }
 #endif
   if (d < z.daylightStart || d > z.daylightEnd) return z.standardName;

@@ -161,4 +161,5 @@ TEST_F(GraphicsPrimitives, PixelMatchesLooksOnlyAtTheComparedPlanes) {
   }
   gd.comparePlanes = 15;
   EXPECT_TRUE(PixelMatches(10, 3, 0));
+  for (auto [x, y] : {std::pair{-1, 3}, {640, 3}, {5, -1}, {5, 350}}) EXPECT_FALSE(PixelMatches(x, y, 0)) << x << "," << y;
 }

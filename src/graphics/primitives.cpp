@@ -112,6 +112,8 @@ void DrawSpan(int16_t x1, int16_t y, int16_t x2) {
 }
 
 bool PixelMatches(int16_t x, int16_t y, int colour) {
+  // A pixel off the screen has no byte in the row table: it matches nothing.
+  if (x < 0 || x > gd.maxX || y < 0 || y > gd.maxY) return false;
   const uint8_t m = CompareByte(gd.drawPage, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(colour),
                                 gd.comparePlanes);
   return (m >> (7 - (x & 7))) & 1;

@@ -89,7 +89,7 @@ const date::time_zone* LocateZone(const std::string& location) {
 }
 
 // The system's own zone: TZ when set (a zone name, optionally ":" or a
-// zoneinfo path before it), else the zone of /etc/localtime.
+// zoneinfo path before it), else the zone of /etc/localtime, else UTC.
 const date::time_zone* SystemZone() {
   const char* tz = std::getenv("TZ");
   if (tz != nullptr && *tz != '\0') {
@@ -102,8 +102,9 @@ const date::time_zone* SystemZone() {
   try {
     return date::current_zone();
   } catch (...) {
-    return nullptr;
   }
+  // A system without a zone setting keeps universal time.
+  return LocateZone("Etc/UTC");
 }
 
 // The tz files hold explicit transitions only up to 2037 (later ones follow

@@ -210,6 +210,15 @@ TEST(UpdatePass, PlaceTimesFollowTheirCodes) {
   EXPECT_EQ(times, (std::vector<std::string>{"\"21:00\"", "\"12:00 GMT\"", "\"06:45\""}));
 }
 
+TEST(UpdatePass, PolarSunOffThePictureSitsOnTheNearestEdge) {
+  // In February the sub-solar point lies far beyond the north polar map's rim,
+  // straight below the pole for a sun near longitude 0.
+  RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "MAP2"});
+  EXPECT_EQ(g.sunY, 349);
+  EXPECT_GT(g.sunX, 320);
+  EXPECT_LT(g.sunX, 400);
+}
+
 TEST(UpdatePass, AKeyArrivingEndsThePassWithThePageUnshown) {
   const fs::path folder = TestRoot() / "early";
   fs::create_directories(folder);

@@ -25,6 +25,10 @@ constexpr int kToneHertz = 440;
 constexpr int16_t kLegendLowerY = 335;  // the only line of modes 2 and 3, first of mode 4
 constexpr int16_t kLegendUpperY = 321;  // second line of mode 4
 
+// The pass builds its texts in place (assign/append), so their buffers are
+// reused from pass to pass.
+std::string placeTimeText;  // "hh:mm" and a zone name, rebuilt for each place
+
 enum LegendMode : uint8_t { kLegendNone = 0, kLegendTime = 2, kLegendSun = 3, kLegendFull = 4 };
 
 // legendText centred on the screen at row y.
@@ -43,22 +47,24 @@ void DrawLegend() {
   SetCombineMode(0);
   SetDrawMode(255, 255);
   switch (g.legendMode) {
-    case kLegendFull: {
-      const std::string lat = LegendNumber(std::fabs(g.sunLat)) + (g.sunLat < 0 ? "S" : "N");
-      const std::string lon = LegendNumber(std::fabs(g.sunLon)) + (g.sunLon < 0 ? "W" : "E");
-      g.legendText = " Sun Lat/Long=" + lat + lon + "   " + g.timeText + " ";
+    case kLegendFull:
+      g.legendText.assign(" Sun Lat/Long=")
+          .append(LegendNumber(std::fabs(g.sunLat))).append(g.sunLat < 0 ? "S" : "N")
+          .append(LegendNumber(std::fabs(g.sunLon))).append(g.sunLon < 0 ? "W" : "E")
+          .append("   ").append(g.timeText).append(" ");
       DrawLegendLine(kLegendLowerY);
-      g.legendText = " " + g.homeName + " " + g.sunriseText + "  Sun Az/El=" +
-                     LegendNumber(g.sunAzimuth) + LegendNumber(g.sunElevation) + " ";
+      g.legendText.assign(" ").append(g.homeName).append(" ").append(g.sunriseText)
+          .append("  Sun Az/El=").append(LegendNumber(g.sunAzimuth))
+          .append(LegendNumber(g.sunElevation)).append(" ");
       DrawLegendLine(kLegendUpperY);
       break;
-    }
     case kLegendSun:
-      g.legendText = " " + g.homeName + " " + g.sunriseText + "  " + g.timeText + " ";
+      g.legendText.assign(" ").append(g.homeName).append(" ").append(g.sunriseText)
+          .append("  ").append(g.timeText).append(" ");
       DrawLegendLine(kLegendLowerY);
       break;
     default:
-      g.legendText = g.timeText;
+      g.legendText.assign(g.timeText);
       DrawLegendLine(kLegendLowerY);
       break;
   }
@@ -82,9 +88,9 @@ bool DrawPlaceTimes() {
                             : ZoneOffset(zone, g.universalTime) + g.universalTime;
     gd.fontIndex = place.labelFont;
     gd.drawColour = place.labelColour;
-    std::string text = FormatDateTime(t).substr(9, 5);
-    if (place.timeCode == -98) text += " " + ZoneName(zone, g.universalTime);
-    DrawText(place.labelX, place.labelY, text);
+    placeTimeText.assign(FormatDateTime(t), 9, 5);
+    if (place.timeCode == -98) placeTimeText.append(" ").append(ZoneName(zone, g.universalTime));
+    DrawText(place.labelX, place.labelY, placeTimeText);
     if (KeyArrived()) {
       gd.fontIndex = savedFont;
       gd.drawColour = savedColour;
@@ -150,7 +156,7 @@ void UpdateDisplay() {
   g.pcZoneOffset = ZoneOffset(g.pcZone, g.displayClockTime - g.pcZoneOffset);
   g.universalTime = g.displayClockTime - g.pcZoneOffset;
   g.legendTime = ZoneOffset(g.displayZone, g.universalTime) + g.universalTime;
-  g.timeText = FormatDateTime(g.legendTime) + " " + ZoneName(g.displayZone, g.universalTime);
+  g.timeText.assign(FormatDateTime(g.legendTime)).append(" ").append(ZoneName(g.displayZone, g.universalTime));
   Cut(g.timeText, kTextMax);
 
   // 3, 4. The sun and daylight.

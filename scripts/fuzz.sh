@@ -5,11 +5,13 @@
 # target instead. A crash, leak or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Absolute paths: some targets change their current folder while they run.
+root=$PWD
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDG_FUZZ=ON -DDG_BENCH=OFF -DDG_WINDOW=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target dg_fuzz_all
 shopt -s nullglob
-targets=(build-fuzz/*_fuzz)
+targets=("$root"/build-fuzz/*_fuzz)
 if ((${#targets[@]} == 0)); then
   echo "fuzz: no targets"
   exit 0
@@ -20,14 +22,14 @@ seconds=${FUZZ_SECONDS:-$((total / ${#targets[@]}))}
 failed=0
 for t in "${targets[@]}"; do
   name=$(basename "$t")
-  corpus=build-fuzz/corpus/$name
-  mkdir -p "$corpus" build-fuzz/artifacts
+  corpus=$root/build-fuzz/corpus/$name
+  mkdir -p "$corpus" "$root"/build-fuzz/artifacts
   seeds=()
-  [[ -d fuzz/seeds/$name ]] && seeds=(fuzz/seeds/$name)
+  [[ -d fuzz/seeds/$name ]] && seeds=("$root"/fuzz/seeds/$name)
   echo "fuzz: $name for ${seconds}s"
-  log=build-fuzz/$name.log
+  log=$root/build-fuzz/$name.log
   if "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
-      -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+      -artifact_prefix="$root"/build-fuzz/artifacts/"$name"- "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 1 "$log"
   else
     echo "fuzz: $name FAILED (full output in $log)"

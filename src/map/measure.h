@@ -1,0 +1,22 @@
+// Distance measurement: three points on the map, their positions and the
+// great-circle distances between them in a readout band.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr double kEarthRadiusKm = 6366.0;
+constexpr double kEarthRadiusMiles = 3956.0;
+
+// Central angle in radians (0..pi) between two points given in degrees,
+// through the half chord on the unit sphere.
+double CentralAngle(double lat1, double lon1, double lat2, double lon2);
+
+// The first text of a pair's readout: digit i, "-n:", the distance in km
+// (width 7, one decimal) and " km/"; the second: miles and " mi".
+std::string PairKmText(int i, double theta);
+std::string PairMilesText(double theta);
+
+// The D tool: point 1 follows the left button (Ctrl), point 2 the right
+// button (Alt), point 3 the pointer; the middle button (Escape) ends it and
+// restores the picture from before, with a full redraw requested.
+void RunMeasure();

@@ -367,6 +367,17 @@ TEST(Commands, HelpKeysShowTheHelpScreenAndTheAnswerKeyCounts) {
   }
 }
 
+TEST(Commands, ZoomAndMeasureToolsReturnToTheMap) {
+  for (const char* keys : {"Z{esc}", "z{ctrl}{ctrl}{esc}", "D{esc}", "d{ctrl}{ctrl}{right}{ctrl}{ctrl}{esc}"}) {
+    SCOPED_TRACE(keys);
+    const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", keys});
+    EXPECT_EQ(run.code, 0);
+    size_t passes = 0;  // the pass before the tool and the one after it
+    for (const std::string& line : run.legend) passes += line.find("Sun Lat/Long=") != std::string::npos;
+    EXPECT_EQ(passes, 2u);
+  }
+}
+
 TEST(Commands, EndKeysEndWithCodeZeroAfterOnePass) {
   for (const char* keys : {"X", "x", "{esc}"}) {
     SCOPED_TRACE(keys);

@@ -11,6 +11,10 @@
 #include "driver/state.h"
 #include "driver/update.h"
 #include "graphics/graphics.h"
+#include "map/measure.h"
+#include "map/zoom.h"
+#include "map/measure.h"
+#include "map/zoom.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
 #include "time/calendar.h"
@@ -153,10 +157,8 @@ void MainLoop() {
         g.timeRate = 0;
         g.rateAccumulator = 0;
         break;
-      // TODO: the measuring tool (D) and the zoom (Z) join here as RunMeasure
-      // and RunZoom once map/measure.h and map/zoom.h provide them.
-      case Command::Measure: break;
-      case Command::Zoom: break;
+      case Command::Measure: RunMeasure(); break;
+      case Command::Zoom: RunZoom(); break;
       case Command::SetTime: SetTimeDialogue(); break;
       default: break;
     }

@@ -111,8 +111,6 @@ void RunMeasure() {
   int16_t buttons = 0;
   do {
     ReadPointer(px, py, buttons);
-    // A headless run whose key script is used up gets no more input.
-    if (InputUsedUp()) buttons = static_cast<int16_t>(buttons | 4);
 
     for (int k = 1; k <= 3; ++k) {
       if (!((buttons | 4) & (1 << (k - 1)))) continue;
@@ -160,7 +158,8 @@ void RunMeasure() {
     }
     restX = px;
     restY = py;
-  } while (!(buttons & 4));
+    // A headless run whose key script is used up ends as on Escape.
+  } while (!(buttons & 4) && !InputUsedUp());
 
   HidePointer();
   RestoreMarker(markerSave[2], markerX[2], markerY[2]);

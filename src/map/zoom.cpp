@@ -92,7 +92,10 @@ void BuildMapCatalogue() {
     if (!ReadCatalogueEntry(n, entry)) continue;
     zoom.mapCatalogue[++zoom.catalogueCount] = entry;
   }
+  SortMapCatalogue();
+}
 
+void SortMapCatalogue() {
   // Exchange sort, largest latitude range first; equal ranges are never
   // exchanged with each other directly.
   MapCatalogueEntry* c = zoom.mapCatalogue;
@@ -151,11 +154,7 @@ void RunZoom() {
   bool reuse = false;
   int reuseSteps = 0;  // steps repeated in a row for a point off polar screens
   do {
-    if (!reuse) {
-      ReadPointer(px, py, buttons);
-      // A headless run whose key script is used up gets no more input.
-      if (InputUsedUp()) buttons = static_cast<int16_t>(buttons | kButtonEnd);
-    }
+    if (!reuse) ReadPointer(px, py, buttons);
     reuse = false;
     if (buttons & (kButtonNext | kButtonPrevious)) {
       if (px != prevX || py != prevY) {
@@ -194,7 +193,9 @@ void RunZoom() {
       prevY = py;
       MovePointer(px, py);
     }
-  } while (!(buttons & kButtonEnd));
+    // A headless run whose key script is used up ends as on Escape, once
+    // a repeated step is done.
+  } while (!(buttons & kButtonEnd) && (reuse || !InputUsedUp()));
 
   HidePointer();
   std::memcpy(screenPalette, rememberedPalette, sizeof screenPalette);

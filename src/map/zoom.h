@@ -29,9 +29,12 @@ extern ZoomState zoom;
 // valid integer with 0 < n < 10000.
 int MapNumberOfName(const char* name);
 
-// Fills the catalogue from the "MAP*.EGA" files and sorts it from the
-// largest latitude range to the smallest.
+// Fills the catalogue from the "MAP*.EGA" files and sorts it.
 void BuildMapCatalogue();
+
+// Exchange sort of entries 1..catalogueCount from the largest latitude range
+// to the smallest; equal ranges keep the order this procedure leaves.
+void SortMapCatalogue();
 
 // The entry holds the point (lat, lon in degrees).
 bool EntryContains(const MapCatalogueEntry& entry, double lat, double lon);

@@ -13,8 +13,6 @@
 #include "graphics/graphics.h"
 #include "map/measure.h"
 #include "map/zoom.h"
-#include "map/measure.h"
-#include "map/zoom.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
 #include "time/calendar.h"

@@ -137,6 +137,24 @@ void FrontendTone(int hertz);     // 0 stops the tone
 bool RealTimeFrontend();          // window or terminal: clock and ticks run in real time
 
 // ---------------------------------------------------------------------------
+// [SECTION] Window frontend (sdl_window.cpp, built with SDL2: DG_HAVE_SDL)
+// ---------------------------------------------------------------------------
+
+// A display the window can open is there: DISPLAY or WAYLAND_DISPLAY set and
+// SDL's video starts with a real driver (not "offscreen" or "dummy").
+bool WindowDisplayAvailable();
+bool WindowStart(std::string& error);
+void WindowStop();
+void WindowPump();                // rate-limited: cheap at every KeyTail
+void WindowPresent();             // marks the picture changed; shows it at most once a frame
+// Sleeps in SDL's event wait until then (or, untilKey, until a key is in the
+// buffer), taking events and presenting as they come.
+void WindowWait(SteadyTime until, bool untilKey);
+void WindowIdle();                // a blocking read found nothing: wait for an event
+void WindowTone(int hertz);
+void WindowWarpMouse(int x, int y);  // MouseSetPosition: the system pointer follows
+
+// ---------------------------------------------------------------------------
 // [SECTION] Console internals
 // ---------------------------------------------------------------------------
 

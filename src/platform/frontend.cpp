@@ -4,6 +4,8 @@
 #include <csignal>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/backend.h"
 
 PlatformState plat;
@@ -79,8 +81,14 @@ void StartTone(int hertz) { FrontendTone(hertz); }
 void StopTone() { FrontendTone(0); }
 
 void Delay(int milliseconds) {
-  if (RealTimeFrontend() && milliseconds > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  if (!RealTimeFrontend() || milliseconds <= 0) return;
+#ifdef DG_HAVE_SDL
+  if (plat.active == Frontend::Window) {
+    WindowWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), false);
+    return;
+  }
+#endif
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void VideoChanged() { FrontendPresent(); }
@@ -90,7 +98,13 @@ void WaitForFrameSlot() {
   const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / platformOptions.fps));
   const auto now = std::chrono::steady_clock::now();
-  if (plat.nextFrameSlot > now) std::this_thread::sleep_until(plat.nextFrameSlot);
+  if (plat.nextFrameSlot > now) {
+#ifdef DG_HAVE_SDL
+    if (plat.active == Frontend::Window) WindowWait(plat.nextFrameSlot, false);
+    else
+#endif
+      std::this_thread::sleep_until(plat.nextFrameSlot);
+  }
   plat.nextFrameSlot = std::max(plat.nextFrameSlot, now) + slot;
 }
 
@@ -100,16 +114,44 @@ void WaitForFrameSlot() {
 // A window or terminal frontend adds its calls to the cases below (its own
 // file, e.g. sdl_window.cpp, declares them in backend.h).
 
+#ifdef DG_HAVE_SDL
+constexpr bool kWindowBuilt = true;
+#else
+constexpr bool kWindowBuilt = false;
+bool WindowDisplayAvailable() { return false; }
+bool WindowStart(std::string& error) {
+  error = "no window frontend in this build; run with --headless (see --help)";
+  return false;
+}
+void WindowStop() {}
+void WindowPump() {}
+void WindowPresent() {}
+void WindowIdle() {}
+void WindowTone(int) {}
+void WindowWarpMouse(int, int) {}
+#endif
+constexpr bool kTerminalBuilt = false;
+
 bool FrontendStart(std::string& error) {
   Frontend chosen = platformOptions.frontend;
+  if (chosen == Frontend::Auto) {
+    // The window when a display is there, else the terminal when we run in one.
+    const bool inTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    if (kWindowBuilt && WindowDisplayAvailable()) chosen = Frontend::Window;
+    else if (kTerminalBuilt && inTerminal) chosen = Frontend::Terminal;
+    else {
+      error = "no display for the window; run with --headless to draw without one (see --help)";
+      return false;
+    }
+  }
   switch (chosen) {
     case Frontend::Headless: break;
     case Frontend::Auto:
     case Frontend::Window:
-      error = "no window frontend in this build; run with --headless (see --help)";
-      return false;
+      if (!WindowStart(error)) return false;
+      break;
     case Frontend::Terminal:
-      error = "no terminal frontend in this build; run with --headless (see --help)";
+      error = "the terminal frontend (--tty) is not built yet; run with --headless (see --help)";
       return false;
   }
   plat.active = chosen;
@@ -118,40 +160,41 @@ bool FrontendStart(std::string& error) {
 
 void FrontendStop() {
   switch (plat.active) {
+    case Frontend::Window: WindowStop(); break;
     case Frontend::Headless:
     case Frontend::Auto:
-    case Frontend::Window:
     case Frontend::Terminal: break;
   }
 }
 
 void FrontendPump() {
   switch (plat.active) {
+    case Frontend::Window: WindowPump(); break;
     case Frontend::Headless:  // keys come only from the script
     case Frontend::Auto:
-    case Frontend::Window:
     case Frontend::Terminal: break;
   }
 }
 
 void FrontendPresent() {
   switch (plat.active) {
+    case Frontend::Window: WindowPresent(); break;
     case Frontend::Headless:  // screens live in memory; the snapshot is taken at the end
     case Frontend::Auto:
-    case Frontend::Window:
     case Frontend::Terminal: break;
   }
 }
 
 void FrontendIdle() {
-  if (RealTimeFrontend()) std::this_thread::sleep_for(kIdleWait);
+  if (plat.active == Frontend::Window) WindowIdle();
+  else if (RealTimeFrontend()) std::this_thread::sleep_for(kIdleWait);
 }
 
-void FrontendTone(int) {
+void FrontendTone(int hertz) {
   switch (plat.active) {
+    case Frontend::Window: WindowTone(hertz); break;
     case Frontend::Headless:  // silent
     case Frontend::Auto:
-    case Frontend::Window:
     case Frontend::Terminal: break;
   }
 }

@@ -262,6 +262,7 @@ void MouseSetPosition(int x, int y) {
   plat.mouseX = x;
   plat.mouseY = y;
   ClampMouse();
+  if (plat.active == Frontend::Window) WindowWarpMouse(plat.mouseX, plat.mouseY);
 }
 
 void MouseSetRangeX(int low, int high) {

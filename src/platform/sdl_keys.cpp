@@ -1,0 +1,139 @@
+// Window keyboard: the table of PC codes for SDL keys, modifier keys and the
+// code page 437 characters of typed text.
+#ifdef DG_HAVE_SDL
+#include "platform/sdl_keys.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+
+#include <SDL_keyboard.h>
+
+namespace {
+
+// One key: its PC codes alone (or with Shift or Alt) and with Ctrl held.
+// keypad rows stand only while Num Lock is off (else the digit is typed).
+struct KeyRow {
+  SDL_Keycode key;
+  uint8_t character, scanCode;
+  uint8_t ctrlCharacter, ctrlScanCode;
+  bool keypad;
+};
+
+constexpr KeyRow kKeyTable[] = {
+    {SDLK_RETURN, 13, 0x1C, 10, 0x1C, false},
+    {SDLK_KP_ENTER, 13, 0x1C, 10, 0x1C, false},
+    {SDLK_ESCAPE, 27, 0x01, 27, 0x01, false},
+    {SDLK_BACKSPACE, 8, 0x0E, 127, 0x0E, false},
+    {SDLK_TAB, 9, 0x0F, 0, 148, false},
+    {SDLK_F1, 0, 59, 0, 94, false},
+    {SDLK_F2, 0, 60, 0, 95, false},
+    {SDLK_F3, 0, 61, 0, 96, false},
+    {SDLK_F4, 0, 62, 0, 97, false},
+    {SDLK_F5, 0, 63, 0, 98, false},
+    {SDLK_F6, 0, 64, 0, 99, false},
+    {SDLK_F7, 0, 65, 0, 100, false},
+    {SDLK_F8, 0, 66, 0, 101, false},
+    {SDLK_F9, 0, 67, 0, 102, false},
+    {SDLK_F10, 0, 68, 0, 103, false},
+    {SDLK_F11, 0, 133, 0, 137, false},
+    {SDLK_F12, 0, 134, 0, 138, false},
+    {SDLK_UP, 0, 72, 0, 160, false},
+    {SDLK_DOWN, 0, 80, 0, 164, false},
+    {SDLK_LEFT, 0, 75, 0, 115, false},
+    {SDLK_RIGHT, 0, 77, 0, 116, false},
+    {SDLK_HOME, 0, 71, 0, 119, false},
+    {SDLK_END, 0, 79, 0, 117, false},
+    {SDLK_PAGEUP, 0, 73, 0, 132, false},
+    {SDLK_PAGEDOWN, 0, 81, 0, 118, false},
+    {SDLK_INSERT, 0, 82, 0, 146, false},
+    {SDLK_DELETE, 0, 83, 0, 147, false},
+    {SDLK_KP_8, 0, 72, 0, 160, true},
+    {SDLK_KP_2, 0, 80, 0, 164, true},
+    {SDLK_KP_4, 0, 75, 0, 115, true},
+    {SDLK_KP_6, 0, 77, 0, 116, true},
+    {SDLK_KP_7, 0, 71, 0, 119, true},
+    {SDLK_KP_1, 0, 79, 0, 117, true},
+    {SDLK_KP_9, 0, 73, 0, 132, true},
+    {SDLK_KP_3, 0, 81, 0, 118, true},
+    {SDLK_KP_0, 0, 82, 0, 146, true},
+    {SDLK_KP_PERIOD, 0, 83, 0, 147, true},
+};
+
+// The modifier keys: their bit in the held-keys mask and the shift-state
+// bit they set (bit 2 Ctrl, bit 3 Alt).
+struct ModifierRow {
+  SDL_Keycode key;
+  uint8_t heldBit;
+  uint8_t shiftBit;
+};
+
+constexpr ModifierRow kModifierTable[] = {
+    {SDLK_LCTRL, 1, 4}, {SDLK_RCTRL, 2, 4}, {SDLK_LALT, 4, 8}, {SDLK_RALT, 8, 8},
+};
+
+// Length of the UTF-8 sequence a lead byte opens (1 for a stray byte).
+int Utf8Length(uint8_t lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// Converts one UTF-8 character with glibc's code page 437 converter.
+uint8_t ConvertCharacter(const char* utf8, size_t length) {
+  static iconv_t converter = iconv_open("CP437", "UTF-8");
+  if (converter == iconv_t(-1)) return 0;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char in[4], out[4];
+  std::copy(utf8, utf8 + length, in);
+  char* inPtr = in;
+  char* outPtr = out;
+  size_t inLeft = length, outLeft = sizeof out;
+  if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || outPtr != out + 1) return 0;
+  return uint8_t(out[0]);
+}
+
+}  // namespace
+
+PcKey MapSdlKey(SDL_Keycode key, uint16_t modifiers) {
+  const bool ctrl = modifiers & KMOD_CTRL;
+  if ((ctrl && (key == SDLK_c || key == SDLK_PAUSE)) || key == SDLK_CANCEL) return {PcKeyKind::Break, 0, 0};
+  for (const KeyRow& row : kKeyTable) {
+    if (row.key != key) continue;
+    if (row.keypad && (modifiers & KMOD_NUM)) break;
+    return ctrl ? PcKey{PcKeyKind::Key, row.ctrlCharacter, row.ctrlScanCode}
+                : PcKey{PcKeyKind::Key, row.character, row.scanCode};
+  }
+  // Ctrl with a letter types its control character; no text comes for it.
+  if (ctrl && key >= SDLK_a && key <= SDLK_z) return {PcKeyKind::Key, uint8_t(key - SDLK_a + 1), 0};
+  return {PcKeyKind::None, 0, 0};
+}
+
+uint8_t ModifierKeyBit(SDL_Keycode key) {
+  for (const ModifierRow& row : kModifierTable)
+    if (row.key == key) return row.heldBit;
+  return 0;
+}
+
+uint8_t ShiftStateOf(uint8_t heldModifierKeys) {
+  uint8_t state = 0;
+  for (const ModifierRow& row : kModifierTable)
+    if (heldModifierKeys & row.heldBit) state |= row.shiftBit;
+  return state;
+}
+
+int TextToCp437(std::string_view utf8, uint8_t* out, int capacity) {
+  int count = 0;
+  for (size_t i = 0; i < utf8.size() && count < capacity;) {
+    const uint8_t lead = uint8_t(utf8[i]);
+    const size_t length = std::min(size_t(Utf8Length(lead)), utf8.size() - i);
+    uint8_t c = 0;
+    if (length == 1) c = lead >= 32 && lead < 127 ? lead : 0;
+    else c = ConvertCharacter(utf8.data() + i, length);
+    if (c >= 32) out[count++] = c;
+    i += length;
+  }
+  return count;
+}
+#endif  // DG_HAVE_SDL

@@ -10,9 +10,11 @@
 #include "driver/entry.h"
 #include "driver/mainloop.h"
 #include "driver/state.h"
+#include "driver/update.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"
 #include "map/projection.h"
+#include "map/zoom.h"
 #include "places/places.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
@@ -79,6 +81,7 @@ void ClearModuleState() {
   ClearPlaces();
   redraw = RedrawState{};
   sunState = SunState{};
+  zoom = ZoomState{};
 }
 
 }  // namespace
@@ -92,6 +95,7 @@ const char* RunErrorMessage(int code) {
 void StartUp(const std::vector<std::string>& arguments) {
   InitGraphicsUnit();                           // 1
   ClearModuleState();                           // 2
+  ReserveDisplayTexts();
   driver.arguments = arguments;
   SetGraphicsDefaults();                        // 3
   ConsoleSetAttribute(kYellowOnBlack);          // 4

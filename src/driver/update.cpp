@@ -1,7 +1,9 @@
 // Display update pass: time, sun, daylight, marker, legend and place times, then the page flip.
 #include "driver/update.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "config/zones.h"
 #include "driver/startup.h"
@@ -25,9 +27,11 @@ constexpr int kToneHertz = 440;
 constexpr int16_t kLegendLowerY = 335;  // the only line of modes 2 and 3, first of mode 4
 constexpr int16_t kLegendUpperY = 321;  // second line of mode 4
 
-// The pass builds its texts in place (assign/append), so their buffers are
-// reused from pass to pass.
-std::string placeTimeText;  // "hh:mm" and a zone name, rebuilt for each place
+// The pass builds its texts in place (assign/append) within the capacity
+// that ReserveDisplayTexts gives them at start-up, so it never allocates.
+constexpr size_t kTextCapacity = 256;
+// "hh:mm" and a zone name, rebuilt for each place; DrawText draws at most 255.
+char placeTimeText[kTextCapacity];
 
 enum LegendMode : uint8_t { kLegendNone = 0, kLegendTime = 2, kLegendSun = 3, kLegendFull = 4 };
 
@@ -88,9 +92,18 @@ bool DrawPlaceTimes() {
                             : ZoneOffset(zone, g.universalTime) + g.universalTime;
     gd.fontIndex = place.labelFont;
     gd.drawColour = place.labelColour;
-    placeTimeText.assign(FormatDateTime(t), 9, 5);
-    if (place.timeCode == -98) placeTimeText.append(" ").append(ZoneName(zone, g.universalTime));
-    DrawText(place.labelX, place.labelY, placeTimeText);
+    char dateTime[kDateTimeLength];
+    FormatDateTimeInto(t, dateTime);
+    std::memcpy(placeTimeText, dateTime + 9, 5);
+    size_t length = 5;
+    if (place.timeCode == -98) {
+      const std::string name = ZoneName(zone, g.universalTime);
+      placeTimeText[length++] = ' ';
+      const size_t n = std::min(name.size(), kTextCapacity - length);
+      std::memcpy(placeTimeText + length, name.data(), n);
+      length += n;
+    }
+    DrawText(place.labelX, place.labelY, placeTimeText, static_cast<int>(length));
     if (KeyArrived()) {
       gd.fontIndex = savedFont;
       gd.drawColour = savedColour;
@@ -145,6 +158,10 @@ void DrawSunMarker() {
 
 std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 
+void ReserveDisplayTexts() {
+  for (std::string* text : {&g.timeText, &g.sunriseText, &g.legendText}) text->reserve(kTextCapacity);
+}
+
 void UpdateDisplay() {
   const bool terminatorStyle = g.screenStyle == 0 || g.screenStyle == 1;
 
@@ -156,7 +173,9 @@ void UpdateDisplay() {
   g.pcZoneOffset = ZoneOffset(g.pcZone, g.displayClockTime - g.pcZoneOffset);
   g.universalTime = g.displayClockTime - g.pcZoneOffset;
   g.legendTime = ZoneOffset(g.displayZone, g.universalTime) + g.universalTime;
-  g.timeText.assign(FormatDateTime(g.legendTime)).append(" ").append(ZoneName(g.displayZone, g.universalTime));
+  char dateTime[kDateTimeLength];
+  FormatDateTimeInto(g.legendTime, dateTime);
+  g.timeText.assign(dateTime, kDateTimeLength).append(" ").append(ZoneName(g.displayZone, g.universalTime));
   Cut(g.timeText, kTextMax);
 
   // 3, 4. The sun and daylight.
@@ -177,8 +196,8 @@ void UpdateDisplay() {
   }
 
   // 6-8. Sunrise and sunset, azimuth and elevation, marker position.
-  g.sunriseText = SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon,
-                                    g.homeLat, g.homeLon);
+  SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon, g.homeLat, g.homeLon,
+                    g.sunriseText);
   ComputeAzimuthElevation();
   PlaceSunMarker();
 

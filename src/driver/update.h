@@ -5,6 +5,10 @@
 // One display pass; gives up early, unshown, when a key arrives.
 void UpdateDisplay();
 
+// Gives the pass's texts the room they need, so that no pass allocates;
+// start-up calls it once the program state is cleared.
+void ReserveDisplayTexts();
+
 // A number as the legend writes it: fixed point, 2 decimals, right-aligned
 // in 7 characters (wider when needed).
 std::string LegendNumber(double value);

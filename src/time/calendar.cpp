@@ -62,14 +62,20 @@ DateTime DayNumberToDate(DayNumber x) {
   return dt;
 }
 
-std::string FormatDateTime(DayNumber x) {
+void FormatDateTimeInto(DayNumber x, char* text) {
   DateTime dt = DayNumberToDate(x);
-  std::string text = "yy/mm/dd hh:mm:ss";
   const uint16_t values[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
+  const char separators[6] = {'/', '/', ' ', ':', ':', 0};
   for (int i = 0; i < 6; i++) {
     text[3 * i] = static_cast<char>('0' + values[i] % 100 / 10);
     text[3 * i + 1] = static_cast<char>('0' + values[i] % 10);
+    if (i < 5) text[3 * i + 2] = separators[i];
   }
+}
+
+std::string FormatDateTime(DayNumber x) {
+  std::string text(kDateTimeLength, ' ');
+  FormatDateTimeInto(x, text.data());
   return text;
 }
 

@@ -20,6 +20,10 @@ DateTime DayNumberToDate(DayNumber x);
 
 // "yy/mm/dd hh:mm:ss" (17 characters).
 std::string FormatDateTime(DayNumber x);
+constexpr int kDateTimeLength = 17;
+// The same 17 characters written into text (no terminator), for callers that
+// must not allocate.
+void FormatDateTimeInto(DayNumber x, char* text);
 
 // The PC clock now, from one reading taken as one instant.
 DayNumber ClockDayNumber();

@@ -42,8 +42,9 @@ void SunPositionWith(DayNumber t, int corrections, double& lat, double& lon) {
 
 constexpr double kLongDays = 1024;
 
-// Minutes of the day of an event a degrees of sun longitude away, as "hh:mm".
-std::string EventTime(double a, double homeLon, double dayFraction) {
+// Minutes of the day of an event a degrees of sun longitude away, as "hh:mm"
+// written into text[0..4].
+void EventTime(double a, double homeLon, double dayFraction, char* text) {
   double x = (a - homeLon * g.radToDeg) / 360 + dayFraction;
   // An absurd home longitude (from a place file) keeps only its fraction of
   // a day, so the whole-day loops below stay short.
@@ -52,12 +53,11 @@ std::string EventTime(double a, double homeLon, double dayFraction) {
   while (x < 0) x += 1;
   long m = static_cast<long>(0.5 + 1440 * x);
   while (m >= 1440) m -= 1440;
-  std::string text = "00:00";
   text[0] = static_cast<char>('0' + m / 60 / 10);
   text[1] = static_cast<char>('0' + m / 60 % 10);
+  text[2] = ':';
   text[3] = static_cast<char>('0' + m % 60 / 10);
   text[4] = static_cast<char>('0' + m % 10);
-  return text;
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ void AddEquinoxCorrection(std::string_view line) {
   sunState.equinoxWeight[sunState.equinoxCount] = -decl0 / 30;
 }
 
-std::string SunriseSunsetText(double dayFraction, double sunLat, double sunLon, double homeLat,
-                              double homeLon) {
+void SunriseSunsetText(double dayFraction, double sunLat, double sunLon, double homeLat,
+                       double homeLon, std::string& text) {
   double D = sunLat * g.degToRad;
   double P = homeLat;
   double c;
@@ -99,8 +99,21 @@ std::string SunriseSunsetText(double dayFraction, double sunLat, double sunLon, 
   } else {
     h0 = D * P >= 0 ? 180 : 0;
   }
-  if (h0 < 0.1) return "Dark all day";
-  if (h0 > 179.9) return "Light all day";
-  return "Sun rise/set=" + EventTime(sunLon - h0, homeLon, dayFraction) + "/" +
-         EventTime(sunLon + h0, homeLon, dayFraction);
+  if (h0 < 0.1) {
+    text.assign("Dark all day");
+  } else if (h0 > 179.9) {
+    text.assign("Light all day");
+  } else {
+    char riseSet[] = "Sun rise/set=hh:mm/hh:mm";
+    EventTime(sunLon - h0, homeLon, dayFraction, riseSet + 13);
+    EventTime(sunLon + h0, homeLon, dayFraction, riseSet + 19);
+    text.assign(riseSet, sizeof riseSet - 1);
+  }
+}
+
+std::string SunriseSunsetText(double dayFraction, double sunLat, double sunLon, double homeLat,
+                              double homeLon) {
+  std::string text;
+  SunriseSunsetText(dayFraction, sunLat, sunLon, homeLat, homeLon, text);
+  return text;
 }

@@ -33,3 +33,7 @@ void AddEquinoxCorrection(std::string_view line);
 // time of day of the legend clock. Reads g.sunAngleSin, g.degToRad, g.radToDeg.
 std::string SunriseSunsetText(double dayFraction, double sunLat, double sunLon,
                               double homeLat, double homeLon);
+// The same text assigned to text, which keeps its buffer when that is big
+// enough (24 characters).
+void SunriseSunsetText(double dayFraction, double sunLat, double sunLon, double homeLat,
+                       double homeLon, std::string& text);

@@ -39,7 +39,9 @@ TEST(HelpScreen, ParameterFormWritesTheLinesWithoutWaiting) {
   EXPECT_EQ(Row(24), "");
   EXPECT_EQ(Row(25), "");
   for (int row = 1; row <= 23; ++row) {
-    if (row != 3) EXPECT_EQ(Row(row), helpLines[row - 1]) << row;
+    if (row != 3) {
+      EXPECT_EQ(Row(row), helpLines[row - 1]) << row;
+    }
   }
   EXPECT_EQ(Console().cells[0][0].attribute, 0x1E);
   EXPECT_EQ(Console().cells[24][79].attribute, 0x1E);  // cleared in yellow on blue

@@ -6,9 +6,12 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,9 +85,7 @@ void ToneCallback(void*, Uint8* stream, int length) {
   toneSounding = asked > 0 || t.minimumSamplesLeft > 0;
 }
 
-// Opens the audio device at the first tone; none means silence.
-void OpenSpeaker() {
-  win.audioTried = true;
+void OpenAudioDevice() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   SDL_AudioSpec have{};
@@ -96,6 +97,23 @@ void OpenSpeaker() {
   win.audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   wave.sampleRate = have.freq > 0 ? have.freq : kToneSampleRate;
   if (win.audioDevice == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Opens the audio device at the first tone; none means silence.
+void OpenSpeaker() {
+  win.audioTried = true;
+  // Audio libraries complain on standard error when there is no sound card;
+  // no device only means silence, so they are hushed while the device opens.
+  std::fflush(stderr);
+  const int savedError = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, STDERR_FILENO);
+  OpenAudioDevice();
+  if (savedError >= 0) {
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+  }
+  if (null >= 0) close(null);
 }
 
 // Pauses the audio device once the last tone has sounded out.
@@ -152,6 +170,11 @@ void UploadRows(const uint32_t* rgb, int first, int last) {
 // (all of them when the palette or the mode changed). False: nothing did.
 bool UpdateGraphicsPicture(const uint32_t* rgb, bool allRows) {
   const int page = gd.shownPage;
+  constexpr size_t kPictureBytes = size_t(kPictureHeight) * kPlaneRowBytes;
+  bool anyChange = allRows;
+  for (int plane = 0; plane < 4 && !anyChange; ++plane)
+    anyChange = std::memcmp(gd.planes[page][plane], &win.shownPlanes[plane * kPictureBytes], kPictureBytes) != 0;
+  if (!anyChange) return false;
   int first = kPictureHeight, last = -1;
   for (int y = 0; y < kPictureHeight; ++y) {
     bool same = !allRows;
@@ -347,7 +370,7 @@ bool WindowDisplayAvailable() {
   bool real = driver != nullptr;
   for (const char* unreal : kUnrealVideoDrivers)
     if (real && std::strcmp(driver, unreal) == 0) real = false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!real) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // else it stays up for WindowStart
   return real;
 }
 
@@ -355,7 +378,12 @@ bool WindowStart(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl-C stays the platform's user break
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // the 350 rows stretched to 4:3
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // A picture of 640x350 a second needs no GPU: the software renderer on the
+  // window's own framebuffer starts in a few milliseconds and keeps no
+  // threads busy; where there is no such framebuffer (Wayland) SDL's
+  // default renderer takes over.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
   }
@@ -368,7 +396,11 @@ bool WindowStart(std::string& error) {
   if (platformOptions.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   win.window = SDL_CreateWindow("Dayglobe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                 480 * scale, flags);
-  if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  if (win.window && !win.renderer) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
+    win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  }
   if (win.renderer)
     win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     kPictureWidth, kPictureHeight);

@@ -3,39 +3,96 @@
 #pragma once
 #include "graphics/graphics.h"
 
+// Every function (replace, AND, OR, XOR) with a fixed colour bit turns an old
+// plane byte b into (b AND keep) XOR flip: replace 0/c, AND c/0, OR ~c/c,
+// XOR FFh/c, with c the colour bit spread over the byte (00h or FFh). A write
+// prepares this per plane once, then combines each byte branch-free.
+struct PlaneWrite {
+  int page;             // the page written
+  int count;            // selected planes
+  uint8_t plane[4];     // their numbers
+  uint8_t keep[4];
+  uint8_t flip[4];
+};
+
+// The write of colour under function mode (0, 8, 16, 24; other values
+// replace) on the planes of planes (low 4 bits) of page.
+inline PlaneWrite MakePlaneWrite(int page, uint8_t colour, uint8_t mode, uint8_t planes) {
+  PlaneWrite w{};
+  w.page = page;
+  for (int k = 0; k < 4; ++k) {
+    if (!(planes & (1 << k))) continue;
+    const uint8_t c = (colour >> k) & 1 ? 0xFF : 0x00;
+    uint8_t keep;
+    switch (mode) {
+      case 8: keep = c; break;
+      case 16: keep = static_cast<uint8_t>(~c); break;
+      case 24: keep = 0xFF; break;
+      default: keep = 0x00; break;
+    }
+    w.plane[w.count] = static_cast<uint8_t>(k);
+    w.keep[w.count] = keep;
+    w.flip[w.count] = mode == 8 ? 0x00 : c;
+    ++w.count;
+  }
+  return w;
+}
+
+// The write of the state in force (set/reset, function, map mask) on the
+// drawing page.
+inline PlaneWrite ActiveWrite() {
+  return MakePlaneWrite(gd.drawPage, gd.activeColour, gd.activeMode, gd.activeMask);
+}
+
+// Combines the write into the pixels of bitMask in byte offset.
+inline void WritePlanes(const PlaneWrite& w, int offset, uint8_t bitMask) {
+  for (int i = 0; i < w.count; ++i) {
+    uint8_t& b = gd.planes[w.page][w.plane[i]][offset];
+    b = static_cast<uint8_t>((b & ~bitMask) | (((b & w.keep[i]) ^ w.flip[i]) & bitMask));
+  }
+}
+
 // Combines colour into the pixels of bitMask in byte offset of page, on
 // the planes of planes (low 4 bits), with function mode (0, 8, 16, 24).
 inline void WriteByte(int page, int offset, uint8_t bitMask, uint8_t colour, uint8_t mode,
                       uint8_t planes) {
-  for (int k = 0; k < 4; ++k) {
-    if (!(planes & (1 << k))) continue;
-    uint8_t& b = gd.planes[page][k][offset];
-    uint8_t c = (colour >> k) & 1 ? 0xFF : 0x00;
-    uint8_t v;
-    switch (mode) {
-      case 8: v = c & b; break;
-      case 16: v = c | b; break;
-      case 24: v = c ^ b; break;
-      default: v = c; break;
-    }
-    b = static_cast<uint8_t>((b & ~bitMask) | (v & bitMask));
-  }
+  WritePlanes(MakePlaneWrite(page, colour, mode, planes), offset, bitMask);
 }
 
-// The same with the state in force (set/reset, function, map mask) on the
-// drawing page.
-inline void WriteActive(int offset, uint8_t bitMask) {
-  WriteByte(gd.drawPage, offset, bitMask, gd.activeColour, gd.activeMode, gd.activeMask);
+// The same with the state in force on the drawing page.
+inline void WriteActive(int offset, uint8_t bitMask) { WritePlanes(ActiveWrite(), offset, bitMask); }
+
+// Colour-compare read prepared per plane: a pixel matches when each
+// compared plane's bit equals the colour's, that is when the byte XOR
+// (NOT colour bit) has it set.
+struct PlaneCompare {
+  int page;
+  int count;
+  uint8_t plane[4];
+  uint8_t invert[4];
+};
+
+inline PlaneCompare MakePlaneCompare(int page, uint8_t colour, uint8_t planes) {
+  PlaneCompare c{};
+  c.page = page;
+  for (int k = 0; k < 4; ++k) {
+    if (!(planes & (1 << k))) continue;
+    c.plane[c.count] = static_cast<uint8_t>(k);
+    c.invert[c.count] = (colour >> k) & 1 ? 0x00 : 0xFF;
+    ++c.count;
+  }
+  return c;
+}
+
+// The pixels of byte offset that match.
+inline uint8_t CompareBytes(const PlaneCompare& c, int offset) {
+  uint8_t m = 0xFF;
+  for (int i = 0; i < c.count; ++i) m &= gd.planes[c.page][c.plane[i]][offset] ^ c.invert[i];
+  return m;
 }
 
 // Colour-compare read: the pixels of byte offset of page whose bits in
 // planes equal those of colour (EGA read mode 1).
 inline uint8_t CompareByte(int page, int offset, uint8_t colour, uint8_t planes) {
-  uint8_t m = 0xFF;
-  for (int k = 0; k < 4; ++k) {
-    if (!(planes & (1 << k))) continue;
-    uint8_t b = gd.planes[page][k][offset];
-    m &= (colour >> k) & 1 ? b : static_cast<uint8_t>(~b);
-  }
-  return m;
+  return CompareBytes(MakePlaneCompare(page, colour, planes), offset);
 }

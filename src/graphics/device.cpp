@@ -159,10 +159,11 @@ void FillPageColour(int page, int colour, int planes) {
 }
 
 void ReplaceColour(int from, int to) {
-  const uint8_t fromColour = from & 15;
+  const PlaneCompare compare = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(from & 15), 15);
+  const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(to & 15), gd.combineMode, 15);
   for (int i = 0; i <= gd.pageLastByte; ++i) {
-    const uint8_t m = CompareByte(gd.drawPage, i, fromColour, 15);
-    if (m) WriteByte(gd.drawPage, i, m, static_cast<uint8_t>(to & 15), gd.combineMode, 15);
+    const uint8_t m = CompareBytes(compare, i);
+    if (m) WritePlanes(write, i, m);
   }
   MarkShownPage(gd.drawPage);
 }

@@ -57,6 +57,8 @@ struct FillState {
   int seedCount;
   bool overflow;
   uint8_t filled[350 * 80];  // pixels written by this fill: never matching again
+  PlaneCompare compare;      // colour 0 in the compared planes of the drawing page
+  PlaneWrite write;          // the state in force, for the whole fill
 };
 
 static FillState fill;
@@ -74,13 +76,13 @@ static void Push(int x, int y) {
 // Matching pixels of byte b of row y (colour 0 in the compared planes, not yet filled).
 static uint8_t Matching(int b, int y) {
   const int offset = gd.rowOffset[y] + b;
-  return CompareByte(gd.drawPage, offset, 0, gd.comparePlanes) & static_cast<uint8_t>(~fill.filled[offset]);
+  return CompareBytes(fill.compare, offset) & static_cast<uint8_t>(~fill.filled[offset]);
 }
 
 static void FillRun(int b, int y, uint8_t run) {
   if (!run) return;
   const int offset = gd.rowOffset[y] + b;
-  WriteActive(offset, run);
+  WritePlanes(fill.write, offset, run);
   fill.filled[offset] |= run;
 }
 
@@ -156,6 +158,8 @@ static void GrowSeed(int x, int y) {
 void FloodFill(int16_t x, int16_t y) {
   if (x < 0 || x > gd.maxX || y < 0 || y > gd.maxY) return;
   SetDrawMode(255, 255);
+  fill.compare = MakePlaneCompare(gd.drawPage, 0, gd.comparePlanes);
+  fill.write = ActiveWrite();
   std::memset(fill.filled, 0, sizeof fill.filled);
   fill.seedCount = 0;
   fill.overflow = false;

@@ -45,10 +45,16 @@ const uint8_t* FontGlyph(int fontIndex, uint8_t c) {
   return FetchFont(fontIndex & 3) + c * kFontTable[fontIndex & 3].rows;
 }
 
-// Writes one byte of a cell row unless it lies outside the row.
-static void WriteCellByte(int row, int column, uint8_t bitMask) {
-  if (column < 0 || column > gd.maxX / 8 || bitMask == 0) return;
-  WriteActive(gd.rowOffset[row] + column, bitMask);
+// Combines the glyph pixels (ink) with fg and the background pixels (paper,
+// disjoint from ink) with bg in byte offset, one read and one write per plane.
+static inline void WriteCellByte(const PlaneWrite& fg, const PlaneWrite& bg, int offset, uint8_t ink,
+                                 uint8_t paper) {
+  const uint8_t untouched = static_cast<uint8_t>(~(ink | paper));
+  for (int i = 0; i < fg.count; ++i) {
+    uint8_t& b = gd.planes[fg.page][fg.plane[i]][offset];
+    b = static_cast<uint8_t>((b & untouched) | (((b & fg.keep[i]) ^ fg.flip[i]) & ink) |
+                             (((b & bg.keep[i]) ^ bg.flip[i]) & paper));
+  }
 }
 
 void DrawChar(int16_t& x, int16_t y, uint8_t c) {
@@ -60,19 +66,23 @@ void DrawChar(int16_t& x, int16_t y, uint8_t c) {
   const int s = x & 7;
   const uint16_t cellMask = static_cast<uint16_t>(0xFF00 >> s);
   const bool background = gd.textBackground <= 15;
-  for (int r = 0; r < rows; ++r) {
-    const int row = y + r;
-    if (row < 0 || row > gd.maxY) continue;
+  // Foreground and background share the planes of the mask in force; bytes
+  // of the cell outside the row are dropped.
+  const PlaneWrite fg = ActiveWrite();
+  const PlaneWrite bg =
+      background ? MakePlaneWrite(gd.drawPage, gd.textBackground, gd.activeMode, gd.activeMask) : fg;
+  const uint16_t paperMask = background ? cellMask : 0;
+  const int lastColumn = gd.maxX / 8;
+  const bool firstInside = column >= 0 && column <= lastColumn;
+  const bool secondInside = s != 0 && column + 1 >= 0 && column + 1 <= lastColumn;
+  const int firstRow = y < 0 ? -y : 0;
+  const int endRow = gd.maxY - y + 1 < rows ? gd.maxY - y + 1 : rows;
+  for (int r = firstRow; r < endRow; ++r) {
+    const int offset = gd.rowOffset[y + r] + column;
     const uint16_t p = static_cast<uint16_t>(glyph[r] << (8 - s));
-    WriteCellByte(row, column, static_cast<uint8_t>(p >> 8));
-    WriteCellByte(row, column + 1, static_cast<uint8_t>(p));
-    if (background) {
-      const uint16_t q = static_cast<uint16_t>(~p & cellMask);
-      gd.activeColour = gd.textBackground;
-      WriteCellByte(row, column, static_cast<uint8_t>(q >> 8));
-      WriteCellByte(row, column + 1, static_cast<uint8_t>(q));
-      gd.activeColour = gd.drawColour;
-    }
+    const uint16_t q = static_cast<uint16_t>(~p & paperMask);
+    if (firstInside) WriteCellByte(fg, bg, offset, static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(q >> 8));
+    if (secondInside) WriteCellByte(fg, bg, offset + 1, static_cast<uint8_t>(p), static_cast<uint8_t>(q));
   }
   x = static_cast<int16_t>(x + 8);
 }

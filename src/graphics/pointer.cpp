@@ -86,10 +86,11 @@ static void RestoreBox(const uint8_t* buffer, int x, int y) {
 // The cross-hair in colour on all four planes under the current combine mode.
 static void DrawPattern(int x, int y, int colour) {
   const int shift = PlaceBox(x).shift;
-  ForBoxBytes(x, y, [shift, colour](int offset, int, int r, int j) {
+  const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(colour), gd.combineMode, 15);
+  ForBoxBytes(x, y, [shift, &write](int offset, int, int r, int j) {
     const uint32_t bits = static_cast<uint32_t>(cursorPattern[r]) << shift;
     const uint8_t mask = static_cast<uint8_t>(bits >> (8 * (kBoxBytes - 1 - j)));
-    if (mask) WriteByte(gd.drawPage, offset, mask, static_cast<uint8_t>(colour), gd.combineMode, 15);
+    if (mask) WritePlanes(write, offset, mask);
   });
   MarkShown();
 }

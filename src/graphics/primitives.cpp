@@ -1,16 +1,20 @@
 // Drawing primitives: pixels, lines, ellipses, spans and the colour test.
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/adapter.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 
-void PlotPixel(int16_t x, int16_t y) {
+// One pixel with a prepared write; pixels off the screen are dropped.
+static inline void Plot(const PlaneWrite& w, int16_t x, int16_t y) {
   if (static_cast<uint16_t>(x) > static_cast<uint16_t>(gd.maxX) ||
       static_cast<uint16_t>(y) > static_cast<uint16_t>(gd.maxY))
     return;
-  WriteActive(gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
+  WritePlanes(w, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
 }
+
+void PlotPixel(int16_t x, int16_t y) { Plot(ActiveWrite(), x, y); }
 
 void PlotPixelDirect(int16_t x, int16_t y) {
   if (x < 0 || x > gd.maxX || y < 0 || y > gd.maxY) return;
@@ -24,6 +28,7 @@ void PlotPixelDirect(int16_t x, int16_t y) {
 // Bresenham with a half-step start, in 16-bit arithmetic.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   SetDrawMode(255, 255);
+  const PlaneWrite w = ActiveWrite();
   const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
   const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
   if (dy > dx) {
@@ -35,7 +40,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int16_t err = static_cast<int16_t>(-(dy / 2));
     int16_t x = x1;
     for (int16_t y = y1;; ++y) {
-      PlotPixel(x, y);
+      Plot(w, x, y);
       err = static_cast<int16_t>(err + dx);
       if (err > 0) {
         err = static_cast<int16_t>(err - dy);
@@ -52,7 +57,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int16_t err = static_cast<int16_t>(-(dx / 2));
     int16_t y = y1;
     for (int16_t x = x1;; ++x) {
-      PlotPixel(x, y);
+      Plot(w, x, y);
       err = static_cast<int16_t>(err + dy);
       if (err > 0) {
         err = static_cast<int16_t>(err - dx);
@@ -69,16 +74,17 @@ static int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint3
 // Least-error walk over one quadrant, mirrored; axis points written once.
 void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
   SetDrawMode(255, 255);
+  const PlaneWrite w = ActiveWrite();
   const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
   int32_t x = 0, y = ry, e = 0;
   for (;;) {
     const int16_t px = static_cast<int16_t>(cx + x), mx = static_cast<int16_t>(cx - x);
     const int16_t py = static_cast<int16_t>(cy + y), my = static_cast<int16_t>(cy - y);
-    PlotPixel(px, py);
-    if (y > 0) PlotPixel(px, my);
+    Plot(w, px, py);
+    if (y > 0) Plot(w, px, my);
     if (x > 0) {
-      PlotPixel(mx, py);
-      if (y > 0) PlotPixel(mx, my);
+      Plot(w, mx, py);
+      if (y > 0) Plot(w, mx, my);
     }
     const int32_t e1 = Wrap32(int64_t{e} + Wrap32((2 * int64_t{x} + 1) * b));
     const int32_t e2 = Wrap32(int64_t{e} + Wrap32((1 - 2 * int64_t{y}) * a));
@@ -93,6 +99,9 @@ void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
   }
 }
 
+// Every pixel of the span is combined once, so it is written a byte (all
+// selected planes) at a time: the partial end bytes under their masks, the
+// whole bytes between them in one pass per plane.
 void DrawSpan(int16_t x1, int16_t y, int16_t x2) {
   SetDrawMode(gd.combineMode, gd.drawColour);
   if (x1 > x2) std::swap(x1, x2);
@@ -100,15 +109,26 @@ void DrawSpan(int16_t x1, int16_t y, int16_t x2) {
   auto clamp = [](int16_t v) -> int16_t { return v <= 0 ? 0 : v >= gd.maxX ? gd.maxX : v; };
   x1 = clamp(x1);
   x2 = clamp(x2);
-  if (x2 - x1 < 16) {
-    for (int16_t x = x1; x <= x2; ++x) PlotPixel(x, y);
-    return;
-  }
+  const PlaneWrite w = ActiveWrite();
   const int row = gd.rowOffset[y];
   const int b1 = x1 >> 3, b2 = x2 >> 3;
-  WriteActive(row + b1, static_cast<uint8_t>(0xFF >> (x1 & 7)));
-  WriteActive(row + b2, static_cast<uint8_t>(0x7F80 >> (x2 & 7)));
-  for (int b = b1 + 1; b < b2; ++b) WriteActive(row + b, 0xFF);
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (x1 & 7));
+  const uint8_t lastMask = static_cast<uint8_t>(0x7F80 >> (x2 & 7));
+  if (b1 == b2) {
+    WritePlanes(w, row + b1, firstMask & lastMask);
+    return;
+  }
+  WritePlanes(w, row + b1, firstMask);
+  WritePlanes(w, row + b2, lastMask);
+  for (int i = 0; i < w.count; ++i) {
+    uint8_t* p = gd.planes[w.page][w.plane[i]] + row;
+    const uint8_t keep = w.keep[i], flip = w.flip[i];
+    if (keep == 0) {
+      std::memset(p + b1 + 1, flip, b2 - b1 - 1);
+    } else {
+      for (int b = b1 + 1; b < b2; ++b) p[b] = static_cast<uint8_t>((p[b] & keep) ^ flip);
+    }
+  }
 }
 
 bool PixelMatches(int16_t x, int16_t y, int colour) {

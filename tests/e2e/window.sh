@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The window end to end under Xvfb: the help screen (yellow text on blue),
+# a key on to the world map (blue ocean, green land), P with a parameter,
+# then Escape ends the program with exit code 0. Skips only without Xvfb.
+# usage: window.sh <dayglobe> <data-dir>
+set -euo pipefail
+dayglobe=$(realpath "$1")
+data=$(realpath "$2")
+for tool in Xvfb xdotool xwd convert xdpyinfo; do
+  if ! command -v "$tool" >/dev/null; then
+    [ "$tool" = Xvfb ] && { echo "window: Xvfb is not installed, skipped"; exit 0; }
+    echo "window: $tool is missing (scripts/setup.sh installs it)"; exit 1
+  fi
+done
+work=$(mktemp -d)
+xvfb_pid=
+dg_pid=
+cleanup() {
+  [ -n "$dg_pid" ] && kill "$dg_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+display=
+for n in $(seq 40 69); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+export DISPLAY=$display
+unset WAYLAND_DISPLAY
+
+fails=0
+fail() { echo "window: $*"; fails=1; }
+
+# Share (per thousand) of the window's pixels in each of the colours given
+# as hex (RRGGBB), summed.
+share() {
+  local shot=$1; shift
+  convert "xwd:$shot" -format %c histogram:info:- | awk -v want="$*" '
+    { n = $1; sub(":", "", n); total += n
+      for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9A-F]+$/ && length($i) == 7) hex = substr($i, 2, 6)
+      split(want, w, " "); for (k in w) if (hex == w[k]) hit += n }
+    END { printf "%d\n", total ? 1000 * hit / total : 0 }'
+}
+
+shot() { sleep "$2"; xwd -id "$wid" -silent > "$1"; }
+
+"$dayglobe" --data "$data" --scale 1 &
+dg_pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Dayglobe' | head -1) || { echo "window: no window appeared"; exit 1; }
+xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "Dayglobe - Map 1" ] || fail "title is '$title'"
+
+shot help.xwd 1
+yellow=$(share help.xwd FFFF55)
+blue=$(share help.xwd 0000AA)
+[ "$yellow" -ge 20 ] && [ "$blue" -ge 500 ] || fail "help screen: $yellow/1000 yellow, $blue/1000 blue"
+
+xdotool key space
+shot map.xwd 1.5
+ocean=$(share map.xwd 0000AA 5555FF)
+land=$(share map.xwd 005500 00AA00 55FF55)
+[ "$ocean" -ge 200 ] && [ "$land" -ge 50 ] || fail "map: $ocean/1000 ocean, $land/1000 land"
+
+xdotool key p
+shot prompt.xwd 0.7
+prompt_yellow=$(share prompt.xwd FFFF55)
+prompt_black=$(share prompt.xwd 000000)
+[ "$prompt_yellow" -ge 1 ] && [ "$prompt_black" -ge 900 ] ||
+  fail "parameter prompt: $prompt_yellow/1000 yellow text, $prompt_black/1000 black"
+xdotool type --delay 20 "LINE30"
+xdotool key Return
+sleep 0.3
+xdotool key Return
+shot grid.xwd 1.5
+ocean=$(share grid.xwd 0000AA 5555FF)
+[ "$ocean" -ge 200 ] || fail "map after P: $ocean/1000 ocean"
+
+xdotool key Escape
+code=0
+for _ in $(seq 50); do kill -0 "$dg_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$dg_pid" 2>/dev/null; then
+  fail "Escape did not end the program"
+else
+  wait "$dg_pid" || code=$?
+  dg_pid=
+  [ "$code" -eq 0 ] || fail "exit code $code after Escape"
+fi
+exit "$fails"

@@ -1,0 +1,241 @@
+// The window frontend under SDL's dummy video driver: display detection,
+// pushed key, text, modifier, mouse and quit events arriving through the
+// platform's keyboard and mouse services, and presenting only changes.
+#ifdef DG_HAVE_SDL
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "graphics/graphics.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+class WindowFrontend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    platformOptions = PlatformOptions{};
+    platformOptions.frontend = Frontend::Window;
+    platformOptions.scale = 1;
+    gd = GraphicsDevice{};
+    std::string error;
+    ASSERT_TRUE(PlatformStart(error)) << error;
+    ASSERT_EQ(plat.active, Frontend::Window);
+  }
+  void TearDown() override { PlatformStop(); }
+};
+
+void PushKeyEvent(Uint32 type, SDL_Keycode key, uint16_t modifiers = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = key;
+  e.key.keysym.mod = modifiers;
+  SDL_PushEvent(&e);
+}
+
+void PushText(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+  SDL_PushEvent(&e);
+}
+
+void PushMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+}
+
+void PushButton(Uint32 type, uint8_t button, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = button;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+// A look for input that takes the pushed events (the pump's rate limit aside).
+bool Look() {
+  win.lastPump = {};
+  return KeyAvailable();
+}
+
+}  // namespace
+
+TEST(WindowDisplay, AutoNeedsARealDisplay) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  platformOptions = PlatformOptions{};
+  std::string error;
+
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_FALSE(WindowDisplayAvailable());
+  EXPECT_FALSE(FrontendStart(error));
+  EXPECT_NE(error.find("--headless"), std::string::npos) << error;
+
+  setenv("DISPLAY", ":9999", 1);  // set, but SDL only finds its dummy driver
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EXPECT_FALSE(WindowDisplayAvailable());
+
+  platformOptions.frontend = Frontend::Terminal;
+  EXPECT_FALSE(FrontendStart(error));
+  EXPECT_NE(error.find("not built yet"), std::string::npos) << error;
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+  else unsetenv("DISPLAY");
+}
+
+TEST_F(WindowFrontend, KeysAndTextArriveAsPcCodesMovingTheTail) {
+  const uint16_t tail = KeyTail();
+  PushKeyEvent(SDL_KEYDOWN, SDLK_RETURN);
+  PushKeyEvent(SDL_KEYDOWN, SDLK_a);  // the letter itself comes as text
+  PushText("a\xC3\xA9");
+  PushKeyEvent(SDL_KEYDOWN, SDLK_F1);
+  PushKeyEvent(SDL_KEYDOWN, SDLK_RIGHT, KMOD_LCTRL);
+  ASSERT_TRUE(Look());
+  EXPECT_EQ(uint16_t(KeyTail() - tail), 5 * 2);
+  const uint8_t expected[] = {13, 'a', 0x82, 0, 59, 0, 116};
+  for (uint8_t c : expected) EXPECT_EQ(ReadKey(), c);
+  EXPECT_FALSE(Look());
+}
+
+TEST_F(WindowFrontend, CtrlAndAltComeFromTheirKeyEvents) {
+  PushKeyEvent(SDL_KEYDOWN, SDLK_LCTRL);
+  Look();
+  EXPECT_EQ(ShiftState(), 4);
+  PushKeyEvent(SDL_KEYDOWN, SDLK_RALT);
+  Look();
+  EXPECT_EQ(ShiftState(), 12);
+  PushKeyEvent(SDL_KEYUP, SDLK_LCTRL);
+  Look();
+  EXPECT_EQ(ShiftState(), 8);
+  // Held Ctrl counts even when a key event carries no modifier bits.
+  PushKeyEvent(SDL_KEYDOWN, SDLK_RCTRL);
+  PushKeyEvent(SDL_KEYDOWN, SDLK_LEFT, 0);
+  ASSERT_TRUE(Look());
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 115);
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;  // its key-ups will go elsewhere
+  SDL_PushEvent(&lost);
+  Look();
+  EXPECT_EQ(ShiftState(), 0);
+}
+
+TEST_F(WindowFrontend, CtrlCIsTheUserBreakAndClosingEndsInOrder) {
+  PushKeyEvent(SDL_KEYDOWN, SDLK_LCTRL);
+  PushKeyEvent(SDL_KEYDOWN, SDLK_c);
+  Look();
+  try {
+    Look();
+    FAIL() << "no user break";
+  } catch (const RunErrorException& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    Look();
+    FAIL() << "closing the window did not end the program";
+  } catch (const RunErrorException& e) {
+    EXPECT_EQ(e.code, 0);  // as X: the orderly end
+  }
+  EXPECT_FALSE(Look());  // the close is taken once
+}
+
+TEST_F(WindowFrontend, MouseFollowsTheLetterboxAndRanges) {
+  EXPECT_TRUE(MouseDriverInstalled());
+  EXPECT_EQ(MouseReset(), 3);
+  int x, y, b;
+  PushMotion(320, 240);
+  MouseState(x, y, b);
+  win.lastPump = {};
+  MouseState(x, y, b);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 175);
+
+  // A wide window: the picture is a 640x480 box 180 pixels from the left.
+  SDL_SetWindowSize(win.window, 1000, 480);
+  SDL_Event resized{};
+  resized.type = SDL_WINDOWEVENT;
+  resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  SDL_PushEvent(&resized);
+  Look();
+  struct Case {
+    int windowX, windowY, x, y;
+  };
+  for (const Case& c : {Case{100, 10, 0, 7}, Case{180, 0, 0, 0}, Case{819, 479, 639, 349},
+                        Case{999, 479, 639, 349}, Case{500, 240, 320, 175}}) {
+    int px, py;
+    WindowToPicture(c.windowX, c.windowY, px, py);
+    EXPECT_EQ(px, c.x) << c.windowX;
+    EXPECT_EQ(py, c.y) << c.windowY;
+  }
+
+  MouseSetRangeX(100, 200);
+  MouseSetRangeY(50, 60);
+  PushMotion(999, 0);
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 999, 0);
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 999, 0);
+  win.lastPump = {};
+  MouseState(x, y, b);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 50);
+  EXPECT_EQ(b, 5);
+  PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 500, 240);  // a button carries its position
+  win.lastPump = {};
+  MouseState(x, y, b);
+  EXPECT_EQ(b, 4);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 60);
+}
+
+TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
+  Delay(20);
+  const long before = win.presents;
+  for (int i = 0; i < 5; ++i) VideoChanged();
+  Delay(20);
+  EXPECT_EQ(win.presents, before);  // nothing changed: nothing presented
+
+  gd.loadedPalette[4] = 0x3F;  // white
+  gd.planes[gd.shownPage][2][80 * 100] = 0x80;  // pixel (0, 100) colour 4
+  VideoChanged();
+  Delay(20);
+  EXPECT_EQ(win.presents, before + 1);
+  EXPECT_EQ(win.indices[100 * 640], 4);
+  EXPECT_EQ(win.pixels[100 * 640], 0xFFFFFFFFu);
+
+  // Text mode: the cursor is an underline on rows 12 and 13 of its cell.
+  gd.textMode = true;
+  ConsoleSetAttribute(0x1E);
+  ConsoleClear();
+  ConsoleGotoXY(5, 3);
+  VideoChanged();
+  for (int i = 0; i < 100 && !win.cursorShown; ++i) Delay(10);
+  ASSERT_TRUE(win.cursorShown);
+  const int cell = (2 * 14) * 640 + 4 * 8;
+  EXPECT_EQ(win.indices[cell + 11 * 640], 1);   // background
+  EXPECT_EQ(win.indices[cell + 12 * 640], 14);  // cursor in the foreground colour
+  EXPECT_EQ(win.indices[cell + 13 * 640 + 7], 14);
+  const long shown = win.presents;
+  Delay(300);
+  EXPECT_GE(win.presents, shown + 1);  // it blinks
+}
+
+TEST_F(WindowFrontend, NoAudioDeviceIsSilence) {
+  StartTone(440);
+  Delay(5);
+  StopTone();
+  EXPECT_EQ(win.audioDevice, 0u);
+  EXPECT_TRUE(win.audioTried);
+}
+#endif  // DG_HAVE_SDL

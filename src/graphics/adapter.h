@@ -15,6 +15,17 @@ struct PlaneWrite {
   uint8_t flip[4];
 };
 
+// keep and flip of function mode for colour bit c (00h or FFh).
+inline uint8_t KeepBits(uint8_t mode, uint8_t c) {
+  switch (mode) {
+    case 8: return c;
+    case 16: return static_cast<uint8_t>(~c);
+    case 24: return 0xFF;
+    default: return 0x00;
+  }
+}
+inline uint8_t FlipBits(uint8_t mode, uint8_t c) { return mode == 8 ? 0x00 : c; }
+
 // The write of colour under function mode (0, 8, 16, 24; other values
 // replace) on the planes of planes (low 4 bits) of page.
 inline PlaneWrite MakePlaneWrite(int page, uint8_t colour, uint8_t mode, uint8_t planes) {
@@ -23,16 +34,9 @@ inline PlaneWrite MakePlaneWrite(int page, uint8_t colour, uint8_t mode, uint8_t
   for (int k = 0; k < 4; ++k) {
     if (!(planes & (1 << k))) continue;
     const uint8_t c = (colour >> k) & 1 ? 0xFF : 0x00;
-    uint8_t keep;
-    switch (mode) {
-      case 8: keep = c; break;
-      case 16: keep = static_cast<uint8_t>(~c); break;
-      case 24: keep = 0xFF; break;
-      default: keep = 0x00; break;
-    }
     w.plane[w.count] = static_cast<uint8_t>(k);
-    w.keep[w.count] = keep;
-    w.flip[w.count] = mode == 8 ? 0x00 : c;
+    w.keep[w.count] = KeepBits(mode, c);
+    w.flip[w.count] = FlipBits(mode, c);
     ++w.count;
   }
   return w;
@@ -53,14 +57,22 @@ inline void WritePlanes(const PlaneWrite& w, int offset, uint8_t bitMask) {
 }
 
 // Combines colour into the pixels of bitMask in byte offset of page, on
-// the planes of planes (low 4 bits), with function mode (0, 8, 16, 24).
+// the planes of planes (low 4 bits), with function mode (0, 8, 16, 24): the
+// single-byte form, for writes too short to prepare.
 inline void WriteByte(int page, int offset, uint8_t bitMask, uint8_t colour, uint8_t mode,
                       uint8_t planes) {
-  WritePlanes(MakePlaneWrite(page, colour, mode, planes), offset, bitMask);
+  for (int k = 0; k < 4; ++k) {
+    if (!(planes & (1 << k))) continue;
+    uint8_t& b = gd.planes[page][k][offset];
+    const uint8_t c = (colour >> k) & 1 ? 0xFF : 0x00;
+    b = static_cast<uint8_t>((b & ~bitMask) | (((b & KeepBits(mode, c)) ^ FlipBits(mode, c)) & bitMask));
+  }
 }
 
 // The same with the state in force on the drawing page.
-inline void WriteActive(int offset, uint8_t bitMask) { WritePlanes(ActiveWrite(), offset, bitMask); }
+inline void WriteActive(int offset, uint8_t bitMask) {
+  WriteByte(gd.drawPage, offset, bitMask, gd.activeColour, gd.activeMode, gd.activeMask);
+}
 
 // Colour-compare read prepared per plane: a pixel matches when each
 // compared plane's bit equals the colour's, that is when the byte XOR
@@ -94,5 +106,11 @@ inline uint8_t CompareBytes(const PlaneCompare& c, int offset) {
 // Colour-compare read: the pixels of byte offset of page whose bits in
 // planes equal those of colour (EGA read mode 1).
 inline uint8_t CompareByte(int page, int offset, uint8_t colour, uint8_t planes) {
-  return CompareBytes(MakePlaneCompare(page, colour, planes), offset);
+  uint8_t m = 0xFF;
+  for (int k = 0; k < 4; ++k) {
+    if (!(planes & (1 << k))) continue;
+    const uint8_t b = gd.planes[page][k][offset];
+    m &= (colour >> k) & 1 ? b : static_cast<uint8_t>(~b);
+  }
+  return m;
 }

@@ -63,7 +63,7 @@ struct FillState {
 
 static FillState fill;
 
-static void Push(int x, int y) {
+static inline void Push(int x, int y) {
   if (fill.seedCount >= kMaxSeeds) {
     fill.overflow = true;
     return;
@@ -74,12 +74,12 @@ static void Push(int x, int y) {
 }
 
 // Matching pixels of byte b of row y (colour 0 in the compared planes, not yet filled).
-static uint8_t Matching(int b, int y) {
+static inline uint8_t Matching(int b, int y) {
   const int offset = gd.rowOffset[y] + b;
   return CompareBytes(fill.compare, offset) & static_cast<uint8_t>(~fill.filled[offset]);
 }
 
-static void FillRun(int b, int y, uint8_t run) {
+static inline void FillRun(int b, int y, uint8_t run) {
   if (!run) return;
   const int offset = gd.rowOffset[y] + b;
   WritePlanes(fill.write, offset, run);
@@ -89,7 +89,7 @@ static void FillRun(int b, int y, uint8_t run) {
 // Seeds for the candidates of the neighbour row ny within run C of byte b
 // during an extension; flag is the edge flag of the extension's direction,
 // which is set when the run at that edge (position edge) is seeded.
-static void SeedNeighbour(int b, int ny, uint8_t run, bool& flag, int edge) {
+static inline void SeedNeighbour(int b, int ny, uint8_t run, bool& flag, int edge) {
   const int xb = 8 * b;
   const uint8_t d = Matching(b, ny) & run;
   if (d == 0) {

@@ -45,18 +45,6 @@ const uint8_t* FontGlyph(int fontIndex, uint8_t c) {
   return FetchFont(fontIndex & 3) + c * kFontTable[fontIndex & 3].rows;
 }
 
-// Combines the glyph pixels (ink) with fg and the background pixels (paper,
-// disjoint from ink) with bg in byte offset, one read and one write per plane.
-static inline void WriteCellByte(const PlaneWrite& fg, const PlaneWrite& bg, int offset, uint8_t ink,
-                                 uint8_t paper) {
-  const uint8_t untouched = static_cast<uint8_t>(~(ink | paper));
-  for (int i = 0; i < fg.count; ++i) {
-    uint8_t& b = gd.planes[fg.page][fg.plane[i]][offset];
-    b = static_cast<uint8_t>((b & untouched) | (((b & fg.keep[i]) ^ fg.flip[i]) & ink) |
-                             (((b & bg.keep[i]) ^ bg.flip[i]) & paper));
-  }
-}
-
 void DrawChar(int16_t& x, int16_t y, uint8_t c) {
   const int font = gd.fontIndex & 3;
   const int rows = kFontTable[font].rows;
@@ -66,23 +54,47 @@ void DrawChar(int16_t& x, int16_t y, uint8_t c) {
   const int s = x & 7;
   const uint16_t cellMask = static_cast<uint16_t>(0xFF00 >> s);
   const bool background = gd.textBackground <= 15;
-  // Foreground and background share the planes of the mask in force; bytes
-  // of the cell outside the row are dropped.
-  const PlaneWrite fg = ActiveWrite();
-  const PlaneWrite bg =
-      background ? MakePlaneWrite(gd.drawPage, gd.textBackground, gd.activeMode, gd.activeMask) : fg;
-  const uint16_t paperMask = background ? cellMask : 0;
+  // The cell's bytes inside the screen, each with its glyph pixels (ink) and
+  // background pixels (paper, disjoint from ink); cell bytes outside the
+  // row or the screen are dropped.
   const int lastColumn = gd.maxX / 8;
   const bool firstInside = column >= 0 && column <= lastColumn;
   const bool secondInside = s != 0 && column + 1 >= 0 && column + 1 <= lastColumn;
-  const int firstRow = y < 0 ? -y : 0;
-  const int endRow = gd.maxY - y + 1 < rows ? gd.maxY - y + 1 : rows;
-  for (int r = firstRow; r < endRow; ++r) {
-    const int offset = gd.rowOffset[y + r] + column;
+  const uint16_t paperMask = background ? cellMask : 0;
+  int offsets[2 * 14];
+  uint8_t ink[2 * 14], paper[2 * 14];
+  int n = 0;
+  for (int r = 0; r < rows; ++r) {
+    const int row = y + r;
+    if (row < 0 || row > gd.maxY) continue;
     const uint16_t p = static_cast<uint16_t>(glyph[r] << (8 - s));
     const uint16_t q = static_cast<uint16_t>(~p & paperMask);
-    if (firstInside) WriteCellByte(fg, bg, offset, static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(q >> 8));
-    if (secondInside) WriteCellByte(fg, bg, offset + 1, static_cast<uint8_t>(p), static_cast<uint8_t>(q));
+    const int offset = gd.rowOffset[row] + column;
+    if (firstInside) {
+      offsets[n] = offset;
+      ink[n] = static_cast<uint8_t>(p >> 8);
+      paper[n++] = static_cast<uint8_t>(q >> 8);
+    }
+    if (secondInside) {
+      offsets[n] = offset + 1;
+      ink[n] = static_cast<uint8_t>(p);
+      paper[n++] = static_cast<uint8_t>(q);
+    }
+  }
+  // Foreground and background share the planes of the mask in force: one
+  // read and one write per byte and plane.
+  const PlaneWrite fg = ActiveWrite();
+  const PlaneWrite bg =
+      background ? MakePlaneWrite(gd.drawPage, gd.textBackground, gd.activeMode, gd.activeMask) : fg;
+  for (int i = 0; i < fg.count; ++i) {
+    uint8_t* plane = gd.planes[fg.page][fg.plane[i]];
+    const uint8_t inkKeep = fg.keep[i], inkFlip = fg.flip[i];
+    const uint8_t paperKeep = bg.keep[i], paperFlip = bg.flip[i];
+    for (int j = 0; j < n; ++j) {
+      uint8_t& b = plane[offsets[j]];
+      b = static_cast<uint8_t>((b & ~(ink[j] | paper[j])) | (((b & inkKeep) ^ inkFlip) & ink[j]) |
+                               (((b & paperKeep) ^ paperFlip) & paper[j]));
+    }
   }
   x = static_cast<int16_t>(x + 8);
 }

@@ -14,7 +14,12 @@ static inline void Plot(const PlaneWrite& w, int16_t x, int16_t y) {
   WritePlanes(w, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
 }
 
-void PlotPixel(int16_t x, int16_t y) { Plot(ActiveWrite(), x, y); }
+void PlotPixel(int16_t x, int16_t y) {
+  if (static_cast<uint16_t>(x) > static_cast<uint16_t>(gd.maxX) ||
+      static_cast<uint16_t>(y) > static_cast<uint16_t>(gd.maxY))
+    return;
+  WriteActive(gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
+}
 
 void PlotPixelDirect(int16_t x, int16_t y) {
   if (x < 0 || x > gd.maxX || y < 0 || y > gd.maxY) return;

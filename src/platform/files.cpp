@@ -66,9 +66,14 @@ std::vector<fs::path> LookupFolders() {
   if (data.empty())
     if (const char* env = std::getenv("DAYGLOBE_DATA")) data = env;
   if (data.empty()) {
+    // An installed program (PREFIX/bin/dayglobe) takes PREFIX/share/dayglobe,
+    // wherever the prefix was moved; a build takes the source's data folder.
     std::error_code ec;
-    data = DG_SOURCE_DATA_DIR;
-    if (!fs::is_directory(data, ec) && fs::is_directory(DG_INSTALL_DATA_DIR, ec)) data = DG_INSTALL_DATA_DIR;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path installed = program.parent_path().parent_path() / "share" / "dayglobe";
+    if (!ec && program.parent_path().filename() == "bin" && fs::is_directory(installed, ec)) data = installed;
+    else if (fs::is_directory(DG_SOURCE_DATA_DIR, ec)) data = DG_SOURCE_DATA_DIR;
+    else data = DG_INSTALL_DATA_DIR;
   }
   folders.push_back(fs::path(data));
   return folders;

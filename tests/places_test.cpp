@@ -112,10 +112,12 @@ TEST_F(PlaceFile, OptionLettersAndZoneFields) {
       {"!E", -127, 0, 7, 7, -7},        // height 14
       {"!ED", -127, 2, 7, 7, -7},       // D keeps the height
       {"!rqz", -127, 2, 7, 7, -4},      // unknown letters are ignored
-      // Offsets the field cannot hold give no time.
+      // Offsets of 24 hours or more behind, or above 31 hours ahead, give no time.
       {"!-23.75", -95, 2, 7, 7, -4},
       {"!-24", -127, 2, 7, 7, -4},
-      {"!+31.75", 127, 2, 7, 7, -4},
+      {"!+31", 124, 2, 7, 7, -4},
+      {"!+31.25", -127, 2, 7, 7, -4},
+      {"!+31.75", -127, 2, 7, 7, -4},
       {"!+32", -127, 2, 7, 7, -4},
       {"!+1e9", -127, 2, 7, 7, -4},
   };

@@ -13,10 +13,10 @@ constexpr size_t kPlaceLineMax = 80; // characters kept of a place-file line
 constexpr int8_t kNoTime = -127;        // no local time shown
 constexpr int8_t kZoneTime = -99;       // local time of zone zoneIndex
 constexpr int8_t kZoneTimeNamed = -98;  // that time followed by the zone's name
-// Quarter-hour offsets that fit the field and do not collide with the codes
-// above: -95 (23 h 45 min behind) .. 127 (31 h 45 min ahead).
+// Quarter-hour offsets shown: less than 24 hours behind (so none collides
+// with the codes above) and at most 31 hours ahead: -95 .. 124.
 constexpr int kLowestTimeOffset = -95;
-constexpr int kHighestTimeOffset = 127;
+constexpr int kHighestTimeOffset = 124;
 
 // One drawn place.
 struct PlaceRecord {

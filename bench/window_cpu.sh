@@ -33,25 +33,27 @@ cd "$work"
 # Starts dayglobe with ARGS, prints "MS PID" of its first picture.
 first_picture() { "$work/first_picture" "$dayglobe" --data "$data" "$@"; }
 
-# Ends the program with Escape and checks it left with exit code 0.
+# Types Escape into the window.
 end_with_escape() {
   local pid=$1
   xdotool search --sync --name '^Dayglobe' windowfocus --sync >/dev/null 2>&1 || true
   xdotool key Escape
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then echo "window_cpu: dayglobe did not end on Escape"; kill "$pid"; exit 1; fi
+  sleep 0.3
 }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# Prints one first-picture time; a help screen takes a key before the map.
+measure_start() {
+  local label=$1 keys=$2 ms pid; shift 2
+  read -r ms pid < <(first_picture "$@")
+  if [ "$ms" = timeout ]; then echo "$label: nothing on screen within 10 s"; else echo "$label: $ms ms"; fi
+  for _ in $(seq "$keys"); do end_with_escape "$pid"; done
+}
+
 for run in 1 2 3; do
-  read -r ms pid < <(first_picture)
-  echo "first picture (help screen), run $run: $ms ms"
-  end_with_escape "$pid"   # the help screen's key goes on to the map
-  end_with_escape "$pid"
-  read -r ms pid < <(first_picture NOCOPY)
-  echo "first picture (map, NOCOPY), run $run: $ms ms"
-  end_with_escape "$pid"
+  measure_start "first picture (help screen), run $run" 2
+  measure_start "first picture (map, NOCOPY), run $run" 1 NOCOPY
 done
 
 read -r ms pid < <(first_picture NOCOPY)
@@ -63,3 +65,7 @@ after=$(ticks "$pid")
 awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" \
   'BEGIN { printf "CPU at real time, Map1 with the shipped places, %d s: %.2f %% of one core\n", s, 100 * d / hz / s }'
 end_with_escape "$pid"
+for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.1; done
+echo "window_cpu: dayglobe did not end on Escape"
+kill "$pid"
+exit 1

@@ -3,6 +3,7 @@
 # screen (help screen, and map with NOCOPY) and the CPU the window uses at
 # real time on Map1 with the shipped places (utime + stime from /proc over
 # 30 seconds). Goals: first picture within 150 ms, at most 1 % of one core.
+# Needs Xvfb, xdpyinfo and a C compiler with the X11 headers.
 # usage: bench/window_cpu.sh [dayglobe] [data-dir] [seconds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,27 +34,25 @@ cd "$work"
 # Starts dayglobe with ARGS, prints "MS PID" of its first picture.
 first_picture() { "$work/first_picture" "$dayglobe" --data "$data" "$@"; }
 
-# Types Escape into the window.
-end_with_escape() {
-  local pid=$1
-  xdotool search --sync --name '^Dayglobe' windowfocus --sync >/dev/null 2>&1 || true
-  xdotool key Escape
-  sleep 0.3
+# Ends a measured program (the end-to-end test checks the orderly end).
+stop() {
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
 }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# Prints one first-picture time; a help screen takes a key before the map.
+# Prints the time to one start's first picture.
 measure_start() {
-  local label=$1 keys=$2 ms pid; shift 2
+  local label=$1 ms pid; shift
   read -r ms pid < <(first_picture "$@")
   if [ "$ms" = timeout ]; then echo "$label: nothing on screen within 10 s"; else echo "$label: $ms ms"; fi
-  for _ in $(seq "$keys"); do end_with_escape "$pid"; done
+  stop "$pid"
 }
 
 for run in 1 2 3; do
-  measure_start "first picture (help screen), run $run" 2
-  measure_start "first picture (map, NOCOPY), run $run" 1 NOCOPY
+  measure_start "first picture (help screen), run $run"
+  measure_start "first picture (map, NOCOPY), run $run" NOCOPY
 done
 
 read -r ms pid < <(first_picture NOCOPY)
@@ -64,8 +63,4 @@ sleep "$seconds"
 after=$(ticks "$pid")
 awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" \
   'BEGIN { printf "CPU at real time, Map1 with the shipped places, %d s: %.2f %% of one core\n", s, 100 * d / hz / s }'
-end_with_escape "$pid"
-for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.1; done
-echo "window_cpu: dayglobe did not end on Escape"
-kill "$pid"
-exit 1
+stop "$pid"

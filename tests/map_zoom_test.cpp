@@ -2,6 +2,7 @@
 // steps through world, continent and country maps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "config/colours.h"
@@ -72,6 +73,10 @@ TEST(ZoomCatalogue, ContainmentOfRectangularEntriesAcross180AndOfPolarEntries) {
   const MapCatalogueEntry pacific{5, 40, -50, 100, 250, 0};
   const MapCatalogueEntry north{2, 90, 0, -180, 180, 1};
   const MapCatalogueEntry south{3, 0, -90, -180, 180, 1};
+  // Trailers may hold absurd longitudes ("1e300", "1e999"); a turn no longer
+  // moves a longitude that large, and the test must still end.
+  const MapCatalogueEntry huge{6, 90, -90, 1e300, 2e300, 0};
+  const MapCatalogueEntry infinite{7, 90, -90, -HUGE_VAL, HUGE_VAL, 0};
   struct Case {
     const MapCatalogueEntry* entry;
     double lat, lon;
@@ -83,6 +88,7 @@ TEST(ZoomCatalogue, ContainmentOfRectangularEntriesAcross180AndOfPolarEntries) {
       {&pacific, 40.01, 180, false},
       {&north, 0, 77, true},      {&north, 90, -180, true},   {&north, 45, 1234, true},
       {&north, -0.1, 0, false},   {&south, -45, 123, true},   {&south, 1, 0, false},
+      {&huge, 0, 10, true},       {&infinite, 0, 10, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(EntryContains(*c.entry, c.lat, c.lon), c.inside)

@@ -108,12 +108,13 @@ void SortMapCatalogue() {
 bool EntryContains(const MapCatalogueEntry& entry, double lat, double lon) {
   if (!(entry.bottomLat <= lat && lat <= entry.topLat)) return false;
   if (entry.isPolar) return true;
-  if (!std::isfinite(lon)) return false;
+  if (!std::isfinite(lon) || !std::isfinite(entry.westLon)) return false;
   double l = lon;
-  // Whole turns at once first, so that an absurd longitude cannot spin.
+  // Whole turns at once first, so that an absurd longitude cannot spin;
+  // then at most a few single turns (far from 0 a turn no longer moves l).
   if (std::fabs(l - entry.westLon) > 720) l -= 360 * std::floor((l - entry.westLon) / 360);
-  while (l < entry.westLon) l += 360;
-  while (l >= entry.westLon + 360) l -= 360;
+  for (int turns = 0; turns < 4 && l < entry.westLon; ++turns) l += 360;
+  for (int turns = 0; turns < 4 && l >= entry.westLon + 360; ++turns) l -= 360;
   return l <= entry.eastLon;
 }
 

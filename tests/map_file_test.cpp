@@ -255,6 +255,13 @@ TEST_F(MapFile, ProjectionWindowAndBounds) {
       {MapFields("RECT", " 70", "10", "100", "250"), 0, 70, 100, 100, 460},
       // Bounds without extent are taken as the whole world.
       {MapFields("RECT", "x", "y", "10", "20"), 0, 90, -180, -180, 180},
+      // So are bounds no map can mean, where a turn of 360 degrees no longer
+      // moves a longitude and the wrapping and grid loops would never end.
+      {MapFields("RECT", "90", "-90", "1e300", "1e301"), 0, 90, -180, -180, 180},
+      {MapFields("RECT", "90", "-1e99", "-180", "180"), 0, 90, -180, -180, 180},
+      {MapFields("POLAR", "1e999", "0", "-180", "180"), 0, 90, -180, -180, 180},
+      // The largest plain seven-character numbers are still taken as written.
+      {MapFields("RECT", "90", "-90", "-999999", "181"), 0, 90, -999999, -999999, -999639},
   };
   for (auto& c : cases) {
     SetUpMapTest();

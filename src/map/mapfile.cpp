@@ -1,6 +1,7 @@
 // Map image files: plane decoding, staging, the trailer and the map load.
 #include "map/mapfile.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,6 +40,11 @@ void SetWholeWorld() {
   proj.wrapLow = -180;
   proj.wrapHigh = 180;
 }
+
+// Largest bound a trailer field holds in plain digits ("9999999").
+constexpr double kLargestBound = 1.0e7;
+
+bool SaneBound(double v) { return std::fabs(v) < kLargestBound; }
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -237,8 +243,12 @@ void LoadMap() {
     proj.bottomLat = ReadTrailerNumber(TrailerField(trailer, kBottomField));
     proj.westLon = ReadTrailerNumber(TrailerField(trailer, kWestField));
     proj.eastLon = ReadTrailerNumber(TrailerField(trailer, kEastField));
-    // Bounds without extent would make the scales infinite.
-    if (proj.topLat == proj.bottomLat || proj.eastLon == proj.westLon) {
+    // Bounds without extent would make the scales infinite; bounds beyond
+    // any seven-character number ("1e300", "1e999") are too large for a
+    // turn of 360 degrees to move, so the wrapping and the grid would never
+    // end. Both are taken as the whole world.
+    if (proj.topLat == proj.bottomLat || proj.eastLon == proj.westLon || !SaneBound(proj.topLat) ||
+        !SaneBound(proj.bottomLat) || !SaneBound(proj.westLon) || !SaneBound(proj.eastLon)) {
       SetWholeWorld();
       proj.isPolar = 0;
     }

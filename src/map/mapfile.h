@@ -25,8 +25,8 @@ extern MapFileState mapFile;
 void ResetMapFileState();
 
 // Field k (0..15) of a trailer: the length byte (0..7 used) and its text.
-// A length above 7 gives the 7 stored characters; fieldLength reports the
-// length byte as stored.
+// A length above 7 runs on into the following fields, up to the end of the
+// record; fieldLength reports the length byte as stored.
 std::string TrailerField(const uint8_t* trailer, int k, int* fieldLength = nullptr);
 
 // The system's text-to-number conversion: leading blanks skipped, text that

@@ -215,47 +215,152 @@ def screen_point(m, lat, lon):
             clamp(round((m["top"] - lat) * m["yscale"]), MAX_Y))
 
 
-def place_label(m, city, drawn):
-    """The program's PlaceLabel for a place with a zone time: the label box, or None."""
+def label_boxes(m, city):
+    """The label boxes (position j, lx, ly, w) that the program's PlaceLabel may try for a place
+    with a zone time, in its order of trial; empty when the place cannot be drawn at all."""
     x, y = screen_point(m, city["lat"], city["lon"])
     length = len(city["label"]) + TIME_SPACE
     w, h = 8 * length, LABEL_HEIGHT
     if y <= 0 or y >= MAP_AREA_BOTTOM or x <= 0 or x >= MAX_X:
-        return None
+        return []
     # DrawPlace draws nothing this close to the edges, so the place would not show.
     if y <= 3 or y >= MAX_Y - 3 or x <= 4 or x >= MAX_X - 4:
-        return None
+        return []
     choice = 0
     for c in city["options"][1:]:
         choice = OPTION_CHOICE.get(c, choice)
-    trials = range(4) if choice == 0 else [choice - 1]
-    for j in trials:
+    boxes = []
+    for j in (range(4) if choice == 0 else [choice - 1]):
         a, b, c, d, e = PLACEMENTS[j]
         lx = x + 7 * a + int(w / 2) * b
         ly = y + int(h / 2) * c + 3 * d + e
         if ly <= 0 or lx <= 0 or ly + h >= MAP_AREA_BOTTOM or lx + w >= MAX_X:
             continue
-        if any(ly + h >= oy and oy + h >= ly and ox + ow >= lx and lx + w >= ox
-               for ox, oy, ow in drawn):
-            continue
-        return (lx, ly, w)
+        boxes.append((j, lx, ly, w))
+    return boxes
+
+
+def touches(p, q):
+    """The program's overlap test of two labels of height LABEL_HEIGHT (touching counts)."""
+    _, lx, ly, w = p
+    _, ox, oy, ow = q
+    h = LABEL_HEIGHT
+    return ly + h >= oy and oy + h >= ly and ox + ow >= lx and lx + w >= ox
+
+
+def place_label(m, city, drawn):
+    """The program's automatic (or fixed) placement against the labels drawn so far."""
+    for box in label_boxes(m, city):
+        if not any(touches(box, other) for other in drawn):
+            return box
     return None
 
 
-def fit_places(m, candidates, zones, limit):
-    drawn, kept = [], []
-    for city in candidates:
-        if len(kept) >= limit:
+def fit_places(m, candidates, zones, limit, fill=None):
+    """Places drawn without any two labels touching, most important first. A place whose
+    every position is blocked may still come in when the labels in its way can move to
+    another of their positions; the positions found are written as option letters where
+    the program's automatic placement would choose differently."""
+    kept = []      # [city, boxes, chosen box]
+
+    def free(box, skip):
+        return not any(i not in skip and touches(box, k[2]) for i, k in enumerate(kept))
+
+    def try_add(city, boxes, repair):
+        for box in boxes:
+            if free(box, ()):
+                kept.append([city, boxes, box])
+                return True
+        if not repair:
+            return False
+        # Move the labels in the way (at most two) to other positions of theirs.
+        for box in boxes:
+            blocking = [i for i, k in enumerate(kept) if touches(box, k[2])]
+            if len(blocking) > 2 or 0 in blocking:   # the home place stays where the program puts it
+                continue
+            moves, placed = {}, [box]
+            for i in blocking:
+                alt = next((b for b in kept[i][1] if b != kept[i][2] and free(b, set(blocking))
+                            and not any(touches(b, q) for q in placed)), None)
+                if alt is None:
+                    break
+                moves[i] = alt
+                placed.append(alt)
+            if len(moves) == len(blocking):
+                for i, alt in moves.items():
+                    kept[i][2] = alt
+                kept.append([city, boxes, box])
+                return True
+        return False
+
+    def usable(city):
+        return zones.key_for(city["zone"], may_add=False) is not None or \
+            zones.key_for(city["zone"]) is not None
+
+    # The program's own placement in order of importance first; then the places it had to
+    # leave out, where moving labels in the way makes room. Places once in stay in.
+    names = set()
+    for repair in (False, True):
+        for city in candidates:
+            if len(kept) >= limit:
+                break
+            boxes = label_boxes(m, city)
+            if city["label"] not in names and boxes and usable(city) and try_add(city, boxes, repair):
+                names.add(city["label"])
+    protect = len(kept)
+
+    def open_boxes(city):
+        return [b for b in label_boxes(m, city) if free(b, ())]
+
+    # Fill the room left with the further candidates, those that block the fewest others
+    # first, then trade one of these for two or more that fit instead.
+    rest = [c for c in candidates + (fill or []) if c["label"] not in names and label_boxes(m, c)]
+    while len(kept) < limit:
+        pool = [(c, b) for c in rest if c["label"] not in names for b in open_boxes(c)]
+        if not pool:
             break
-        box = place_label(m, city, drawn)
-        if box is None:
+        c, b = min(pool, key=lambda cb: sum(1 for c2, b2 in pool
+                                              if c2 is not cb[0] and touches(cb[1], b2)))
+        if not usable(c):
+            rest.remove(c)
             continue
-        key = zones.key_for(city["zone"])
-        if key is None:
-            continue
+        kept.append([c, label_boxes(m, c), b])
+        names.add(c["label"])
+    improved = True
+    while improved and len(kept) < limit:
+        improved = False
+        for i in range(len(kept) - 1, protect - 1, -1):
+            if i == 0:
+                break
+            out = kept.pop(i)
+            trial_names = names - {out[0]["label"]}
+            added = []
+            for c in rest + [out[0]]:
+                if c["label"] in trial_names or c is out[0]:
+                    continue
+                boxes = open_boxes(c)
+                if boxes and zones.key_for(c["zone"], may_add=False) is not None:
+                    kept.append([c, label_boxes(m, c), boxes[0]])
+                    trial_names.add(c["label"])
+                    added.append(c)
+            if len(added) >= 2:
+                names = trial_names
+                improved = True
+                break
+            del kept[len(kept) - len(added):]
+            kept.insert(i, out)
+
+    # Write each chosen position as a letter where the automatic placement differs, and
+    # check the result the way the program reads the file.
+    result, drawn = [], []
+    for city, _, box in kept:
+        auto = place_label(m, city, drawn)
+        if auto != box:
+            city = dict(city, options="!" + "RLBA"[box[0]] + city["options"].lstrip("!"))
+            assert place_label(m, city, drawn) == box, city["label"]
         drawn.append(box)
-        kept.append(dict(city, key=key))
-    return kept
+        result.append(dict(city, key=zones.key_for(city["zone"])))
+    return result
 
 
 def record_line(city):
@@ -291,7 +396,7 @@ def main():
     world = next((m for m in maps if m["number"] == 1), world)
 
     # The common file serves the world map; the home place always comes first.
-    kept = fit_places(world, cities, zones, args.world_limit)
+    kept = fit_places(world, cities, zones, args.world_limit, fill=extra)
     assert kept and kept[0]["label"] == home["label"], "the home place must fit"
     write_lines(os.path.join(args.data, "dayglobe.dat"), [LOCAL_KEY] + [record_line(c) for c in kept])
     print(f"dayglobe.dat: {len(kept)} places on map 1", file=sys.stderr)

@@ -10,7 +10,7 @@ DG_PACKAGES=(
   libhowardhinnant-date-dev tzdata          # tz-database zones
   nlohmann-json3-dev libshp-dev             # the map maker
   clang libclang-rt-14-dev                  # fuzz targets
-  xvfb xdotool x11-apps imagemagick tmux    # window and terminal end-to-end tests
+  xvfb xdotool x11-apps x11-utils libx11-dev imagemagick tmux    # window and terminal end-to-end tests
 )
 
 missing=()

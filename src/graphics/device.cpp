@@ -47,7 +47,10 @@ static void MarkShownPage(int page) {
 }
 
 void InitGraphicsUnit() {
+  // The machine starts in the text mode with the adapter's default palette.
   SetScreenLayout();
+  gd.textMode = true;
+  std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, sizeof gd.loadedPalette);
   InitPointer();
 }
 
@@ -92,6 +95,8 @@ void SetTextMode() {
   std::memset(gd.planes[0][3], 0, kPlaneBytes);
   for (int c = 0; c < 256; ++c)
     std::memcpy(&gd.planes[0][2][c * 32], &kRomFont8x14[c * 14], 14);
+  // A mode set loads the adapter's default palette.
+  std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, sizeof gd.loadedPalette);
   gd.textMode = true;
   ConsoleClear();
   VideoChanged();

@@ -328,6 +328,8 @@ TEST(Commands, TypingErrorsGetCaretsAndThePromptRepeats) {
       // A scan error stops on the bad character, so every later field fails there too.
       {"T89 2 x\n89 2 19\n", "    ^^^^", "89/02/19 12:00:00"},
       {"T40000\n89 2 19\n", "    ^", "89/02/19 12:00:00"},        // beyond 16 bits
+      // A negative year is no calendar year, as the unsigned year field holds it.
+      {"T-5 2 18\n89 2 19\n", "  ^", "89/02/19 12:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

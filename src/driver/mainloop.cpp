@@ -101,7 +101,8 @@ void SetTimeDialogue() {
     // Each field is checked as soon as it is read, so that its caret stands
     // under it; the calendar is defined only inside these ranges.
     const int16_t year = ReadInteger(static_cast<int16_t>(typed.year));
-    const int fullYear = ExpandTypedYear(year);
+    // The record's year field is unsigned, so a negative year expands as it is stored.
+    const int fullYear = ExpandTypedYear(static_cast<uint16_t>(year));
     const bool yearValid = fullYear >= 1945 && fullYear <= 2099;
     if (!yearValid) MarkEntryField();
     const int16_t month = ReadInteger(static_cast<int16_t>(typed.month));

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/mainloop.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/update.h"
 #include "graphics/graphics.h"
 #include "places/redraw.h"
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -344,6 +346,57 @@ TEST(Commands, SetTimeDialogueShowsTheCurrentTimeAndZone) {
   const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", "T\n"});
   EXPECT_TRUE(Contains(run.log, "console:  currently 89/02/18 12:00:00"));
   EXPECT_TRUE(Contains(run.log, "console:  enter year month(1-12) day(1-31) hours minutes seconds GMT"));
+}
+
+TEST(Commands, KeysTypedTogetherOneCommandAPass) {
+  // Keys already in the buffer when the pass takes its key: the first one
+  // runs, the ones behind it are dropped at the end of the pass, except that
+  // after F, T or P they become the start of the typed line.
+  struct Case {
+    const char* keys;
+    bool dialogue;         // the T dialogue was shown
+    const char* lastTime;  // legend time of the last pass
+  };
+  const Case cases[] = {
+      {"RT", false, "89/02/18 12:00:00"},
+      {"T89 2 19\r", true, "89/02/19 12:00:00"},
+      {"F2\rT", false, "89/02/18 14:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const fs::path folder = TestRoot() / "together";
+    fs::create_directories(folder);
+    const fs::path logPath = folder / "transcript.log";
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    platformOptions = PlatformOptions{};
+    platformOptions.frontend = Frontend::Headless;
+    platformOptions.haveAt = true;
+    platformOptions.atUnixSeconds = 603806400;  // 1989-02-18 12:00:00
+    platformOptions.dataDir = (TestRoot() / "data").string();
+    platformOptions.logPath = logPath.string();
+    std::string error;
+    ASSERT_TRUE(PlatformStart(error)) << error;
+    int code = -1;
+    try {
+      StartUp({"NOCOPY"});
+      for (const char* k = c.keys; *k; ++k) PushKey(static_cast<uint8_t>(*k), 0);
+      MainLoop();
+    } catch (const RunErrorException& e) {
+      code = e.code;
+    }
+    PlatformStop();
+    fs::current_path(previous);
+    RunResult run;
+    std::ifstream in(logPath);
+    for (std::string line; std::getline(in, line);) {
+      run.log.push_back(line);
+      if (line.rfind("text ", 0) == 0) run.legend.push_back(line);
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Contains(run.log, "console:  currently 89/02/18 12:00:00"), c.dialogue);
+    EXPECT_EQ(LastLegendTime(run), c.lastTime);
+  }
 }
 
 TEST(Commands, ParametersTypedAfterPApplyAndRedraw) {

@@ -12,7 +12,7 @@ cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$dayglobe" --help >help.txt || fail "--help exit code"
-for word in --headless --keys --snapshot --log --data --at COLORnxxyy; do
+for word in --headless --keys --snapshot --log --data --at COLORnxxyy TZONE; do
   grep -q -- "$word" help.txt || fail "--help lacks $word"
 done
 

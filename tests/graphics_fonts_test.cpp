@@ -169,3 +169,12 @@ TEST_F(GraphicsFonts, LoadFailuresStopWithTheirRunTimeErrors) {
   }
   EXPECT_TRUE(SetPixels().empty());
 }
+
+TEST_F(GraphicsFonts, EmptyTextStillPutsThePlaneMaskIntoForce) {
+  gd.planeMask = 3;
+  SetDrawMode(0, 15);
+  gd.planeMask = 15;  // not yet in force
+  DrawText(40, 40, "");
+  PlotPixelDirect(4, 4);
+  EXPECT_EQ(PixelColour(0, 4, 4), 15);
+}

@@ -100,10 +100,10 @@ void DrawChar(int16_t& x, int16_t y, uint8_t c) {
 }
 
 void DrawText(int16_t x, int16_t y, const char* text, int length) {
+  gd.activeMask = gd.planeMask & 15;
   if (length > 255) length = 255;
   if (length <= 0) return;
   LogGraphicsText(x, y, gd.drawColour, std::string_view(text, length));
-  gd.activeMask = gd.planeMask & 15;
   int16_t pen = x;
   for (int i = 0; i < length; ++i) DrawChar(pen, y, static_cast<uint8_t>(text[i]));
 }

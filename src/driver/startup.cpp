@@ -157,7 +157,23 @@ void StartUp(const std::vector<std::string>& arguments) {
   g.rateAccumulator = 0;
 }
 
+namespace {
+
+// Headless, --snapshot: the picture on the graphics screen as the run ends.
+void WriteSnapshot() {
+  if (platformOptions.frontend != Frontend::Headless || platformOptions.snapshotPath.empty() ||
+      !gd.graphicsActive)
+    return;
+  std::vector<uint8_t> indices(640 * 350);
+  uint32_t rgb[16];
+  RenderShownPicture(indices.data(), rgb);
+  if (!WritePng(platformOptions.snapshotPath, indices.data(), 640, 350, rgb)) RunError(101);
+}
+
+}  // namespace
+
 void ExitProgram() {
+  WriteSnapshot();
   g.keepVideoMemory = 0;
   SwitchScreen(0);
   ConsoleClear();
@@ -186,15 +202,7 @@ void ExitHandler(int16_t code) {
   ConsoleEndLine();
 }
 
-void EndHeadlessRun() {
-  if (!platformOptions.snapshotPath.empty()) {
-    std::vector<uint8_t> indices(640 * 350);
-    uint32_t rgb[16];
-    RenderShownPicture(indices.data(), rgb);
-    if (!WritePng(platformOptions.snapshotPath, indices.data(), 640, 350, rgb)) RunError(101);
-  }
-  ExitProgram();
-}
+void EndHeadlessRun() { ExitProgram(); }
 
 int RunDayglobe(int argc, char** argv) {
   std::vector<std::string> parameters;

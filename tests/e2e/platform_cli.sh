@@ -23,7 +23,7 @@ for args in "--nosuch" "--at 1989-13-01T00:00:00" "--keys {nosuch}" "--fps"; do
 done
 
 # No frontend given and no window: one line saying how to run headless.
-if "$dayglobe" NOCOPY >out.txt 2>&1 </dev/null; then fail "ran without a frontend"; fi
+if env -u DISPLAY -u WAYLAND_DISPLAY "$dayglobe" NOCOPY >out.txt 2>&1 </dev/null; then fail "ran without a frontend"; fi
 grep -q -- --headless out.txt || fail "no hint at --headless"
 
 # Headless to the first pass: a 640x350 PNG.
@@ -31,6 +31,11 @@ grep -q -- --headless out.txt || fail "no hint at --headless"
   || fail "headless run"
 [[ $(head -c 8 a.png | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "snapshot is no PNG"
 [[ $(od -An -tu1 -j16 -N8 a.png | tr -s ' ') == " 0 0 2 128 0 0 1 94" ]] || fail "snapshot is not 640x350"
+
+# A script that ends the program with X still leaves the snapshot of the map.
+"$dayglobe" --headless --data "$data" --at 1989-02-18T12:30:00 NOCOPY --keys x --snapshot c.png \
+  >/dev/null || fail "headless run ended by X"
+cmp -s a.png c.png || fail "no snapshot, or another picture, when X ends the run"
 
 # The P dialogue typed by the script: console lines on stdout and in the log.
 "$dayglobe" --headless --data "$data" --at 1989-02-18T12:30:00 NOCOPY --log run.log \

@@ -31,24 +31,6 @@ constexpr Pair kPairs[3] = {{1, 2}, {1, 3}, {2, 3}};
 
 int ColumnOf(int k) { return 12 + 210 * (k - 1); }
 
-void ScreenPosition(double lat, double lon, int16_t& x, int16_t& y) {
-  if (proj.isPolar) {
-    PolarToScreen(lat, lon, x, y);
-  } else {
-    x = LonToX(lon);
-    y = LatToY(lat);
-  }
-}
-
-void PointUnder(int16_t x, int16_t y, double& lat, double& lon) {
-  if (proj.isPolar) {
-    ScreenToPolar(x, y, lat, lon);
-  } else {
-    lat = YToLat(y);
-    lon = XToLon(x);
-  }
-}
-
 void WriteText(int x, int y, int colour, const std::string& text) {
   gd.drawColour = static_cast<uint8_t>(colour);
   SetDrawMode(255, 255);
@@ -97,10 +79,10 @@ void RunMeasure() {
     changed[k] = true;
   }
   int16_t px, py;
-  ScreenPosition(lat[3], lon[3], px, py);
+  MapToScreen(lat[3], lon[3], px, py);
   int16_t markerX[3], markerY[3];
   uint8_t markerSave[3][kMarkerBytes];
-  for (int k = 1; k <= 2; ++k) ScreenPosition(lat[k], lon[k], markerX[k], markerY[k]);
+  for (int k = 1; k <= 2; ++k) MapToScreen(lat[k], lon[k], markerX[k], markerY[k]);
   DrawMarker(markerSave[1], markerX[1], markerY[1], PointColour(1));
   DrawMarker(markerSave[2], markerX[2], markerY[2], PointColour(2));
   MovePointer(px, py);
@@ -114,7 +96,7 @@ void RunMeasure() {
 
     for (int k = 1; k <= 3; ++k) {
       if (!((buttons | 4) & (1 << (k - 1)))) continue;
-      PointUnder(px, py, lat[k], lon[k]);
+      ScreenToMap(px, py, lat[k], lon[k]);
       changed[k] = true;
       if (k == 3) continue;
       HidePointer();

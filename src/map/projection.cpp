@@ -72,3 +72,21 @@ void ComputeMapScales() {
   proj.traceAngleStep = (-2 * proj.traceStartAngle) / 100;
   if (!(proj.topLat > kNorthPolarLimit)) proj.traceStartAngle += M_PI;
 }
+
+void MapToScreen(double lat, double lon, int16_t& x, int16_t& y) {
+  if (proj.isPolar) {
+    PolarToScreen(lat, lon, x, y);
+  } else {
+    x = LonToX(lon);
+    y = LatToY(lat);
+  }
+}
+
+void ScreenToMap(int16_t x, int16_t y, double& lat, double& lon) {
+  if (proj.isPolar) {
+    ScreenToPolar(x, y, lat, lon);
+  } else {
+    lat = YToLat(y);
+    lon = XToLon(x);
+  }
+}

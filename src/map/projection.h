@@ -38,5 +38,12 @@ double YToLat(int16_t y);
 void PolarToScreen(double lat, double lon, int16_t& x, int16_t& y);
 void ScreenToPolar(int16_t x, int16_t y, double& lat, double& lon);
 
+// The screen point of (lat, lon) on the map in force, by its projection
+// (the rectangular conversions clamp, the polar one does not); lon must
+// already be in the map's window on a rectangular map.
+void MapToScreen(double lat, double lon, int16_t& x, int16_t& y);
+// The latitude and longitude under screen point (x, y) on the map in force.
+void ScreenToMap(int16_t x, int16_t y, double& lat, double& lon);
+
 // Scales, polar centre and trace angles from the bounds and isPolar.
 void ComputeMapScales();

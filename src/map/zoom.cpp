@@ -48,16 +48,6 @@ bool ReadCatalogueEntry(int n, MapCatalogueEntry& entry) {
   return true;
 }
 
-// The screen position of (lat, lon) on the map in force.
-void ScreenPosition(double lat, double lon, int16_t& x, int16_t& y) {
-  if (proj.isPolar) {
-    PolarToScreen(lat, lon, x, y);
-  } else {
-    x = LonToX(lon);
-    y = LatToY(lat);
-  }
-}
-
 bool OffScreen(int16_t x, int16_t y) { return x < 0 || y < 0 || x > gd.maxX || y > gd.maxY; }
 
 }  // namespace
@@ -147,7 +137,7 @@ void RunZoom() {
   double lon = g.placeSlotLon[1];
   WrapToMapWindow(lon);
   int16_t px, py;
-  ScreenPosition(lat, lon, px, py);
+  MapToScreen(lat, lon, px, py);
   int16_t prevX = px, prevY = py;
   MovePointer(px, py);
 
@@ -159,12 +149,7 @@ void RunZoom() {
     reuse = false;
     if (buttons & (kButtonNext | kButtonPrevious)) {
       if (px != prevX || py != prevY) {
-        if (proj.isPolar) {
-          ScreenToPolar(px, py, lat, lon);
-        } else {
-          lat = YToLat(py);
-          lon = XToLon(px);
-        }
+        ScreenToMap(px, py, lat, lon);
       }
       // No catalogue: clicks leave the map as it is.
       if (zoom.catalogueCount == 0) continue;

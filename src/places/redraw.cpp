@@ -34,17 +34,6 @@ constexpr int16_t kLegendTop[] = {0, 0, 335, 335, 321};
 constexpr char kTimeSpace[] = "      ";  // six blanks: a blank, hh:mm
 constexpr int kTimeLead = 40;            // the time begins 40 pixels before the end of the space
 
-// Screen point of a place; lon must already be in the map's window on a
-// rectangular map.
-void PlacePoint(double lat, double lon, int16_t& x, int16_t& y) {
-  if (proj.isPolar) {
-    PolarToScreen(lat, lon, x, y);
-  } else {
-    x = LonToX(lon);
-    y = LatToY(lat);
-  }
-}
-
 // The label at (lx, ly), w by h, touches or overlaps an earlier label of this redraw.
 bool OverlapsEarlierLabel(int lx, int ly, int w, int h, int n) {
   for (int i = 1; i < n; i++) {
@@ -71,7 +60,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
 
   if (!proj.isPolar) WrapToMapWindow(lon);
   int16_t x, y;
-  PlacePoint(lat, lon, x, y);
+  MapToScreen(lat, lon, x, y);
 
   if (p.timeCode > -100) {
     text += kTimeSpace;
@@ -115,7 +104,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
 void DrawPlace(bool markers, bool labels, double lat, double lon, const std::string& text,
                int16_t labelX, int16_t labelY, uint8_t font, uint8_t colour) {
   int16_t x, y;
-  PlacePoint(lat, lon, x, y);
+  MapToScreen(lat, lon, x, y);
   gd.textBackground = 255;
   gd.fontIndex = font;
   gd.drawColour = colour;

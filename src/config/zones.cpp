@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 
 #include "config/fields.h"
 #include "platform/platform.h"
@@ -134,15 +136,40 @@ date::sys_info InfoAt(const date::time_zone& zone, SysSeconds t) {
   return folded;
 }
 
+// The period last looked up for each location. Display passes ask for the
+// same zones at nearly the same instant over and over, and a period lasts
+// months, so most lookups are answered here without searching the database.
+struct TzPeriod {
+  const date::time_zone* zone;
+  date::sys_info info;
+  bool haveInfo;
+};
+
+std::unordered_map<std::string, TzPeriod>& TzPeriods() {
+  static std::unordered_map<std::string, TzPeriod> periods;
+  return periods;
+}
+
 // The rules in force at d of a tz zone's location; false when it is unknown.
 bool TzInfoAt(const std::string& location, DayNumber d, date::sys_info& info) {
-  const date::time_zone* zone = nullptr;
-  try {
-    zone = date::locate_zone(location);
-  } catch (...) {
-    return false;
+  auto& periods = TzPeriods();
+  auto it = periods.find(location);
+  if (it == periods.end()) {
+    const date::time_zone* zone = nullptr;
+    try {
+      zone = date::locate_zone(location);
+    } catch (...) {
+      return false;
+    }
+    it = periods.emplace(location, TzPeriod{zone, {}, false}).first;
   }
-  info = InfoAt(*zone, ToSysSeconds(d));
+  TzPeriod& period = it->second;
+  SysSeconds t = ToSysSeconds(d);
+  if (!period.haveInfo || t < period.info.begin || t >= period.info.end) {
+    period.info = InfoAt(*period.zone, t);
+    period.haveInfo = true;
+  }
+  info = period.info;
   return true;
 }
 
@@ -254,6 +281,8 @@ void DefineTzZone(std::string_view text) {
   ZoneRecord& z = EntryFor(key);
   z.zoneKey = key;
   z.tzLocation = std::string(zone->name());
+  // Known from now on, so display passes never add to the period table.
+  TzPeriods().try_emplace(z.tzLocation, TzPeriod{zone, {}, false});
   try {
     FillYear(z, *zone, ReadClock().year);
   } catch (...) {

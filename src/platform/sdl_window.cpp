@@ -472,7 +472,12 @@ void WindowWait(SteadyTime until, bool untilKey) {
 void WindowIdle() { WindowWait(Clock::now() + kIdleWait, true); }
 
 void WindowTone(int hertz) {
-  if (hertz > 0 && !win.audioTried) OpenSpeaker();
+  if (hertz > 0 && !win.audioTried) {
+    // Opening the audio device can take a good part of a second: what is
+    // waiting to be shown goes on screen first.
+    if (win.window && win.dirty) ShowPicture(Clock::now(), false);
+    OpenSpeaker();
+  }
   if (!win.audioDevice) return;
   if (hertz > 0) {
     toneStartHertz = hertz;

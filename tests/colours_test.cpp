@@ -142,4 +142,13 @@ TEST_F(Editor, EmptyLineLeavesAtOnce) {
   EXPECT_EQ(PaletteNow(), std::vector<int>(kInitialScreenPalette, kInitialScreenPalette + 17));
 }
 
+// The editor shows itself through screenPalette; on leaving, the text mode is
+// set again, so the help screen or prompt that follows has its usual colours.
+TEST_F(Editor, LeavesTheTextModeWithTheDefaultPalette) {
+  Run("11\n\n");
+  EXPECT_TRUE(gd.textMode);
+  EXPECT_EQ(std::vector<int>(gd.loadedPalette, gd.loadedPalette + 17),
+            std::vector<int>(kAdapterDefaultPalette, kAdapterDefaultPalette + 17));
+}
+
 }  // namespace

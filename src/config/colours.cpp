@@ -101,6 +101,8 @@ void EditColourSet() {
     if (line.empty()) break;
     ApplyColourChange(line);
   }
-  ConsoleReset();
+  // A text mode set also puts the adapter's default palette back, so the
+  // screens that follow are not shown through the edited colours.
+  SetTextMode();
   ConsoleSetAttribute(kNormalAttribute);
 }

@@ -259,10 +259,15 @@ void MouseState(int& x, int& y, int& buttons) {
 }
 
 void MouseSetPosition(int x, int y) {
+  const int oldX = plat.mouseX, oldY = plat.mouseY;
   plat.mouseX = x;
   plat.mouseY = y;
   ClampMouse();
-  if (plat.active == Frontend::Window) WindowWarpMouse(plat.mouseX, plat.mouseY);
+  // The system pointer moves only for a new position: the motion event of a
+  // warp to where it already is could arrive after a later warp and be taken
+  // for the user moving it back.
+  if (plat.active == Frontend::Window && (plat.mouseX != oldX || plat.mouseY != oldY))
+    WindowWarpMouse(plat.mouseX, plat.mouseY);
 }
 
 void MouseSetRangeX(int low, int high) {

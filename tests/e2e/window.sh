@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window end to end under Xvfb: the help screen (yellow text on blue),
 # a key on to the world map (blue ocean, green land), P with a parameter,
-# then Escape ends the program with exit code 0. Skips only without Xvfb.
+# zoom clicks over Europe, then Escape ends the program with exit code 0.
+# Skips only without Xvfb.
 # usage: window.sh <dayglobe> <data-dir>
 set -euo pipefail
 dayglobe=$(realpath "$1")
@@ -80,6 +81,28 @@ xdotool key Return
 shot grid.xwd 1.5
 ocean=$(share grid.xwd 0000AA 5555FF)
 [ "$ocean" -ge 200 ] || fail "map after P: $ocean/1000 ocean"
+
+# Z, then clicks over Europe (51N 10E): each pointer poll that finds the
+# button down steps to the next map that holds the point, so after every
+# click the map holds it, provided each poll reads the place the pointer was
+# last moved to.
+xdotool key z
+sleep 0.7
+xdotool mousemove --window "$wid" 338 104
+sleep 0.3
+for _ in 1 2 3 4 5 6; do
+  xdotool mousedown 1
+  sleep 0.12
+  xdotool mouseup 1
+  sleep 0.5
+  title=$(xdotool getwindowname "$wid")
+  case "$title" in
+    "Dayglobe - Map "[124]|"Dayglobe - Map "1[01]) ;;
+    *) fail "zoom over Europe went to '$title', a map without the point"; break ;;
+  esac
+done
+xdotool key Escape
+sleep 0.5
 
 xdotool key Escape
 code=0

@@ -66,5 +66,15 @@ for f in "$data"/dgl*.dat; do
   fi
 done
 
+# No place is shipped twice under two names: a file never holds two places
+# at the same coordinates.
+for f in "$data"/dayglobe.dat "$data"/dgl*.dat; do
+  twice=$(awk 'NR > 1 { n[$1 " " $2]++ } END { for (k in n) if (n[k] > 1) print k }' "$f")
+  if [ -n "$twice" ]; then
+    echo "places: ${f##*/} has more than one place at $(echo $twice | tr '\n' ' ')"
+    fails=1
+  fi
+done
+
 [ "$fails" -eq 0 ] && echo "places: ok"
 exit "$fails"

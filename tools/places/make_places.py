@@ -87,14 +87,18 @@ def read_cities(path, locations):
     return cities
 
 
-def extra_candidates(locations, known_labels):
-    """Every other tz location, named after its last component."""
+def extra_candidates(locations, cities):
+    """Every other tz location, named after its last component; a location a
+    city already stands on (under another name) is not offered again."""
+    known_labels = {c["label"] for c in cities}
+    known_points = {(c["lat"], c["lon"]) for c in cities}
     extra = []
     for zone, (lat, lon) in sorted(locations.items()):
         label = zone.rsplit("/", 1)[-1].replace("_", " ")
-        if label in known_labels or zone.startswith("Etc/"):
+        point = as_written(lat, lon)
+        if label in known_labels or (point["lat"], point["lon"]) in known_points or zone.startswith("Etc/"):
             continue
-        extra.append({"label": label, "zone": zone, **as_written(lat, lon), "options": ""})
+        extra.append({"label": label, "zone": zone, **point, "options": ""})
     return extra
 
 
@@ -386,7 +390,7 @@ def main():
     locations = read_zone_tables()
     cities = read_cities(os.path.join(here, "cities.txt"), locations)
     home = cities[0]
-    extra = extra_candidates(locations, {c["label"] for c in cities})
+    extra = extra_candidates(locations, cities)
     zones = Zones()
 
     maps = sorted((read_map(p) for p in glob.glob(os.path.join(args.data, "[Mm][Aa][Pp]*.[Ee][Gg][Aa]"))),

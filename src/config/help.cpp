@@ -44,10 +44,6 @@ constexpr int kBeepMilliseconds = 250;
 constexpr int kPromptColumn = 20;
 constexpr int kPromptRow = 25;
 
-void DiscardWaitingKeys() {
-  while (KeyAvailable()) ReadKey();
-}
-
 }  // namespace
 
 void ShowHelpScreen(bool atStart) {

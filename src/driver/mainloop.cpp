@@ -78,7 +78,7 @@ void HelpDialogue() {
   ShowHelpScreen(false);
   ConsoleGotoXY(20, 25);
   ConsoleWrite("press any key to continue ...");
-  while (KeyAvailable()) ReadKey();
+  DiscardWaitingKeys();
   WaitForKey();
   g.mapDrawn = 0;
 }

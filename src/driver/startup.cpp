@@ -96,7 +96,6 @@ void StartUp(const std::vector<std::string>& arguments) {
   InitGraphicsUnit();                           // 1
   ClearModuleState();                           // 2
   ReserveDisplayTexts();
-  driver.arguments = arguments;
   SetGraphicsDefaults();                        // 3
   ConsoleSetAttribute(kYellowOnBlack);          // 4
   driver.exitHandlerArmed = true;               // 5
@@ -202,7 +201,6 @@ void ExitHandler(int16_t code) {
   ConsoleEndLine();
 }
 
-void EndHeadlessRun() { ExitProgram(); }
 
 int RunDayglobe(int argc, char** argv) {
   std::vector<std::string> parameters;

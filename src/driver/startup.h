@@ -17,7 +17,6 @@ extern const int runErrorCount;
 // What the driver remembers about the process around the main loop.
 struct DriverState {
   bool exitHandlerArmed;                // ExitHandler runs on a fatal error (the exit hook)
-  std::vector<std::string> arguments;   // keyword parameters of the command line, in order
 };
 
 extern DriverState driver;
@@ -28,15 +27,12 @@ const char* RunErrorMessage(int code);
 // The start-up sequence, from a cleared state to just before the main loop.
 void StartUp(const std::vector<std::string>& arguments);
 
-// Orderly end (X, x, Escape): back to a cleared text screen, exit code 0.
+// Orderly end (X, x, Escape, or a headless run at its end): the --snapshot
+// picture when asked for, then back to a cleared text screen, exit code 0.
 [[noreturn]] void ExitProgram();
 
 // Abnormal end: restores the text screen and reports the error code.
 void ExitHandler(int16_t code);
-
-// Headless end after the last display pass: writes the --snapshot picture
-// and ends the program as X does.
-[[noreturn]] void EndHeadlessRun();
 
 // Runs the whole program for this command line and returns its exit code.
 int RunDayglobe(int argc, char** argv);

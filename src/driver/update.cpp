@@ -133,14 +133,14 @@ void ComputeAzimuthElevation() {
 }
 
 void PlaceSunMarker() {
-  double lon = g.sunLon;
-  WrapToMapWindow(lon);
   if (proj.isPolar) {
     int16_t x, y;
     PolarToScreen(g.sunLat, g.sunLon, x, y);
-    g.sunX = x < 0 ? 0 : (x > gd.maxX ? gd.maxX : x);
-    g.sunY = y < 0 ? 0 : (y > gd.maxY ? gd.maxY : y);
+    g.sunX = std::clamp(x, int16_t{0}, gd.maxX);
+    g.sunY = std::clamp(y, int16_t{0}, gd.maxY);
   } else {
+    double lon = g.sunLon;
+    WrapToMapWindow(lon);
     g.sunX = LonToX(lon);
     g.sunY = LatToY(g.sunLat);
   }
@@ -166,7 +166,7 @@ void UpdateDisplay() {
   const bool terminatorStyle = g.screenStyle == 0 || g.screenStyle == 1;
 
   // 1. Day/night plane: all lit for LIGHT, else all dark.
-  if (!gd.fullColourMap) FillPage(g.screenStyle == 2 ? 15 : 0, gd.planeMask, 0);
+  ResetDayNightPlane();
 
   // 2. Clock time, universal time, legend time.
   g.displayClockTime = (ClockDayNumber() + g.displayOffset) + g.rateAccumulator / 24;
@@ -188,12 +188,7 @@ void UpdateDisplay() {
   }
 
   // 5. Frame.
-  if (mapFile.frameOn) {
-    DrawLine(0, 0, gd.maxX, 0);
-    DrawLine(0, 0, 0, gd.maxY);
-    DrawLine(0, gd.maxY, gd.maxX, gd.maxY);
-    DrawLine(gd.maxX, 0, gd.maxX, gd.maxY);
-  }
+  if (mapFile.frameOn) DrawScreenFrame();
 
   // 6-8. Sunrise and sunset, azimuth and elevation, marker position.
   SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon, g.homeLat, g.homeLon,
@@ -225,5 +220,5 @@ void UpdateDisplay() {
   WaitForFrameSlot();
   SwitchScreen(g.pageState + 1);
   g.pageState = static_cast<int16_t>(6 - g.pageState);
-  if (DisplayPassCompleted()) EndHeadlessRun();
+  if (DisplayPassCompleted()) ExitProgram();  // a headless run has reached its end
 }

@@ -42,7 +42,7 @@ static void SetScreenLayout() {
 }
 
 // Something happened that the monitor may show.
-static void MarkShownPage(int page) {
+void MarkShownPage(int page) {
   if (!gd.textMode && page == gd.shownPage) VideoChanged();
 }
 
@@ -175,6 +175,10 @@ void ReplaceColour(int from, int to) {
 
 // [SECTION] The main program's screen switch
 
+void ResetDayNightPlane() {
+  if (!gd.fullColourMap) FillPage(g.screenStyle == 2 ? 15 : 0, gd.planeMask, 0);
+}
+
 void SwitchScreen(int flags) {
   if (!(flags & 1)) {
     if (gd.pagesRecorded && gd.shownPage == 0) CopyPage(0, 1, 15);
@@ -193,7 +197,7 @@ void SwitchScreen(int flags) {
   SelectPages(gd.shownPage, gd.drawPage);
   LoadPalette(screenPalette);
   gd.planeMask = 8;
-  if ((flags & 24) && !gd.fullColourMap) FillPage(g.screenStyle == 2 ? 15 : 0, gd.planeMask, 0);
+  if (flags & 24) ResetDayNightPlane();
   gd.graphicsActive = true;
 }
 

@@ -69,6 +69,12 @@ void FillPageColour(int page, int colour, int planes);
 void ReplaceColour(int from, int to);
 void SetCombineMode(int mode);
 void SwitchScreen(int flags);
+// The day/night plane (planeMask) of the drawing page all lit for LIGHT,
+// else all dark; a map with colours of its own keeps its plane 3.
+void ResetDayNightPlane();
+
+// Tells the frontend when drawing into page may change what is on display.
+void MarkShownPage(int page);
 
 // [SECTION] Primitives
 void PlotPixel(int16_t x, int16_t y);
@@ -77,6 +83,8 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry);
 void DrawSpan(int16_t x1, int16_t y, int16_t x2);
 bool PixelMatches(int16_t x, int16_t y, int colour);
+// The one-pixel frame round the screen, in the current drawing state.
+void DrawScreenFrame();
 // Colour of pixel (x, y) of a page (all four planes), for tests and pictures.
 int PixelColour(int page, int x, int y);
 

@@ -66,10 +66,6 @@ static void ForBoxBytes(int x, int y, Visit visit) {
   }
 }
 
-static void MarkShown() {
-  if (!gd.textMode && gd.drawPage == gd.shownPage) VideoChanged();
-}
-
 static void SaveBox(uint8_t* buffer, int x, int y) {
   ForBoxBytes(x, y, [buffer](int offset, int index, int, int) {
     for (int k = 0; k < 4; ++k) buffer[k * 48 + index] = gd.planes[gd.drawPage][k][offset];
@@ -80,7 +76,7 @@ static void RestoreBox(const uint8_t* buffer, int x, int y) {
   ForBoxBytes(x, y, [buffer](int offset, int index, int, int) {
     for (int k = 0; k < 4; ++k) gd.planes[gd.drawPage][k][offset] = buffer[k * 48 + index];
   });
-  MarkShown();
+  MarkShownPage(gd.drawPage);
 }
 
 // The cross-hair in colour on all four planes under the current combine mode.
@@ -92,7 +88,7 @@ static void DrawPattern(int x, int y, int colour) {
     const uint8_t mask = static_cast<uint8_t>(bits >> (8 * (kBoxBytes - 1 - j)));
     if (mask) WritePlanes(write, offset, mask);
   });
-  MarkShown();
+  MarkShownPage(gd.drawPage);
 }
 
 // [SECTION] Pointer operations

@@ -26,7 +26,7 @@ void PlotPixelDirect(int16_t x, int16_t y) {
   // Colour and function into force; the map mask stays as last set.
   gd.activeColour = gd.drawColour;
   gd.activeMode = gd.combineMode;
-  if (!gd.textMode && gd.drawPage == gd.shownPage) VideoChanged();
+  MarkShownPage(gd.drawPage);
   PlotPixel(x, y);
 }
 
@@ -142,4 +142,11 @@ bool PixelMatches(int16_t x, int16_t y, int colour) {
   const uint8_t m = CompareByte(gd.drawPage, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(colour),
                                 gd.comparePlanes);
   return (m >> (7 - (x & 7))) & 1;
+}
+
+void DrawScreenFrame() {
+    DrawLine(0, 0, gd.maxX, 0);
+    DrawLine(0, 0, 0, gd.maxY);
+    DrawLine(0, gd.maxY, gd.maxX, gd.maxY);
+    DrawLine(gd.maxX, 0, gd.maxX, gd.maxY);
 }

@@ -19,8 +19,6 @@ constexpr int kLabelColour = 15;
 constexpr int kLabelFont = 2;
 constexpr int kLabelWidth = 8;  // pixels per glyph of the label font
 
-int32_t Nearest(double v) { return static_cast<int32_t>(std::llrint(v)); }
-
 void GridPoint(int x, int y) {
   int16_t px = static_cast<int16_t>(x), py = static_cast<int16_t>(y);
   if (PixelMatches(px, py, kOcean) || PixelMatches(px, py, kLand)) {

@@ -288,12 +288,7 @@ void LoadMap() {
     mapFile.frameOn = 1;
   }
 
-  if (mapFile.frameOn) {
-    DrawLine(0, 0, gd.maxX, 0);
-    DrawLine(0, 0, 0, gd.maxY);
-    DrawLine(0, gd.maxY, gd.maxX, gd.maxY);
-    DrawLine(gd.maxX, 0, gd.maxX, gd.maxY);
-  }
+  if (mapFile.frameOn) DrawScreenFrame();
 
   std::memcpy(screenPalette, working, sizeof screenPalette);
   if (!g.hideChanges) SwitchScreen(1);

@@ -11,9 +11,6 @@ MapProjection proj;
 
 namespace {
 
-// v rounded to the nearest integer, halves to even, as a 32-bit integer.
-int32_t Nearest(double v) { return static_cast<int32_t>(std::llrint(v)); }
-
 int16_t Clamp(int32_t v, int16_t high) {
   if (v < 0) return 0;
   if (v > high) return high;
@@ -21,6 +18,8 @@ int16_t Clamp(int32_t v, int16_t high) {
 }
 
 }  // namespace
+
+int32_t Nearest(double v) { return static_cast<int32_t>(std::llrint(v)); }
 
 int16_t LonToX(double lon) { return Clamp(Nearest((lon - proj.westLon) * proj.xScale), gd.maxX); }
 

@@ -28,6 +28,10 @@ extern MapProjection proj;
 // A polar map centred on the north pole (topLat above 85), else south.
 constexpr double kNorthPolarLimit = 85.0;
 
+// v rounded to the nearest integer, halves to even (the floating-point
+// unit's default rounding), as a 32-bit integer.
+int32_t Nearest(double v);
+
 // Rectangular conversions; LonToX and LatToY clamp to the screen.
 int16_t LonToX(double lon);
 int16_t LatToY(double lat);

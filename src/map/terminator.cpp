@@ -12,8 +12,6 @@
 
 namespace {
 
-int32_t Nearest(double v) { return static_cast<int32_t>(std::llrint(v)); }
-
 // Fills the day-lit stretch west..east of a row, split where it leaves the
 // map's longitude window.
 void FillDaylightRow(int16_t row, double west, double east) {

@@ -139,10 +139,6 @@ std::string ConsoleReadLine(size_t maxChars) {
   return line;
 }
 
-void ConsoleReset() {
-  ConsoleClear();
-}
-
 void FlushConsoleLine() {
   if (plat.active == Frontend::Headless) {
     std::fwrite(plat.consoleLine.data(), 1, plat.consoleLine.size(), stdout);

@@ -80,15 +80,25 @@ void StartTone(int hertz) { FrontendTone(hertz); }
 
 void StopTone() { FrontendTone(0); }
 
-void Delay(int milliseconds) {
-  if (!RealTimeFrontend() || milliseconds <= 0) return;
+namespace {
+
+// Sleeps until the given time; the window goes on taking events and
+// presenting meanwhile.
+void SleepUntil(std::chrono::steady_clock::time_point until) {
 #ifdef DG_HAVE_SDL
   if (plat.active == Frontend::Window) {
-    WindowWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), false);
+    WindowWait(until, false);
     return;
   }
 #endif
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  std::this_thread::sleep_until(until);
+}
+
+}  // namespace
+
+void Delay(int milliseconds) {
+  if (!RealTimeFrontend() || milliseconds <= 0) return;
+  SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
 }
 
 void VideoChanged() { FrontendPresent(); }
@@ -98,13 +108,7 @@ void WaitForFrameSlot() {
   const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / platformOptions.fps));
   const auto now = std::chrono::steady_clock::now();
-  if (plat.nextFrameSlot > now) {
-#ifdef DG_HAVE_SDL
-    if (plat.active == Frontend::Window) WindowWait(plat.nextFrameSlot, false);
-    else
-#endif
-      std::this_thread::sleep_until(plat.nextFrameSlot);
-  }
+  if (plat.nextFrameSlot > now) SleepUntil(plat.nextFrameSlot);
   plat.nextFrameSlot = std::max(plat.nextFrameSlot, now) + slot;
 }
 

@@ -211,6 +211,10 @@ uint8_t ReadKey() {
   return character;
 }
 
+void DiscardWaitingKeys() {
+  while (KeyAvailable()) ReadKey();
+}
+
 void WaitForKey() {
   if (!plat.haveSecondByte) WaitForBufferedKey();
 }

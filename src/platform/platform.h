@@ -97,6 +97,9 @@ uint8_t ReadKey();
 // Waits until a key is available, without reading it.
 void WaitForKey();
 
+// Reads and drops every key already typed.
+void DiscardWaitingKeys();
+
 // The keyboard buffer's tail: changes whenever a key is typed.
 uint16_t KeyTail();
 
@@ -152,8 +155,6 @@ void ConsoleWriteReal(double value, int width, int decimals);  // fixed point
 void ConsoleEndLine();
 // Reads a line up to Enter with echo and Backspace; keeps at most maxChars.
 std::string ConsoleReadLine(size_t maxChars);
-// Back to the text mode in force before graphics (clears the screen).
-void ConsoleReset();
 
 // Formats a real in fixed point, right-aligned in width (wider when needed),
 // exactly as the console writes it. Shared with the graphics-screen texts.

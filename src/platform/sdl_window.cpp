@@ -440,10 +440,9 @@ void WindowPump() {
   EndOnQuit();
 }
 
-void WindowPresent() {
-  win.dirty = true;
-  FlushPicture(Clock::now());
-}
+// Marks the picture as changed; the next pump or wait presents it (callers
+// mark before they draw, so presenting here would show the page too early).
+void WindowPresent() { win.dirty = true; }
 
 void WindowWait(SteadyTime until, bool untilKey) {
   for (;;) {

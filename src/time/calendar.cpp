@@ -43,10 +43,9 @@ DateTime DayNumberToDate(DayNumber x) {
   long year = 1944 + Whole((static_cast<double>(a) + 365) / 365.25);
   long d = Whole(static_cast<double>(a) - 365.25 * static_cast<double>(year - 1945));
   if (year % 4 == 1) d = d - 1;
-  int february = (year % 4 == 0) ? 29 : daysIn[2];
   int month = 1;
   for (int i = 0; i < 12; i++) {
-    int length = month == 2 ? february : daysIn[month];
+    int length = DaysInMonth(month, static_cast<int>(year));
     if (d >= length) {
       d -= length;
       month++;

@@ -5,6 +5,7 @@
 
 #include "config/fields.h"
 #include "time/calendar.h"
+#include "time/trig.h"
 
 const double declinationCoefficients[13] = {
     4271.05958744061,  6412.44534112931,  -129970.450445386, 416976.433535328, -662254.876404814,
@@ -35,8 +36,7 @@ void SunPositionWith(DayNumber t, int corrections, double& lat, double& lon) {
   double m = 0;
   for (int i = 0; i <= 12; i++) m = m * f + sunTimeCoefficients[i];
   double x = 183.67088 - 360 * (t - std::trunc(t)) - m / 4;
-  while (x > 180) x -= 360;
-  while (x < -180) x += 360;
+  WrapToHalfTurn(x);
   lon = x;
 }
 

@@ -5,7 +5,8 @@
 # time and graphics stand side by side and do not include each other. The
 # shared program record driver/state.h may be included everywhere, and itself
 # includes nothing above platform/. Outside platform/ only the C++ standard
-# library's own headers are included (no system, SDL, terminal or tz headers).
+# library's headers and the pure computation libraries named in `libraries`
+# are included: no system, SDL, terminal, image or tz headers.
 # Prints every offending include and fails; docs/ARCHITECTURE.md explains why.
 # usage: scripts/layering.sh
 set -euo pipefail
@@ -13,6 +14,9 @@ cd "$(dirname "$0")/.."
 
 # Rank of each layer; a file may include a folder of lower rank or its own.
 declare -A rank=([platform]=0 [time]=1 [graphics]=1 [config]=2 [map]=3 [places]=4 [driver]=5 [main]=6)
+
+# Libraries that only compute (no machine access) and so serve any layer.
+libraries=("erfa.h" "erfam.h")
 
 # Known exceptions, "file include" a line. Each is debt to pay off, not a rule.
 allowed=(
@@ -58,7 +62,7 @@ while IFS= read -r file; do
       fi
     elif [[ $text =~ \#include[[:space:]]*\<([^\>]+)\> ]]; then
       inc=${BASH_REMATCH[1]}
-      if [[ $layer != platform && $inc == *[./]* ]]; then
+      if [[ $layer != platform && $inc == *[./]* && " ${libraries[*]} " != *" $inc "* ]]; then
         report "$file" "$line" "<$inc>" "system headers only in platform/"
       fi
     fi

@@ -65,6 +65,7 @@ bool PlatformStart(std::string& error) {
 
 void PlatformStop() {
   if (plat.consoleLineOpen) FlushConsoleLine();
+  FinishTimeLapse();  // a run cut short still leaves a readable GIF
   if (plat.started) FrontendStop();
   plat.started = false;
   std::signal(SIGINT, SIG_DFL);

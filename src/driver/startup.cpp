@@ -213,6 +213,7 @@ void ExitHandler(int16_t code) {
   ConsoleEndLine();
   ConsoleWrite("Please note conditions and contact author");
   ConsoleEndLine();
+  HoldFinalReport();
 }
 
 

@@ -4,7 +4,8 @@
 //
 // How a frontend plugs in:
 //   - it fills in one case of each switch in frontend.cpp (FrontendStart,
-//     FrontendStop, FrontendPump, FrontendPresent, FrontendIdle, FrontendTone);
+//     FrontendStop, FrontendPump, FrontendPresent, FrontendIdle, FrontendTone,
+//     FrontendHoldScreen);
 //   - FrontendPump is called by every look for input: it turns the
 //     frontend's events into PushKey (PC key codes into the BIOS buffer,
 //     moving the tail), plat.shiftState, plat.mouseX/Y/Buttons and
@@ -137,6 +138,7 @@ void FrontendPump();              // events into keys, mouse and break
 void FrontendPresent();           // show what gd / the console hold
 void FrontendIdle();              // a blocking read found nothing: let time pass
 void FrontendTone(int hertz);     // 0 stops the tone
+void FrontendHoldScreen();        // keeps what is shown until a fresh key, the close or a break
 bool RealTimeFrontend();          // window or terminal: clock and ticks run in real time
 
 // ---------------------------------------------------------------------------
@@ -156,6 +158,7 @@ void WindowWait(SteadyTime until, bool untilKey);
 void WindowIdle();                // a blocking read found nothing: wait for an event
 void WindowTone(int hertz);
 void WindowWarpMouse(int x, int y);  // MouseSetPosition: the system pointer follows
+void WindowHoldScreen();          // shows the picture until a key is pressed or the window closed
 
 // ---------------------------------------------------------------------------
 // [SECTION] Pictures written to files (png.cpp, gif.cpp, timelapse.cpp)

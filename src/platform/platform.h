@@ -73,6 +73,11 @@ bool PlatformStart(std::string& error);
 // Closes the frontend, flushes and closes the log.
 void PlatformStop();
 
+// The text screen holds a fatal error's report: the window and terminal copy
+// it to standard error and keep it on display until a key or the window's
+// close; headless returns at once (its console already went to standard output).
+void HoldFinalReport();
+
 // User break (Ctrl-C, Ctrl-Break, SIGINT): polled by the input services,
 // which then end the program with RunError(255).
 void CheckUserBreak();

@@ -24,6 +24,10 @@ int RunDayglobe(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  if (platformOptions.wantVersion) {
+    PrintVersion();
+    return 0;
+  }
   if (!PlatformStart(error)) {
     std::fprintf(stderr, "dayglobe: %s\n", error.c_str());
     return 1;

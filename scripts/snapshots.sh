@@ -16,7 +16,7 @@ rm -rf "$work/ref-src" "$work/new" "$work/ref"
 mkdir -p "$work/ref-src" "$work/new" "$work/ref"
 
 echo "snapshots: building $rev and the working tree"
-git archive "$rev" | tar -x -C "$work/ref-src"
+git archive "$rev" | tar -x -m -C "$work/ref-src"  # -m: fresh times, so make rebuilds
 build() {  # build <source> <build dir>
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDG_BENCH=OFF >/dev/null
   cmake --build "$2" -j"$jobs" --target dayglobe >/dev/null

@@ -288,9 +288,9 @@ TEST(Commands, RateAndSetTimeFlows) {
   };
   const Case cases[] = {
       {"F\n", "89/02/18 12:00:00"},
-      // One hour a pass; the day number of 12:00 + 1/24 reads back a second early.
-      {"F1\n", "89/02/18 12:59:59"},
-      {"F-2\n", "89/02/18 09:59:59"},
+      // One hour a pass.
+      {"F1\n", "89/02/18 13:00:00"},
+      {"F-2\n", "89/02/18 10:00:00"},
       {"F1\n{pass}F\n", "89/02/18 14:00:00"},  // rate 0 keeps the shift so far
       {"T89 2 19\n", "89/02/19 12:00:00"},
       {"T2000 1 1 12 0 0\n", "00/01/01 12:00:00"},
@@ -319,7 +319,7 @@ TEST(Commands, TypingErrorsGetCaretsAndThePromptRepeats) {
   // The caret stands one column left of where the field's scan stopped
   // (after the blanks behind it); the F prompt is 35 columns wide.
   const Case cases[] = {
-      {"F12x\n1\n", "                                    ^", "89/02/18 12:59:59"},
+      {"F12x\n1\n", "                                    ^", "89/02/18 13:00:00"},
       {"T89 13 1\n89 2 19\n", "     ^", "89/02/19 12:00:00"},      // month
       {"T89 2 29\n89 2 19\n", "      ^", "89/02/19 12:00:00"},     // 1989 is no leap year
       {"T2100 1 1\n89 2 19\n", "    ^", "89/02/19 12:00:00"},      // after the calendar

@@ -14,8 +14,9 @@ extern const uint16_t daysIn[13];      // days in the month (non-leap)
 // days before it.
 DayNumber DateToDayNumber(const DateTime& dt);
 
-// Broken-down instant of a DayNumber. Dates of 1945..2099 come back exactly;
-// the time may come back one second early (rounding towards zero).
+// Broken-down instant of a DayNumber, to the nearest whole second (halves to
+// even; a rounded-up second carries into the minute, hour and day). Every
+// whole second of 1945..2099 comes back exactly.
 DateTime DayNumberToDate(DayNumber x);
 
 // "yy/mm/dd hh:mm:ss" (17 characters).

@@ -19,6 +19,11 @@ DayNumber DateToDayNumber(const DateTime& dt);
 // whole second of 1945..2099 comes back exactly.
 DateTime DayNumberToDate(DayNumber x);
 
+// The universal times the display keeps to: a day inside each end of the
+// calendar, so that the time of any zone (at most a day away) stays in it.
+constexpr DayNumber kFirstShownTime = 2.0;                       // 1945-01-02 00:00:00
+constexpr DayNumber kLastShownTime = 56612.0 + 86399.0 / 86400;  // 2099-12-30 23:59:59
+
 // "yy/mm/dd hh:mm:ss" (17 characters).
 std::string FormatDateTime(DayNumber x);
 constexpr int kDateTimeLength = 17;

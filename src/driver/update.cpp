@@ -228,6 +228,9 @@ void UpdateDisplay() {
   if (!waitsForClock) WaitForFrameSlot();
   SwitchScreen(g.pageState + 1);
   g.pageState = static_cast<int16_t>(6 - g.pageState);
-  if (DisplayPassCompleted()) ExitProgram();  // a headless run has reached its end
+  if (DisplayPassCompleted()) {  // a headless run has reached its end
+    if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go
+    ExitProgram();
+  }
   if (waitsForClock) WaitForClockTick();
 }

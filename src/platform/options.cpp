@@ -82,10 +82,17 @@ constexpr const char* kKeySummary[][2] = {
     {"X Esc", "end"},
 };
 
-// Reads "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01 00:00 (no zone).
-bool ParseInstant(const std::string& text, int64_t& seconds) {
+// The years the clock's calendar covers.
+constexpr int kFirstYear = 1945;
+constexpr int kLastYear = 2099;
+
+// Reads "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01 00:00 (no zone);
+// false with a message for text of another shape, an instant that does not
+// exist or a year outside the calendar.
+bool ParseInstant(const std::string& text, int64_t& seconds, std::string& error) {
   int year, month, day, hour, minute, second;
   char tail;
+  error = "--at wants YYYY-MM-DDTHH:MM:SS, not \"" + text + "\"";
   if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
       text[13] != ':' || text[16] != ':')
     return false;
@@ -97,9 +104,22 @@ bool ParseInstant(const std::string& text, int64_t& seconds) {
   const std::chrono::year_month_day date{std::chrono::year{year},
                                          std::chrono::month{unsigned(month)},
                                          std::chrono::day{unsigned(day)}};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+  if (!date.ok()) {
+    error = "--at " + text + ": no such date";
+    return false;
+  }
+  if (hour > 23 || minute > 59 || second > 59) {
+    error = "--at " + text + ": no such time of day";
+    return false;
+  }
+  if (year < kFirstYear || year > kLastYear) {
+    error = "--at " + text + ": the calendar runs from " + std::to_string(kFirstYear) + " to " +
+            std::to_string(kLastYear);
+    return false;
+  }
   const auto days = std::chrono::sys_days{date}.time_since_epoch().count();
   seconds = int64_t(days) * 86400 + hour * 3600 + minute * 60 + second;
+  error.clear();
   return true;
 }
 
@@ -159,10 +179,7 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
   else if (name == "--log") options.logPath = value;
   else if (name == "--data") options.dataDir = value;
   else if (name == "--at") {
-    if (!ParseInstant(value, options.atUnixSeconds)) {
-      error = "--at wants YYYY-MM-DDTHH:MM:SS, not \"" + value + "\"";
-      return false;
-    }
+    if (!ParseInstant(value, options.atUnixSeconds, error)) return false;
     options.haveAt = true;
   } else if (name == "--fps" || name == "--scale" || name == "--frames") {
     int n;

@@ -33,7 +33,7 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
   sunLon += g.styleReal;
   if (g.styleReal > 10) sunLat = -sunLat;
   WrapToMapWindow(sunLon);
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
   if (KeyArrived()) return;
 
   // North polar day: the rows above the band are wholly lit.
@@ -94,7 +94,7 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
     for (int row = LatToY(-90 - sunLat) + 1; row <= last; ++row)
       DrawSpan(0, static_cast<int16_t>(row), gd.maxX);
   }
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
 }
 
 void DrawDaylightPolar(double sunLat, double sunLon) {
@@ -110,12 +110,12 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   sy = sy <= gd.maxY / 2 ? 1 : static_cast<int16_t>(gd.maxY - 1);
 
   double lambda = sunLon + 90;
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
   double sinD = std::sin(sunLat * g.degToRad);
   double cosD = std::cos(sunLat * g.degToRad);
   double cos2D = cosD * cosD;
   gd.planeMask = 8;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
 
   double t = proj.traceStartAngle;
   int16_t x = 0, y = 0;
@@ -135,5 +135,5 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   gd.comparePlanes = 8;
   FloodFill(sx, sy);
   gd.comparePlanes = 15;
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 DG_PACKAGES=(
   build-essential cmake pkg-config          # compiler and build
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
-  libpng-dev libsdl2-dev                    # snapshots, window frontend
+  libpng-dev libgif-dev libsdl2-dev         # snapshots, time-lapse GIFs, window frontend
   libhowardhinnant-date-dev tzdata          # tz-database zones
   liberfa-dev                               # the accurate sun (IAU SOFA routines)
   python3-ephem                             # independent ephemeris for bench/sun_accuracy.py

@@ -87,6 +87,9 @@ struct PlatformState {
   std::string consoleLine;          // text written since the last line end
   bool consoleLineOpen = false;     // something was written since the last line end
 
+  // Clock
+  int64_t clockOffsetSeconds = 0;   // added to every clock reading (the time-lapse's steps)
+
   // Memory and pacing
   uint32_t freeMemory = kDefaultFreeMemory;
   SteadyTime nextFrameSlot{};
@@ -150,6 +153,7 @@ struct FrontendModule {
   void (*idle)();                        // a blocking read found nothing: wait for an event
   void (*tone)(int hertz);               // 0 stops the tone
   void (*warpMouse)(int x, int y);       // MouseSetPosition: the system pointer follows
+  void (*holdScreen)();                  // shows the picture until a fresh key, the close or a break
 };
 
 // Tests link a frontend's code in: its record is used instead of loading
@@ -164,7 +168,34 @@ void FrontendWait(SteadyTime until);  // sleeps, the frontend taking events mean
 void FrontendIdle();              // a blocking read found nothing: let time pass
 void FrontendTone(int hertz);     // 0 stops the tone
 void FrontendWarpMouse(int x, int y);  // the program moved the mouse
+void FrontendHoldScreen();        // keeps what is shown until a fresh key, the close or a break
 bool RealTimeFrontend();          // window or terminal: clock and ticks run in real time
+
+// ---------------------------------------------------------------------------
+// [SECTION] Pictures written to files (png.cpp, gif.cpp, timelapse.cpp)
+// ---------------------------------------------------------------------------
+
+// An animated GIF being written a frame at a time.
+struct GifWriter {
+  void* gif;              // giflib's file record
+  int width, height;      // every frame's size
+  uint32_t palette[16];   // the first frame's colours: the global colour map
+};
+// Opens the file and writes the header, a global colour map and the loop
+// extension; null when it cannot be written.
+GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16);
+// Appends a frame shown 1/10 s; false on a write failure.
+bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* palette16);
+// Writes the trailer, closes the file and frees the writer; false on failure.
+bool CloseGif(GifWriter* writer);
+
+// A time-lapse to one GIF: the name ends in ".gif" (case ignored).
+bool TimeLapseIsGif(const std::string& path);
+// A numbered-PNG name: exactly one "%d" or "%0Nd" (N 1..9) and no other "%".
+bool ValidFrameNamePattern(const std::string& path);
+// The name of frame number frame (from 1) for such a pattern; the name is
+// never used as a format string. Empty for a name that is not a pattern.
+std::string FrameFileName(const std::string& pattern, int frame);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Console internals

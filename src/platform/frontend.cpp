@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/backend.h"
@@ -67,8 +69,33 @@ bool PlatformStart(std::string& error) {
   return true;
 }
 
+namespace {
+
+// The text screen's written rows, without trailing blanks or empty rows.
+void CopyConsoleToStandardError() {
+  std::string rows[kConsoleRows];
+  int written = 0;  // rows up to the last one with text
+  for (int row = 0; row < kConsoleRows; ++row) {
+    for (const ConsoleCell& cell : plat.console.cells[row]) rows[row].push_back(char(cell.character));
+    rows[row].erase(rows[row].find_last_not_of(' ') + 1);
+    if (!rows[row].empty()) written = row + 1;
+  }
+  for (int row = 0; row < written; ++row) std::fprintf(stderr, "%s\n", rows[row].c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void HoldFinalReport() {
+  if (plat.consoleLineOpen) FlushConsoleLine();
+  if (!plat.started || !RealTimeFrontend()) return;
+  CopyConsoleToStandardError();
+  FrontendHoldScreen();
+}
+
 void PlatformStop() {
   if (plat.consoleLineOpen) FlushConsoleLine();
+  FinishTimeLapse();  // a run cut short still leaves a readable GIF
   if (plat.started) FrontendStop();
   plat.started = false;
   std::signal(SIGINT, SIG_DFL);
@@ -268,6 +295,10 @@ void FrontendTone(int hertz) {
 
 void FrontendWarpMouse(int x, int y) {
   if (loaded.running) loaded.running->warpMouse(x, y);
+}
+
+void FrontendHoldScreen() {
+  if (loaded.running) loaded.running->holdScreen();  // headless: nobody is looking
 }
 
 bool RealTimeFrontend() { return plat.active == Frontend::Window || plat.active == Frontend::Terminal; }

@@ -469,6 +469,25 @@ void WindowTone(int hertz) {
   }
 }
 
+void WindowHoldScreen() {
+  if (!win.window) return;
+  ShowPicture(Clock::now(), true);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // typed before the report
+  for (;;) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(kIdleWait.count()))) {
+      if (e.type == SDL_QUIT) return;
+      // A fresh press of a key other than Ctrl, Alt and the like; keys held
+      // or typed before the report do not dismiss it.
+      if (e.type == SDL_KEYDOWN && !e.key.repeat && ModifierKeyBit(e.key.keysym.sym) == 0) return;
+      if (e.type == SDL_WINDOWEVENT) HandleEvent(e);
+    }
+    if (plat.userBreak) return;
+    FlushPicture(Clock::now());
+  }
+}
+
 void WindowWarpMouse(int x, int y) {
   if (!win.window || SDL_GetMouseFocus() != win.window) return;  // never pull the pointer in from outside
   win.warpWindowX = win.boxX + (2 * x + 1) * win.boxWidth / (2 * kPictureWidth);
@@ -479,7 +498,7 @@ void WindowWarpMouse(int x, int y) {
 
 const FrontendModule kWindowModule = {
     kFrontendModuleVersion, sizeof(PlatformState), WindowDisplayAvailable, WindowStart, WindowStop, WindowPump,
-    WindowPresent, WindowWait, WindowIdle, WindowTone, WindowWarpMouse,
+    WindowPresent, WindowWait, WindowIdle, WindowTone, WindowWarpMouse, WindowHoldScreen,
 };
 
 }  // namespace

@@ -106,6 +106,16 @@ extern PlatformState plat;
 // Clears keyboard, script, mouse, console, memory and pass count (start of a run).
 void ResetPlatformState();
 
+// What ends a frontend's wait before its time.
+enum class WakeOn : uint8_t {
+  Time,   // nothing: the full time passes
+  Key,    // a key in the buffer
+  Event,  // any input or window event (a key, the mouse, a repaint)
+};
+
+// The steady time at which the PC clock's second next changes.
+SteadyTime NextClockSecond();
+
 // ---------------------------------------------------------------------------
 // [SECTION] Keyboard seam
 // ---------------------------------------------------------------------------
@@ -147,9 +157,9 @@ struct FrontendModule {
   void (*stop)();                        // gives the screen (and the terminal) back
   void (*pump)();                        // events into keys, mouse and break; cheap at every KeyTail
   void (*present)();                     // what is on display may have changed
-  // Sleeps until then (or, untilKey, until a key is in the buffer), taking
-  // events and presenting as they come.
-  void (*wait)(SteadyTime until, bool untilKey);
+  // Sleeps until then or the wake condition, taking events and presenting
+  // as they come.
+  void (*wait)(SteadyTime until, WakeOn wake);
   void (*idle)();                        // a blocking read found nothing: wait for an event
   void (*tone)(int hertz);               // 0 stops the tone
   void (*warpMouse)(int x, int y);       // MouseSetPosition: the system pointer follows
@@ -164,7 +174,7 @@ bool FrontendStart(std::string& error);
 void FrontendStop();
 void FrontendPump();              // events into keys, mouse and break
 void FrontendPresent();           // show what the picture hooks / the console hold
-void FrontendWait(SteadyTime until);  // sleeps, the frontend taking events meanwhile
+void FrontendWait(SteadyTime until, WakeOn wake);  // sleeps, the frontend taking events meanwhile
 void FrontendIdle();              // a blocking read found nothing: let time pass
 void FrontendTone(int hertz);     // 0 stops the tone
 void FrontendWarpMouse(int x, int y);  // the program moved the mouse

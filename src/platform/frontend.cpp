@@ -113,7 +113,7 @@ void StopTone() { FrontendTone(0); }
 
 void Delay(int milliseconds) {
   if (!RealTimeFrontend() || milliseconds <= 0) return;
-  FrontendWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
+  FrontendWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), WakeOn::Time);
 }
 
 void VideoChanged() { FrontendPresent(); }
@@ -123,8 +123,13 @@ void WaitForFrameSlot() {
   const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / platformOptions.fps));
   const auto now = std::chrono::steady_clock::now();
-  if (plat.nextFrameSlot > now) FrontendWait(plat.nextFrameSlot);
+  if (plat.nextFrameSlot > now) FrontendWait(plat.nextFrameSlot, WakeOn::Key);
   plat.nextFrameSlot = std::max(plat.nextFrameSlot, now) + slot;
+}
+
+void WaitForClockTick() {
+  if (!RealTimeFrontend() || !ScriptUsedUp() || !KeyBufferEmpty()) return;
+  FrontendWait(NextClockSecond(), WakeOn::Event);
 }
 
 // ---------------------------------------------------------------------------
@@ -176,10 +181,16 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.rfind('/') + 1);
 }
 
-// Loads the module of a frontend: beside the program, then in the install's
-// module folder. Null with a message when it is missing or will not load.
+// Loads the module of a frontend: beside the program (a build), in the
+// module folder of the prefix the program was installed to (wherever that
+// was moved), then in the configured one. Null with a message when it is
+// missing or will not load.
 const FrontendModule* LoadModule(const ModuleInfo& info, std::string& error) {
-  const std::string folders[] = {ProgramFolder(), std::string(DG_INSTALL_MODULE_DIR) + "/"};
+  const std::string program = ProgramFolder();
+  constexpr std::string_view kBin = "/bin/";
+  const bool inBin = program.size() >= kBin.size() && program.ends_with(kBin);
+  const std::string folders[] = {program, inBin ? program + "../" + DG_MODULE_LIBDIR + "/" : std::string(),
+                                 std::string(DG_INSTALL_MODULE_DIR) + "/"};
   std::string looked;
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
@@ -279,8 +290,8 @@ void FrontendPresent() {
   if (loaded.running) loaded.running->present();  // headless: the snapshot is taken at the end
 }
 
-void FrontendWait(SteadyTime until) {
-  if (loaded.running) loaded.running->wait(until, false);
+void FrontendWait(SteadyTime until, WakeOn wake) {
+  if (loaded.running) loaded.running->wait(until, wake);
   else std::this_thread::sleep_until(until);
 }
 

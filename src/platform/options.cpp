@@ -23,8 +23,8 @@ struct OptionRow {
 // The platform options, in the order --help lists them.
 constexpr OptionRow kOptionTable[] = {
     {"--headless", OptionKind::Flag, "", "no window: screens in memory, console text to standard output, keys only from --keys"},
-    {"--tty", OptionKind::Flag, "", "run in the terminal"},
-    {"--at", OptionKind::Instant, "YYYY-MM-DDTHH:MM:SS", "the PC clock starts at this instant (headless: stands still)"},
+    {"--tty", OptionKind::Flag, "", "run in the terminal (the default with no display when run in one)"},
+    {"--at", OptionKind::Instant, "YYYY-MM-DDTHH:MM:SS", "the PC clock starts at this instant; it runs on in the window and terminal, stands still headless"},
     {"--local-clock", OptionKind::Flag, "", "the PC clock reads local time (default: the system clock in UTC)"},
     {"--keys", OptionKind::Text, "SCRIPT", "keys to type: characters, \\n, {enter} {esc} {bs} {f1} {up} {down} {left} {right}"},
     {"", OptionKind::Flag, "", "  {home} {end} {ctrl-left} {ctrl-right} {ctrl-up} {ctrl-down}, {ctrl} {alt} toggle,"},
@@ -34,7 +34,7 @@ constexpr OptionRow kOptionTable[] = {
     {"", OptionKind::Flag, "", "  as numbered PNGs (--snapshot day-%03d.png) or one GIF (--snapshot day.gif)"},
     {"--step", OptionKind::Duration, "DURATION", "time between time-lapse pictures: 30s, 15m, 1h, 1d"},
     {"--log", OptionKind::Text, "FILE", "transcript of console lines and graphics-screen texts"},
-    {"--data", OptionKind::Text, "DIR", "data folder looked in after the current folder"},
+    {"--data", OptionKind::Text, "DIR", "the data folder (else $DAYGLOBE_DATA, else the installed or shipped one)"},
     {"--fps", OptionKind::Number, "N", "at most N display passes a second (default 20, 0 = unpaced)"},
     {"--scale", OptionKind::Number, "N", "window size 640N x 480N"},
     {"--fullscreen", OptionKind::Flag, "", "full screen"},
@@ -64,8 +64,22 @@ constexpr const char* kKeywordSummary[][2] = {
     {"NONE TIME TIMEB SUN FULL", "legend: none, time, time, sun, full"},
     {"CSET", "edit the colour set"},
     {"COLORnxxyy", "colour feature n: night colour xx, day colour yy"},
-    {"TZONE key Area/Location", "a zone that follows the tz database (no location: the system's zone)"},
+    {"TZONE key [Area/Location]", "a zone that follows the tz database (no location: the system's zone)"},
     {"PRECISE PLAINSUN", "accurate sun (IAU routines; EQUI does not apply) or the plain polynomials"},
+};
+
+// The keys while running, and in the zoom (Z) and distance (D) tools.
+constexpr const char* kKeySummary[][2] = {
+    {"F", "rate: hours the shown time moves on at each pass"},
+    {"T", "set the shown date and time"},
+    {"R", "back to real time"},
+    {"Z", "zoom tool: click or Ctrl = closer map, right click or Alt = wider, Esc = done"},
+    {"D", "distance tool: click or Ctrl = point 1, right click or Alt = point 2, Esc = done"},
+    {"arrows", "in the tools: move the pointer a pixel (Ctrl+arrows, 8 6 2 4: eight pixels)"},
+    {"Home End", "in the tools: pointer to the top left or bottom right"},
+    {"P", "type keyword parameters"},
+    {"F1 ? H", "help screen"},
+    {"X Esc", "end"},
 };
 
 // The years the clock's calendar covers.
@@ -259,7 +273,7 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
 }
 
 void PrintUsage() {
-  std::printf("usage: dayglobe [OPTIONS] [KEYWORD PARAMETERS]\n\n"
+  std::printf("Usage: dayglobe [OPTIONS] [KEYWORD PARAMETERS]\n\n"
               "Dayglobe shows a map of the earth with day and night, kept current.\n\n"
               "Options:\n");
   for (const OptionRow& r : kOptionTable) {
@@ -268,8 +282,8 @@ void PrintUsage() {
   }
   std::printf("\nKeyword parameters (any order, case ignored, later ones win):\n");
   for (const auto& k : kKeywordSummary) std::printf("  %-32s %s\n", k[0], k[1]);
-  std::printf("\nKeys while running: F rate, T set time, R real time, Z zoom, D distance,\n"
-              "P parameters, F1 ? / H help, X or Esc end.\n");
+  std::printf("\nKeys while running:\n");
+  for (const auto& k : kKeySummary) std::printf("  %-32s %s\n", k[0], k[1]);
   std::fflush(stdout);
 }
 

@@ -2,6 +2,8 @@
 // errors, speaker and pacing, and the switch that hands each frontend
 // service to the running frontend (headless answers here itself).
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -63,8 +65,33 @@ bool PlatformStart(std::string& error) {
   return true;
 }
 
+namespace {
+
+// The text screen's written rows, without trailing blanks or empty rows.
+void CopyConsoleToStandardError() {
+  std::string rows[kConsoleRows];
+  int written = 0;  // rows up to the last one with text
+  for (int row = 0; row < kConsoleRows; ++row) {
+    for (const ConsoleCell& cell : plat.console.cells[row]) rows[row].push_back(char(cell.character));
+    rows[row].erase(rows[row].find_last_not_of(' ') + 1);
+    if (!rows[row].empty()) written = row + 1;
+  }
+  for (int row = 0; row < written; ++row) std::fprintf(stderr, "%s\n", rows[row].c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void HoldFinalReport() {
+  if (plat.consoleLineOpen) FlushConsoleLine();
+  if (!plat.started || !RealTimeFrontend()) return;
+  CopyConsoleToStandardError();
+  FrontendHoldScreen();
+}
+
 void PlatformStop() {
   if (plat.consoleLineOpen) FlushConsoleLine();
+  FinishTimeLapse();  // a run cut short still leaves a readable GIF
   if (plat.started) FrontendStop();
   plat.started = false;
   std::signal(SIGINT, SIG_DFL);
@@ -133,6 +160,7 @@ void WindowPresent() {}
 void WindowIdle() {}
 void WindowTone(int) {}
 void WindowWarpMouse(int, int) {}
+void WindowHoldScreen() {}
 #endif
 constexpr bool kTerminalBuilt = false;
 
@@ -198,6 +226,15 @@ void FrontendTone(int hertz) {
   switch (plat.active) {
     case Frontend::Window: WindowTone(hertz); break;
     case Frontend::Headless:  // silent
+    case Frontend::Auto:
+    case Frontend::Terminal: break;
+  }
+}
+
+void FrontendHoldScreen() {
+  switch (plat.active) {
+    case Frontend::Window: WindowHoldScreen(); break;
+    case Frontend::Headless:  // nobody is looking: nothing to hold
     case Frontend::Auto:
     case Frontend::Terminal: break;
   }

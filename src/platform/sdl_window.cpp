@@ -374,6 +374,22 @@ bool WindowDisplayAvailable() {
   return real;
 }
 
+namespace {
+
+#include "platform/window_icon.inc"
+
+// The title bar and the task switcher show Dayglobe's icon.
+void SetWindowIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<unsigned char*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
 bool WindowStart(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl-C stays the platform's user break
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -396,6 +412,7 @@ bool WindowStart(std::string& error) {
   if (platformOptions.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   win.window = SDL_CreateWindow("Dayglobe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                 480 * scale, flags);
+  if (win.window) SetWindowIcon(win.window);
   if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
   if (win.window && !win.renderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
@@ -486,6 +503,25 @@ void WindowTone(int hertz) {
   if (hertz > 0 && !win.audioRunning) {
     SDL_PauseAudioDevice(win.audioDevice, 0);
     win.audioRunning = true;
+  }
+}
+
+void WindowHoldScreen() {
+  if (!win.window) return;
+  ShowPicture(Clock::now(), true);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // typed before the report
+  for (;;) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(kIdleWait.count()))) {
+      if (e.type == SDL_QUIT) return;
+      // A fresh press of a key other than Ctrl, Alt and the like; keys held
+      // or typed before the report do not dismiss it.
+      if (e.type == SDL_KEYDOWN && !e.key.repeat && ModifierKeyBit(e.key.keysym.sym) == 0) return;
+      if (e.type == SDL_WINDOWEVENT) HandleEvent(e);
+    }
+    if (plat.userBreak) return;
+    FlushPicture(Clock::now());
   }
 }
 

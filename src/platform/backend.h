@@ -91,6 +91,9 @@ struct PlatformState {
   std::string consoleLine;          // text written since the last line end
   bool consoleLineOpen = false;     // something was written since the last line end
 
+  // Clock
+  int64_t clockOffsetSeconds = 0;   // added to every clock reading (the time-lapse's steps)
+
   // Memory and pacing
   uint32_t freeMemory = kDefaultFreeMemory;
   SteadyTime nextFrameSlot{};
@@ -170,6 +173,35 @@ void WindowIdle();                // a blocking read found nothing: wait for an 
 void WindowTone(int hertz);
 void WindowWarpMouse(int x, int y);  // MouseSetPosition: the system pointer follows
 void WindowHoldScreen();          // shows the picture until a key is pressed or the window closed
+
+// ---------------------------------------------------------------------------
+// [SECTION] Pictures written to files (png.cpp, gif.cpp, timelapse.cpp)
+// ---------------------------------------------------------------------------
+
+constexpr int kPictureWidth = 640;   // the graphics page as shown and written
+constexpr int kPictureHeight = 350;
+
+// An animated GIF being written a frame at a time.
+struct GifWriter {
+  void* gif;              // giflib's file record
+  int width, height;      // every frame's size
+  uint32_t palette[16];   // the first frame's colours: the global colour map
+};
+// Opens the file and writes the header, a global colour map and the loop
+// extension; null when it cannot be written.
+GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16);
+// Appends a frame shown 1/10 s; false on a write failure.
+bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* palette16);
+// Writes the trailer, closes the file and frees the writer; false on failure.
+bool CloseGif(GifWriter* writer);
+
+// A time-lapse to one GIF: the name ends in ".gif" (case ignored).
+bool TimeLapseIsGif(const std::string& path);
+// A numbered-PNG name: exactly one "%d" or "%0Nd" (N 1..9) and no other "%".
+bool ValidFrameNamePattern(const std::string& path);
+// The name of frame number frame (from 1) for such a pattern; the name is
+// never used as a format string. Empty for a name that is not a pattern.
+std::string FrameFileName(const std::string& pattern, int frame);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Console internals

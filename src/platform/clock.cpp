@@ -8,7 +8,7 @@ ClockReading ReadClock() {
   using namespace std::chrono;
   std::tm parts{};
   if (platformOptions.haveAt) {
-    int64_t seconds = platformOptions.atUnixSeconds;
+    int64_t seconds = platformOptions.atUnixSeconds + plat.clockOffsetSeconds;
     if (RealTimeFrontend())
       seconds += duration_cast<std::chrono::seconds>(steady_clock::now() - plat.startTime).count();
     const std::time_t t = std::time_t(seconds);

@@ -91,6 +91,7 @@ void HoldFinalReport() {
 
 void PlatformStop() {
   if (plat.consoleLineOpen) FlushConsoleLine();
+  FinishTimeLapse();  // a run cut short still leaves a readable GIF
   if (plat.started) FrontendStop();
   plat.started = false;
   std::signal(SIGINT, SIG_DFL);

@@ -227,6 +227,35 @@ TEST(UpdatePass, PlaceTimesFollowTheirCodes) {
   EXPECT_EQ(times, (std::vector<std::string>{"\"21:00\"", "\"12:00 GMT\"", "\"06:45\""}));
 }
 
+// A pass sleeps until the next clock second only when nothing else can
+// change the picture: a rate, the beep and a blinking full-colour map keep
+// the frame pacing.
+TEST(UpdatePass, OnlyAStillPictureWaitsForTheClock) {
+  struct Case {
+    std::vector<std::string> keywords;
+    double rate;
+    bool fullColour;
+    bool waits;
+  };
+  const Case cases[] = {
+      {{"NOCOPY"}, 0, false, true},
+      {{"NOCOPY"}, 0.01, false, false},
+      {{"NOCOPY", "SOUND"}, 0, false, false},
+      {{"NOCOPY"}, 0, true, false},           // NORM: the XOR marker blinks
+      {{"NOCOPY", "REV"}, 0, true, false},
+      {{"NOCOPY", "LIGHT"}, 0, true, true},   // no marker drawn
+      {{"NOCOPY", "DARK"}, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--at", "1989-02-18T12:00:00"};
+    args.insert(args.end(), c.keywords.begin(), c.keywords.end());
+    RunProgram(args);
+    g.timeRate = c.rate;
+    gd.fullColourMap = c.fullColour;
+    EXPECT_EQ(PictureWaitsForClock(), c.waits) << c.keywords.back() << " rate " << c.rate;
+  }
+}
+
 TEST(UpdatePass, PolarSunOffThePictureSitsOnTheNearestEdge) {
   // In February the sub-solar point lies far beyond the north polar map's rim,
   // straight below the pole for a sun near longitude 0.

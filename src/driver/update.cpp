@@ -176,6 +176,13 @@ void DrawSunMarker() {
 
 std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 
+bool PictureWaitsForClock() {
+  // A map with colours of its own keeps its plane 3, so the XOR sun marker
+  // is never wiped and alternates pass by pass: that picture blinks.
+  const bool terminatorStyle = g.screenStyle == 0 || g.screenStyle == 1;
+  return g.timeRate == 0 && g.quiet && !(gd.fullColourMap && terminatorStyle);
+}
+
 void ReserveDisplayTexts() {
   for (std::string* text : {&g.timeText, &g.sunriseText, &g.legendText}) text->reserve(kTextCapacity);
 }
@@ -237,11 +244,13 @@ void UpdateDisplay() {
     redraw.pageCopyPending = 0;
     CopyPage(0, 1, 15);
   }
-  WaitForFrameSlot();
+  const bool waitsForClock = PictureWaitsForClock();
+  if (!waitsForClock) WaitForFrameSlot();
   SwitchScreen(g.pageState + 1);
   g.pageState = static_cast<int16_t>(6 - g.pageState);
   if (DisplayPassCompleted()) {  // a headless run has reached its end
     if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go
     ExitProgram();
   }
+  if (waitsForClock) WaitForClockTick();
 }

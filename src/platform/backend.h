@@ -108,6 +108,16 @@ extern PlatformState plat;
 // Clears keyboard, script, mouse, console, memory and pass count (start of a run).
 void ResetPlatformState();
 
+// What ends a frontend's wait before its time.
+enum class WakeOn : uint8_t {
+  Time,   // nothing: the full time passes
+  Key,    // a key in the buffer
+  Event,  // any input or window event (a key, the mouse, a repaint)
+};
+
+// The steady time at which the PC clock's second next changes.
+SteadyTime NextClockSecond();
+
 // ---------------------------------------------------------------------------
 // [SECTION] Keyboard seam
 // ---------------------------------------------------------------------------
@@ -166,9 +176,9 @@ bool WindowStart(std::string& error);
 void WindowStop();
 void WindowPump();                // rate-limited: cheap at every KeyTail
 void WindowPresent();             // marks the picture changed; shows it at most once a frame
-// Sleeps in SDL's event wait until then (or, untilKey, until a key is in the
-// buffer), taking events and presenting as they come.
-void WindowWait(SteadyTime until, bool untilKey);
+// Sleeps in SDL's event wait until then or the wake condition, taking events
+// and presenting as they come.
+void WindowWait(SteadyTime until, WakeOn wake);
 void WindowIdle();                // a blocking read found nothing: wait for an event
 void WindowTone(int hertz);
 void WindowWarpMouse(int x, int y);  // MouseSetPosition: the system pointer follows

@@ -109,12 +109,12 @@ void StopTone() { FrontendTone(0); }
 
 namespace {
 
-// Sleeps until the given time; the window goes on taking events and
-// presenting meanwhile.
-void SleepUntil(std::chrono::steady_clock::time_point until) {
+// Sleeps until the given time or the wake condition; the window goes on
+// taking events and presenting meanwhile.
+void SleepUntil(std::chrono::steady_clock::time_point until, WakeOn wake) {
 #ifdef DG_HAVE_SDL
   if (plat.active == Frontend::Window) {
-    WindowWait(until, false);
+    WindowWait(until, wake);
     return;
   }
 #endif
@@ -125,7 +125,7 @@ void SleepUntil(std::chrono::steady_clock::time_point until) {
 
 void Delay(int milliseconds) {
   if (!RealTimeFrontend() || milliseconds <= 0) return;
-  SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
+  SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), WakeOn::Time);
 }
 
 void VideoChanged() { FrontendPresent(); }
@@ -135,8 +135,13 @@ void WaitForFrameSlot() {
   const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / platformOptions.fps));
   const auto now = std::chrono::steady_clock::now();
-  if (plat.nextFrameSlot > now) SleepUntil(plat.nextFrameSlot);
+  if (plat.nextFrameSlot > now) SleepUntil(plat.nextFrameSlot, WakeOn::Key);
   plat.nextFrameSlot = std::max(plat.nextFrameSlot, now) + slot;
+}
+
+void WaitForClockTick() {
+  if (!RealTimeFrontend() || !ScriptUsedUp() || !KeyBufferEmpty()) return;
+  SleepUntil(NextClockSecond(), WakeOn::Event);
 }
 
 // ---------------------------------------------------------------------------

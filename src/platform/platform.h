@@ -250,8 +250,15 @@ void SetFreeMemory(uint32_t bytes);
 void VideoChanged();
 
 // Called at the page flip of a completed display pass: waits for the pass's
-// frame slot (--fps), as a flip waits for the vertical retrace.
+// frame slot (--fps), as a flip waits for the vertical retrace; a key ends
+// the wait at once.
 void WaitForFrameSlot();
+
+// Called after the page flip of a completed pass whose picture only the next
+// second of the PC clock can change: sleeps until that second, waking at once
+// on a key, mouse or window event. Returns at once headless or while the key
+// script still has items to deliver.
+void WaitForClockTick();
 
 // Called when a display pass has completed. Returns true when a headless run
 // has reached its end (key script used up and one more pass completed); the

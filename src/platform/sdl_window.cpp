@@ -461,31 +461,36 @@ void WindowPump() {
 // mark before they draw, so presenting here would show the page too early).
 void WindowPresent() { win.dirty = true; }
 
-void WindowWait(SteadyTime until, bool untilKey) {
+void WindowWait(SteadyTime until, WakeOn wake) {
   for (;;) {
     const auto now = Clock::now();
     FlushPicture(now);
     QuietSpeaker();
     EndOnQuit();
-    if (now >= until || plat.userBreak || (untilKey && !KeyBufferEmpty())) return;
-    auto wake = until;
-    if (win.dirty) wake = std::min(wake, win.lastPresent + kFrame);
+    if (now >= until || plat.userBreak || (wake != WakeOn::Time && !KeyBufferEmpty())) return;
+    auto next = until;
+    if (win.dirty) next = std::min(next, win.lastPresent + kFrame);
     if (gd.textMode) {
       const auto since = now - plat.startTime;
-      wake = std::min(wake, plat.startTime + (since / kCursorBlink + 1) * kCursorBlink);
+      next = std::min(next, plat.startTime + (since / kCursorBlink + 1) * kCursorBlink);
     }
-    if (win.audioRunning) wake = std::min(wake, now + std::chrono::milliseconds(kToneMinimumMs));
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+    if (win.audioRunning) next = std::min(next, now + std::chrono::milliseconds(kToneMinimumMs));
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)))) {
+    const bool event = SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1))) != 0;
+    if (event) {
       HandleEvent(e);
       HandleWaitingEvents();
     }
     win.lastPump = Clock::now();
+    if (event && wake == WakeOn::Event) {
+      EndOnQuit();
+      return;
+    }
   }
 }
 
-void WindowIdle() { WindowWait(Clock::now() + kIdleWait, true); }
+void WindowIdle() { WindowWait(Clock::now() + kIdleWait, WakeOn::Key); }
 
 void WindowTone(int hertz) {
   if (hertz > 0 && !win.audioTried) {

@@ -19,12 +19,6 @@ namespace {
 
 constexpr size_t kMaxZoneName = 7;
 
-std::string UpperCase(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return s;
-}
-
 // The entry for key: the last defined entry with that key, else a new entry
 // (entry 80 again once the table is full).
 ZoneRecord& EntryFor(const std::string& key) {

@@ -30,6 +30,7 @@ struct ZoneRecord {
   std::string tzLocation;    // tz database location when the zone follows tz rules, else empty
 };
 
+constexpr size_t kParamTextMax = 80;  // characters a keyword parameter (paramText) keeps
 constexpr int kMaxZones = 80;   // zoneTable holds entries 0..kMaxZones
 constexpr int kTrigEntries = 129;
 
@@ -77,7 +78,7 @@ struct ProgramState {
   double placeSlotLat[5], placeSlotLon[5];  // slots 1..4 used
 
   // Main loop and time controls
-  std::string paramText;                // at most 80 characters
+  std::string paramText;                // the parameter being applied, at most kParamTextMax characters
   uint8_t mapDrawn;                     // 1 after a full redraw
   double timeRate;                      // hours per pass
   double rateAccumulator;               // hours

@@ -117,11 +117,6 @@ void WriteGlyph(const TextWrite& t, int16_t x, int16_t y, uint8_t c) {
 
 }  // namespace
 
-void DrawChar(int16_t& x, int16_t y, uint8_t c) {
-  WriteGlyph(PrepareText(), x, y, c);
-  x = static_cast<int16_t>(x + 8);
-}
-
 // Each character would put the same state into force again: it is done
 // once for the whole string.
 void DrawText(int16_t x, int16_t y, const char* text, int length) {

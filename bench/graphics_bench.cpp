@@ -75,6 +75,21 @@ static void BM_RenderShownPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderShownPicture);
 
+// The window's conversion of the whole page to its texture pixels.
+static void BM_RenderShownRowsArgb(benchmark::State& state) {
+  SetUpDevice();
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < kPlaneBytes; ++i) gd.planes[0][k][i] = static_cast<uint8_t>(i * (k + 3));
+  static uint32_t pixels[640 * 350];
+  uint32_t palette[16];
+  for (int c = 0; c < 16; ++c) palette[c] = 0xFF000000u | EgaColourRgb(gd.loadedPalette[c] & 63);
+  for (auto _ : state) {
+    RenderShownRows(pixels, palette, 0, 349);
+    benchmark::DoNotOptimize(pixels);
+  }
+}
+BENCHMARK(BM_RenderShownRowsArgb);
+
 static void BM_DrawTextLegend(benchmark::State& state) {
   SetUpDevice();
   gd.textBackground = 4;

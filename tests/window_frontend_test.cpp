@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/graphics.h"
 #include "platform/sdl_window.h"
@@ -211,11 +212,11 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   VideoChanged();
   Delay(20);
   EXPECT_EQ(win.presents, before + 1);
-  EXPECT_EQ(win.indices[100 * 640], 4);
   EXPECT_EQ(win.pixels[100 * 640], 0xFFFFFFFFu);
 
   // Text mode: the cursor is an underline on rows 12 and 13 of its cell.
   gd.textMode = true;
+  std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, sizeof gd.loadedPalette);
   ConsoleSetAttribute(0x1E);
   ConsoleClear();
   ConsoleGotoXY(5, 3);
@@ -223,9 +224,10 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   for (int i = 0; i < 100 && !win.cursorShown; ++i) Delay(10);
   ASSERT_TRUE(win.cursorShown);
   const int cell = (2 * 14) * 640 + 4 * 8;
-  EXPECT_EQ(win.indices[cell + 11 * 640], 1);   // background
-  EXPECT_EQ(win.indices[cell + 12 * 640], 14);  // cursor in the foreground colour
-  EXPECT_EQ(win.indices[cell + 13 * 640 + 7], 14);
+  const uint32_t blue = 0xFF0000AAu, yellow = 0xFFFFFF55u;
+  EXPECT_EQ(win.pixels[cell + 11 * 640], blue);   // background
+  EXPECT_EQ(win.pixels[cell + 12 * 640], yellow);  // cursor in the foreground colour
+  EXPECT_EQ(win.pixels[cell + 13 * 640 + 7], yellow);
   const long shown = win.presents;
   Delay(300);
   EXPECT_GE(win.presents, shown + 1);  // it blinks

@@ -32,6 +32,7 @@ constexpr auto kCursorBlink = std::chrono::milliseconds(270);  // text cursor on
 constexpr int kCursorFirstRow = 12, kCursorLastRow = 13;     // underline rows of the 14-row cell
 constexpr int kCellWidth = 8, kCellHeight = 14;
 constexpr int kPlaneRowBytes = kPictureWidth / 8;
+constexpr uint32_t kOpaque = 0xFF000000u;                    // the alpha of every texture pixel
 constexpr int kToneSampleRate = 22050;
 constexpr int kToneMinimumMs = 20;                           // a started tone sounds at least this long
 constexpr int16_t kToneAmplitude = 4000;
@@ -158,42 +159,43 @@ bool CursorPhaseOn(Clock::time_point now) {
   return (since / kCursorBlink) % 2 == 0;
 }
 
-// Converts rows first..last of the index picture to texture pixels.
-void UploadRows(const uint32_t* rgb, int first, int last) {
-  for (int i = first * kPictureWidth; i < (last + 1) * kPictureWidth; ++i)
-    win.pixels[i] = 0xFF000000u | rgb[win.indices[i] & 15];
+// Converts rows first..last of the shown picture to texture pixels and
+// uploads them.
+void UploadRows(const uint32_t* argb, int first, int last) {
+  RenderShownRows(win.pixels.data(), argb, first, last);
   const SDL_Rect rows{0, first, kPictureWidth, last - first + 1};
   SDL_UpdateTexture(win.texture, &rows, &win.pixels[first * kPictureWidth], kPictureWidth * 4);
 }
 
-// The graphics page: the rows that differ from the picture on the window
-// (all of them when the palette or the mode changed). False: nothing did.
-bool UpdateGraphicsPicture(const uint32_t* rgb, bool allRows) {
-  const int page = gd.shownPage;
-  constexpr size_t kPictureBytes = size_t(kPictureHeight) * kPlaneRowBytes;
-  bool anyChange = allRows;
-  for (int plane = 0; plane < 4 && !anyChange; ++plane)
-    anyChange = std::memcmp(gd.planes[page][plane], &win.shownPlanes[plane * kPictureBytes], kPictureBytes) != 0;
-  if (!anyChange) return false;
-  int first = kPictureHeight, last = -1;
-  for (int y = 0; y < kPictureHeight; ++y) {
-    bool same = !allRows;
-    for (int plane = 0; plane < 4 && same; ++plane)
-      same = std::memcmp(&gd.planes[page][plane][y * kPlaneRowBytes],
-                         &win.shownPlanes[(plane * kPictureHeight + y) * kPlaneRowBytes], kPlaneRowBytes) == 0;
-    if (!same) {
-      first = std::min(first, y);
-      last = y;
-    }
-  }
-  if (last < 0) return false;
+// Row y of the graphics page is as the window shows it.
+bool RowShown(int page, int y) {
   for (int plane = 0; plane < 4; ++plane)
-    std::memcpy(&win.shownPlanes[(plane * kPictureHeight + first) * kPlaneRowBytes], &gd.planes[page][plane][first * kPlaneRowBytes],
-                size_t(last - first + 1) * kPlaneRowBytes);
-  uint32_t unused[16];
-  RenderShownPicture(win.indices.data(), unused);
-  UploadRows(rgb, first, last);
+    if (std::memcmp(&gd.planes[page][plane][y * kPlaneRowBytes],
+                    &win.shownPlanes[(plane * kPictureHeight + y) * kPlaneRowBytes], kPlaneRowBytes) != 0)
+      return false;
   return true;
+}
+
+// The graphics page: converts and uploads each run of rows that differ from
+// the picture on the window (all of them when the palette or the mode
+// changed). False: nothing did.
+bool UpdateGraphicsPicture(const uint32_t* argb, bool allRows) {
+  const int page = gd.shownPage;
+  bool changed = false;
+  for (int y = 0; y < kPictureHeight;) {
+    if (!allRows && RowShown(page, y)) {
+      ++y;
+      continue;
+    }
+    const int first = y;
+    while (y < kPictureHeight && (allRows || !RowShown(page, y))) ++y;
+    for (int plane = 0; plane < 4; ++plane)
+      std::memcpy(&win.shownPlanes[(plane * kPictureHeight + first) * kPlaneRowBytes],
+                  &gd.planes[page][plane][first * kPlaneRowBytes], size_t(y - first) * kPlaneRowBytes);
+    UploadRows(argb, first, y - 1);
+    changed = true;
+  }
+  return changed;
 }
 
 bool SameConsole(const ConsoleScreen& a, const ConsoleScreen& b) {
@@ -203,20 +205,19 @@ bool SameConsole(const ConsoleScreen& a, const ConsoleScreen& b) {
 
 // The text screen with the blinking cursor drawn over it (the underline of
 // the cursor's cell in the cell's foreground colour).
-bool UpdateTextPicture(const uint32_t* rgb, bool allRows, bool cursorOn) {
+bool UpdateTextPicture(const uint32_t* argb, bool allRows, bool cursorOn) {
   const ConsoleScreen& screen = Console();
   if (!allRows && cursorOn == win.cursorShown && SameConsole(screen, win.shownConsole)) return false;
   win.shownConsole = screen;
   win.cursorShown = cursorOn;
-  uint32_t unused[16];
-  RenderShownPicture(win.indices.data(), unused);
+  RenderShownRows(win.pixels.data(), argb, 0, kPictureHeight - 1);
   const int column = screen.cursorColumn - 1, row = screen.cursorRow - 1;
   if (cursorOn && column >= 0 && column < kConsoleColumns && row >= 0 && row < kConsoleRows) {
-    const uint8_t colour = screen.cells[row][column].attribute & 15;
+    const uint32_t colour = argb[screen.cells[row][column].attribute & 15];
     for (int r = kCursorFirstRow; r <= kCursorLastRow; ++r)
-      std::fill_n(&win.indices[(row * kCellHeight + r) * kPictureWidth + column * kCellWidth], kCellWidth, colour);
+      std::fill_n(&win.pixels[(row * kCellHeight + r) * kPictureWidth + column * kCellWidth], kCellWidth, colour);
   }
-  UploadRows(rgb, 0, kPictureHeight - 1);
+  SDL_UpdateTexture(win.texture, nullptr, win.pixels.data(), kPictureWidth * 4);
   return true;
 }
 
@@ -237,13 +238,13 @@ void ShowPicture(Clock::time_point now, bool repaint) {
   win.dirty = false;
   win.lastPresent = now;
   UpdateTitle();
-  uint32_t rgb[16];
-  for (int c = 0; c < 16; ++c) rgb[c] = EgaColourRgb(gd.loadedPalette[c] & 63);
-  const bool allRows = gd.textMode != win.shownText || std::memcmp(rgb, win.shownRgb, sizeof rgb) != 0;
-  std::memcpy(win.shownRgb, rgb, sizeof rgb);
+  uint32_t argb[16];
+  for (int c = 0; c < 16; ++c) argb[c] = kOpaque | EgaColourRgb(gd.loadedPalette[c] & 63);
+  const bool allRows = gd.textMode != win.shownText || std::memcmp(argb, win.shownArgb, sizeof argb) != 0;
+  std::memcpy(win.shownArgb, argb, sizeof argb);
   win.shownText = gd.textMode;
-  const bool changed = gd.textMode ? UpdateTextPicture(rgb, allRows, CursorPhaseOn(now))
-                                   : UpdateGraphicsPicture(rgb, allRows);
+  const bool changed = gd.textMode ? UpdateTextPicture(argb, allRows, CursorPhaseOn(now))
+                                   : UpdateGraphicsPicture(argb, allRows);
   if (changed || repaint) PresentTexture();
 }
 
@@ -405,7 +406,6 @@ bool WindowStart(std::string& error) {
   }
   win = WindowState{};
   win.shownPlanes.assign(4 * kPictureHeight * kPlaneRowBytes, 0);
-  win.indices.assign(kPictureWidth * kPictureHeight, 0);
   win.pixels.assign(kPictureWidth * kPictureHeight, 0);
   const int scale = PickScale();
   Uint32 flags = SDL_WINDOW_RESIZABLE;

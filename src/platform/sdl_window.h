@@ -25,9 +25,8 @@ struct WindowState {
   bool cursorShown = false;           // the last text picture had the cursor drawn
   std::vector<uint8_t> shownPlanes;   // the graphics page last presented: 4 planes of 350 rows of 80 bytes
   ConsoleScreen shownConsole{};       // the text screen last presented
-  uint32_t shownRgb[16] = {};         // the palette last presented
-  std::vector<uint8_t> indices;       // 640x350 palette indices of the picture
-  std::vector<uint32_t> pixels;       // ... as ARGB rows for the texture
+  uint32_t shownArgb[16] = {};        // the palette last presented, as texture pixels
+  std::vector<uint32_t> pixels;       // 640x350 ARGB picture, as uploaded to the texture
   std::chrono::steady_clock::time_point lastPresent{};
   std::chrono::steady_clock::time_point lastPump{};
   long presents = 0;                  // pictures put on the window (for tests)

@@ -5,6 +5,7 @@
 
 #include "driver/state.h"
 #include "graphics/graphics.h"
+#include "platform/platform.h"
 
 static void SetUpDevice() {
   ClearProgramState();
@@ -81,10 +82,8 @@ static void BM_RenderShownRowsArgb(benchmark::State& state) {
   for (int k = 0; k < 4; ++k)
     for (int i = 0; i < kPlaneBytes; ++i) gd.planes[0][k][i] = static_cast<uint8_t>(i * (k + 3));
   static uint32_t pixels[640 * 350];
-  uint32_t palette[16];
-  for (int c = 0; c < 16; ++c) palette[c] = 0xFF000000u | EgaColourRgb(gd.loadedPalette[c] & 63);
   for (auto _ : state) {
-    RenderShownRows(pixels, palette, 0, 349);
+    PictureRows(0, 349, pixels);
     benchmark::DoNotOptimize(pixels);
   }
 }

@@ -276,8 +276,8 @@ TEST_F(GraphicsDevice_, PictureOfTheTextScreenUsesTheBuiltInFontAndAttributes) {
 }
 
 // The look-up renderers against the pixel-by-pixel colour of a page of noise:
-// indices for the whole picture, and 32-bit pixels for a range of rows that
-// leaves the other rows of the buffer alone (graphics and text screen).
+// indices for the whole picture, and the frontends' opaque pixels for a range
+// of rows (graphics and text screen).
 TEST_F(GraphicsDevice_, PictureRenderersAgreeWithEachPixel) {
   uint32_t seed = 12345;
   for (int k = 0; k < 4; ++k)
@@ -286,16 +286,14 @@ TEST_F(GraphicsDevice_, PictureRenderersAgreeWithEachPixel) {
       gd.planes[1][k][i] = static_cast<uint8_t>(seed >> 16);
     }
   SelectPages(1, 0);
+  LoadPalette(kStandardPalette);
   static uint8_t indices[640 * 350];
   uint32_t rgb[16];
   RenderShownPicture(indices, rgb);
   for (int y = 0; y < 350; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(indices[y * 640 + x], PixelColour(1, x, y)) << x << "," << y;
 
-  uint32_t palette[16];
-  for (int c = 0; c < 16; ++c) palette[c] = 0xFF000000u | (c * 0x111111u);
-  constexpr uint32_t kUntouched = 0x12345678u;
-  static uint32_t pixels[640 * 350];
+  static uint32_t pixels[640 * 17];
   for (const bool text : {false, true}) {
     if (text) {
       SetTextMode();
@@ -303,12 +301,10 @@ TEST_F(GraphicsDevice_, PictureRenderersAgreeWithEachPixel) {
       ConsoleWrite("Dayglobe \xDB\xB1");
       RenderShownPicture(indices, rgb);
     }
-    std::fill_n(pixels, 640 * 350, kUntouched);
-    RenderShownRows(pixels, palette, 13, 29);
-    for (int y = 0; y < 350; ++y)
-      for (int x = 0; x < 640; ++x) {
-        const uint32_t want = y >= 13 && y <= 29 ? palette[indices[y * 640 + x]] : kUntouched;
-        ASSERT_EQ(pixels[y * 640 + x], want) << x << "," << y << (text ? " text" : "");
-      }
+    PictureRows(13, 29, pixels);
+    for (int y = 13; y <= 29; ++y)
+      for (int x = 0; x < 640; ++x)
+        ASSERT_EQ(pixels[(y - 13) * 640 + x], 0xFF000000u | rgb[indices[y * 640 + x]])
+            << x << "," << y << (text ? " text" : "");
   }
 }

@@ -1,7 +1,4 @@
 // Graphics device: modes, pages, palette, drawing state, whole-page operations and the screen switch.
-#include <algorithm>
-#include <array>
-#include <bit>
 #include <cstring>
 
 #include "driver/state.h"
@@ -55,6 +52,7 @@ void InitGraphicsUnit() {
   gd.textMode = true;
   std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, sizeof gd.loadedPalette);
   InitPointer();
+  InstallPictureSource();
 }
 
 void SetGraphicsDefaults() {
@@ -223,96 +221,7 @@ int PixelColour(int page, int x, int y) {
   return c;
 }
 
-namespace {
-
-constexpr int kRowPixels = 640, kRowBytes = 80, kPictureRows = 350, kGlyphRows = 14;
-
-// Look-up tables from a plane byte to the 8 pixels it covers.
-struct PictureTables {
-  uint64_t spread[4][256];   // 8 index bytes, leftmost pixel first in memory, each holding the plane's bit
-  uint32_t nibbles[4][256];  // 8 nibbles, pixel j in bits 4j..4j+3, each holding the plane's bit
-};
-
-constexpr PictureTables MakePictureTables() {
-  PictureTables t{};
-  for (int plane = 0; plane < 4; ++plane)
-    for (int b = 0; b < 256; ++b) {
-      std::array<uint8_t, 8> pixels{};
-      uint32_t nibbles = 0;
-      for (int j = 0; j < 8; ++j) {
-        const uint8_t bit = static_cast<uint8_t>(((b >> (7 - j)) & 1) << plane);
-        pixels[j] = bit;
-        nibbles |= uint32_t{bit} << (4 * j);
-      }
-      t.spread[plane][b] = std::bit_cast<uint64_t>(pixels);
-      t.nibbles[plane][b] = nibbles;
-    }
-  return t;
-}
-
-constexpr PictureTables kPictureTables = MakePictureTables();
-
-// Row y of the 80x25 text screen in the 8x14 character set as palette
-// indices (the cursor is not drawn).
-void TextRowIndices(uint8_t* line, int y) {
-  const ConsoleScreen& screen = Console();
-  const int row = y / kGlyphRows, r = y % kGlyphRows;
-  for (int col = 0; col < kConsoleColumns; ++col) {
-    const ConsoleCell cell = screen.cells[row][col];
-    const uint8_t fg = cell.attribute & 15, bg = cell.attribute >> 4;
-    const uint8_t glyphRow = kRomFont8x14[cell.character * kGlyphRows + r];
-    for (int i = 0; i < 8; ++i) line[col * 8 + i] = (glyphRow >> (7 - i)) & 1 ? fg : bg;
-  }
-}
-
-}  // namespace
-
 void RenderShownPicture(uint8_t* indices, uint32_t* rgb16) {
   for (int c = 0; c < 16; ++c) rgb16[c] = EgaColourRgb(gd.loadedPalette[c] & 63);
-  if (gd.textMode) {
-    for (int y = 0; y < kPictureRows; ++y) TextRowIndices(indices + y * kRowPixels, y);
-    return;
-  }
-  const uint8_t* p0 = gd.planes[gd.shownPage][0];
-  const uint8_t* p1 = gd.planes[gd.shownPage][1];
-  const uint8_t* p2 = gd.planes[gd.shownPage][2];
-  const uint8_t* p3 = gd.planes[gd.shownPage][3];
-  const auto& spread = kPictureTables.spread;
-  for (int offset = 0; offset < kPictureRows * kRowBytes; ++offset) {
-    const uint64_t eight =
-        spread[0][p0[offset]] | spread[1][p1[offset]] | spread[2][p2[offset]] | spread[3][p3[offset]];
-    std::memcpy(indices + offset * 8, &eight, sizeof eight);
-  }
-}
-
-void RenderShownRows(uint32_t* pixels, const uint32_t* palette16, int first, int last) {
-  first = std::max(first, 0);
-  last = std::min(last, kPictureRows - 1);
-  if (first > last) return;
-  if (gd.textMode) {
-    uint8_t line[kRowPixels];
-    for (int y = first; y <= last; ++y) {
-      // Through a line of indices: text pictures change seldom.
-      TextRowIndices(line, y);
-      for (int x = 0; x < kRowPixels; ++x) pixels[y * kRowPixels + x] = palette16[line[x]];
-    }
-    return;
-  }
-  // Two pixels a look-up: pairs[i] holds the colours of indices i & 15 and i >> 4.
-  uint32_t pairs[256][2];
-  for (int i = 0; i < 256; ++i) pairs[i][0] = palette16[i & 15], pairs[i][1] = palette16[i >> 4];
-  const uint8_t* p0 = gd.planes[gd.shownPage][0];
-  const uint8_t* p1 = gd.planes[gd.shownPage][1];
-  const uint8_t* p2 = gd.planes[gd.shownPage][2];
-  const uint8_t* p3 = gd.planes[gd.shownPage][3];
-  const auto& nibbles = kPictureTables.nibbles;
-  uint32_t* out = pixels + first * kRowPixels;
-  for (int offset = first * kRowBytes; offset < (last + 1) * kRowBytes; ++offset, out += 8) {
-    const uint32_t eight =
-        nibbles[0][p0[offset]] | nibbles[1][p1[offset]] | nibbles[2][p2[offset]] | nibbles[3][p3[offset]];
-    std::memcpy(out, pairs[eight & 0xFF], 8);
-    std::memcpy(out + 2, pairs[(eight >> 8) & 0xFF], 8);
-    std::memcpy(out + 4, pairs[(eight >> 16) & 0xFF], 8);
-    std::memcpy(out + 6, pairs[eight >> 24], 8);
-  }
+  RenderShownRows(0, 349, indices);
 }

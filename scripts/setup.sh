@@ -7,7 +7,7 @@ DG_PACKAGES=(
   build-essential cmake pkg-config          # compiler and build
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libpng-dev libsdl2-dev                    # snapshots, window frontend
-  libhowardhinnant-date-dev tzdata          # tz-database zones
+  tzdata                                    # tz-database zones (zoneinfo files)
   nlohmann-json3-dev libshp-dev             # the map maker
   clang libclang-rt-14-dev                  # fuzz targets
   xvfb xdotool x11-apps x11-utils libx11-dev imagemagick tmux    # window and terminal end-to-end tests

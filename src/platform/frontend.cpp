@@ -2,6 +2,7 @@
 // errors, speaker and pacing, and the switch that hands each frontend
 // service to the running frontend (headless answers here itself).
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include <unistd.h>
@@ -40,6 +41,11 @@ void RunError(int code) { throw RunErrorException{code}; }
 void ExitProcess(int code) { throw RunErrorException{code}; }
 
 int CoprocessorType() { return 3; }
+
+void ReportWarning(std::string_view message) {
+  std::fprintf(stderr, "dayglobe: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+}
 
 void CheckUserBreak() {
   if (!plat.userBreak) return;

@@ -6,9 +6,12 @@ set -euo pipefail
 DG_PACKAGES=(
   build-essential cmake pkg-config          # compiler and build
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
-  libpng-dev libsdl2-dev                    # snapshots, window frontend
+  libpng-dev libgif-dev libsdl2-dev         # snapshots, time-lapse GIFs, window frontend
   tzdata                                    # tz-database zones (zoneinfo files)
+  liberfa-dev                               # the accurate sun (IAU SOFA routines)
+  python3-ephem                             # independent ephemeris for bench/sun_accuracy.py
   nlohmann-json3-dev libshp-dev             # the map maker
+  help2man dpkg-dev file                    # the man page, the Debian package
   clang libclang-rt-14-dev                  # fuzz targets
   xvfb xdotool x11-apps x11-utils libx11-dev imagemagick tmux    # window and terminal end-to-end tests
 )

@@ -25,6 +25,7 @@ struct Settings {
   double styleReal;
   int hideChanges, showMn, ps2Bug, keepVideoMemory, useVideoRam, fastMode;
   double sunAngleSin;
+  int preciseSun;
   std::vector<int> palette;
   bool operator==(const Settings&) const = default;
 };
@@ -33,7 +34,7 @@ Settings Current() {
   return {g.quiet, g.showHelpAtStart, g.legendMode, g.mapNumber, g.mainMapNumber,
           g.gridOn, g.gridLabelsOn, g.gridSpacing, g.placesOn, g.markersOn,
           g.screenStyle, g.styleReal, g.hideChanges, g.showMn, g.ps2Bug,
-          g.keepVideoMemory, g.useVideoRam, g.fastMode, g.sunAngleSin,
+          g.keepVideoMemory, g.useVideoRam, g.fastMode, g.sunAngleSin, g.preciseSun,
           std::vector<int>(screenPalette, screenPalette + 16)};
 }
 
@@ -44,7 +45,7 @@ std::ostream& operator<<(std::ostream& os, const Settings& s) {
      << " markers=" << s.markersOn << " style=" << s.screenStyle << " styleReal=" << s.styleReal
      << " hideCh=" << s.hideChanges << " showMn=" << s.showMn << " ps2=" << s.ps2Bug
      << " keepVideo=" << s.keepVideoMemory << " useRam=" << s.useVideoRam << " fast=" << s.fastMode
-     << " sunAngleSin=" << s.sunAngleSin << " palette=";
+     << " sunAngleSin=" << s.sunAngleSin << " precise=" << s.preciseSun << " palette=";
   for (int v : s.palette) os << v << ",";
   return os;
 }
@@ -133,6 +134,9 @@ const Case kCases[] = {
     {"COLOR3x234", [](Settings&) {}},  // last five are not an integer
     {"COL1234", [](Settings&) {}},     // fewer than eight characters
     {"COLOR31234 ", [](Settings&) {}},
+    {"precise", [](Settings& s) { s.preciseSun = 1; }},
+    {"PRECISE ", [](Settings&) {}},
+    {"PLAINSUN", [](Settings&) {}},  // the default already
     {"HELLO", [](Settings&) {}},
     {"", [](Settings&) {}},
 };
@@ -144,6 +148,13 @@ TEST_F(Params, EachParameterLeavesExactlyItsSettings) {
     c.expect(expected);
     Apply(c.parameter);
     EXPECT_EQ(Current(), expected) << "parameter \"" << c.parameter << "\"";
+  }
+}
+
+TEST_F(Params, PreciseAndPlainSunSwitchBothWays) {
+  for (const char* text : {"PRECISE", "PLAINSUN", "PRECISE"}) {
+    Apply(text);
+    EXPECT_EQ(g.preciseSun, text[1] == 'R' ? 1 : 0) << text;
   }
 }
 

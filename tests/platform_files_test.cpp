@@ -30,8 +30,13 @@ class Folders : public testing::Test {
     Write("data/notes.txt", "abc\r\nlong line here\n\nlast");
     Write("data/rec.bin", std::string(300, 'r'));
     fs::create_directories(root / "data" / "MAP9.EGA");  // a folder is no file
+    fs::create_directories(root / "user" / "dayglobe");
+    Write("user/dayglobe/map8.ega", "user");
+    Write("user/dayglobe/Map10.EGA", "ten");
+    setenv("XDG_CONFIG_HOME", (root / "user").c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("XDG_CONFIG_HOME");
     fs::current_path(old);
     fs::remove_all(root);
   }
@@ -55,7 +60,8 @@ int RunErrorOf(void (*action)(DataFile&), DataFile& file) {
 TEST_F(Folders, CurrentFolderFirstCaseIgnoredAndNoPaths) {
   EXPECT_EQ(ResolveDataFile("MAP7.EGA"), "./map7.ega");
   EXPECT_EQ(ResolveDataFile("Map7.EGA"), "./map7.ega");
-  EXPECT_EQ(ResolveDataFile("map8.ega"), (root / "data" / "Map8.EGA").string());
+  EXPECT_EQ(ResolveDataFile("map8.ega"), (root / "user" / "dayglobe" / "map8.ega").string());
+  EXPECT_EQ(ResolveDataFile("notes.TXT"), (root / "data" / "notes.txt").string());
   for (const char* refused : {"", "../data/Map8.EGA", "data\\Map8.EGA", "/etc/passwd", "MAP9.EGA",
                               "missing.dat", ".."})
     EXPECT_EQ(ResolveDataFile(refused), "") << refused;
@@ -67,11 +73,51 @@ TEST_F(Folders, CurrentFolderFirstCaseIgnoredAndNoPaths) {
   EXPECT_EQ(line, "current");
 }
 
-TEST_F(Folders, FindFilesSearchesBothFoldersCurrentWins) {
-  EXPECT_EQ(FindFiles("MAP*.EGA"), (std::vector<std::string>{"map7.ega", "Map8.EGA"}));
-  EXPECT_EQ(FindFiles("*"), (std::vector<std::string>{"map7.ega", "Map8.EGA", "notes.txt", "rec.bin"}));
+TEST_F(Folders, FindFilesSearchesEveryFolderEarlierWins) {
+  EXPECT_EQ(FindFiles("MAP*.EGA"), (std::vector<std::string>{"map7.ega", "Map10.EGA", "map8.ega"}));
+  EXPECT_EQ(FindFiles("*"), (std::vector<std::string>{"map7.ega", "Map10.EGA", "map8.ega", "notes.txt", "rec.bin"}));
   EXPECT_EQ(FindFiles("*.TXT"), (std::vector<std::string>{"notes.txt"}));
   EXPECT_TRUE(FindFiles("../*").empty());
+}
+
+TEST_F(Folders, UserFolderFromXdgConfigHomeElseHomeAndOnlyWhenAbsolute) {
+  EXPECT_EQ(UserConfigFolder(), (root / "user" / "dayglobe").string());
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  setenv("HOME", (root / "home").c_str(), 1);
+  for (const char* xdg : {"", "relative/folder"}) {
+    setenv("XDG_CONFIG_HOME", xdg, 1);
+    EXPECT_EQ(UserConfigFolder(), (root / "home" / ".config" / "dayglobe").string()) << xdg;
+  }
+  // A user folder that does not exist is passed over.
+  EXPECT_EQ(ResolveDataFile("map8.ega"), (root / "data" / "Map8.EGA").string());
+  unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(UserConfigFolder(), "");
+  if (home) setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST(TimeLapseNames, OneFrameFieldAndNoOtherPercent) {
+  struct Case {
+    const char* pattern;
+    int frame;
+    const char* name;  // "" = refused
+  } cases[] = {
+      {"day-%d.png", 7, "day-7.png"},       {"day-%03d.png", 7, "day-007.png"},
+      {"%09d.png", 12, "000000012.png"},    {"d%02d.png", 123, "d123.png"},
+      {"day.png", 1, ""},                   {"%d-%d.png", 1, ""},
+      {"%s.png", 1, ""},                    {"%n%d.png", 1, ""},
+      {"100%.png", 1, ""},                  {"%%d.png", 1, ""},
+      {"%010d.png", 1, ""},                 {"%00d.png", 1, ""},
+      {"%3d.png", 1, ""},                   {"%0d.png", 1, ""},
+      {"day%", 1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValidFrameNamePattern(c.pattern), *c.name != 0) << c.pattern;
+    EXPECT_EQ(FrameFileName(c.pattern, c.frame), c.name) << c.pattern;
+  }
+  EXPECT_TRUE(TimeLapseIsGif("Day.GIF"));
+  EXPECT_FALSE(TimeLapseIsGif("gif"));
 }
 
 TEST_F(Folders, TextLinesEndInCrLfOrLfAndAreCut) {

@@ -231,6 +231,36 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   EXPECT_GE(win.presents, shown + 1);  // it blinks
 }
 
+// Each wait ends on what it wakes on, long before its time; the frame-slot
+// and clock waits end at once with a key already typed.
+TEST_F(WindowFrontend, WaitsWakeOnWhatTheyAreFor) {
+  using std::chrono::seconds;
+  const auto wait = [](WakeOn wake, void (*push)()) {
+    push();
+    const auto start = std::chrono::steady_clock::now();
+    WindowWait(start + seconds(20), wake);
+    return std::chrono::steady_clock::now() - start < seconds(10);
+  };
+  EXPECT_TRUE(wait(WakeOn::Event, [] { PushMotion(10, 10); }));
+  EXPECT_TRUE(wait(WakeOn::Key, [] { PushText("a"); }));
+  EXPECT_TRUE(wait(WakeOn::Event, [] {}));  // the key still in the buffer
+  DiscardWaitingKeys();
+  EXPECT_TRUE(wait(WakeOn::Event, [] { PushText("b"); }));
+  DiscardWaitingKeys();
+
+  // A clock wait sleeps to the next second of the clock at most.
+  const auto start = std::chrono::steady_clock::now();
+  WaitForClockTick();
+  EXPECT_LE(std::chrono::steady_clock::now() - start, seconds(1) + std::chrono::milliseconds(500));
+  PushText("c");
+  Look();
+  platformOptions.fps = 1;
+  plat.nextFrameSlot = std::chrono::steady_clock::now() + seconds(20);
+  const auto slotStart = std::chrono::steady_clock::now();
+  WaitForFrameSlot();
+  EXPECT_LT(std::chrono::steady_clock::now() - slotStart, seconds(10));
+}
+
 TEST_F(WindowFrontend, NoAudioDeviceIsSilence) {
   StartTone(440);
   Delay(5);

@@ -29,7 +29,7 @@ enum class KeywordEffect : uint8_t {
   ShowCh, HideCh, Ps2Bug, KeepVideo, NoRam, UseRam, SunAngle, ShowMn, HideMn,
   Fast, Slow, Equinox, Zone, PcZone, ShowZone, Line, NoCity, City, NoMark,
   Mark, Sound, Quiet, NoCopy, LegendNone, LegendTime, LegendFull, LegendSun,
-  LegendTimeB, ColourSet, ColourCode, TzZone,
+  LegendTimeB, ColourSet, ColourCode, TzZone, Precise, PlainSun,
 };
 
 struct KeywordRow {
@@ -83,6 +83,8 @@ const KeywordRow keywordTable[] = {
     {"CSET", nullptr, KeywordTest::Exact, KeywordEffect::ColourSet},            // 40
     {"COL", nullptr, KeywordTest::Prefix, KeywordEffect::ColourCode},           // 41
     {"TZONE", nullptr, KeywordTest::Prefix, KeywordEffect::TzZone},             // 42
+    {"PRECISE", nullptr, KeywordTest::Exact, KeywordEffect::Precise},           // 43
+    {"PLAINSUN", nullptr, KeywordTest::Exact, KeywordEffect::PlainSun},         // 44
 };
 
 bool RowMatches(const KeywordRow& row, const std::string& upper) {
@@ -184,6 +186,8 @@ void ApplyEffect(KeywordEffect effect, const std::string& upper) {
     case KeywordEffect::ColourSet: EditColourSet(); break;
     case KeywordEffect::ColourCode: ApplyColourCode(upper); break;
     case KeywordEffect::TzZone: DefineTzZone(g.paramText); break;
+    case KeywordEffect::Precise: g.preciseSun = 1; break;
+    case KeywordEffect::PlainSun: g.preciseSun = 0; break;
   }
 }
 

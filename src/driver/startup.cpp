@@ -158,8 +158,13 @@ void StartUp(const std::vector<std::string>& arguments) {
 
 namespace {
 
-// Headless, --snapshot: the picture on the graphics screen as the run ends.
+// Headless, --snapshot: the picture on the graphics screen as the run ends
+// (a time-lapse has kept its pictures already and only completes its files).
 void WriteSnapshot() {
+  if (TimeLapseActive()) {
+    if (!FinishTimeLapse()) RunError(101);
+    return;
+  }
   if (platformOptions.frontend != Frontend::Headless || platformOptions.snapshotPath.empty() ||
       !gd.graphicsActive)
     return;
@@ -170,6 +175,15 @@ void WriteSnapshot() {
 }
 
 }  // namespace
+
+bool TakeTimeLapseFrame() {
+  if (!TimeLapseActive() || !gd.graphicsActive) return false;
+  std::vector<uint8_t> indices(640 * 350);
+  uint32_t rgb[16];
+  RenderShownPicture(indices.data(), rgb);
+  if (!AddTimeLapseFrame(indices.data(), rgb)) RunError(101);
+  return TimeLapseFramesLeft() > 0;
+}
 
 void ExitProgram() {
   WriteSnapshot();
@@ -199,6 +213,7 @@ void ExitHandler(int16_t code) {
   ConsoleEndLine();
   ConsoleWrite("Please note conditions and contact author");
   ConsoleEndLine();
+  HoldFinalReport();
 }
 
 
@@ -213,6 +228,10 @@ int RunDayglobe(int argc, char** argv) {
   }
   if (wantHelp) {
     PrintUsage();
+    return 0;
+  }
+  if (platformOptions.wantVersion) {
+    PrintVersion();
     return 0;
   }
   if (!PlatformStart(error)) {

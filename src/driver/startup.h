@@ -31,6 +31,10 @@ void StartUp(const std::vector<std::string>& arguments);
 // picture when asked for, then back to a cleared text screen, exit code 0.
 [[noreturn]] void ExitProgram();
 
+// A headless time-lapse at the end of a pass: keeps the shown picture as the
+// next frame (error 101 when it cannot be written); true while frames remain.
+bool TakeTimeLapseFrame();
+
 // Abnormal end: restores the text screen and reports the error code.
 void ExitHandler(int16_t code);
 

@@ -61,6 +61,7 @@ struct ProgramState {
   uint8_t useVideoRam;        // map decoding stages in the hidden video page
   uint8_t fastMode;           // fixed-point terminator
   double sunAngleSin;         // sun altitude for sunrise and sunset
+  uint8_t preciseSun;         // 1 PRECISE: the sun from the IAU routines; 0 PLAINSUN: the polynomials
 
   // Angle factors and fixed-point trigonometry (built by BuildTrigTables)
   double degToRad, radToDeg;

@@ -4,7 +4,8 @@
 //
 // How a frontend plugs in:
 //   - it fills in one case of each switch in frontend.cpp (FrontendStart,
-//     FrontendStop, FrontendPump, FrontendPresent, FrontendIdle, FrontendTone);
+//     FrontendStop, FrontendPump, FrontendPresent, FrontendIdle, FrontendTone,
+//     FrontendHoldScreen);
 //   - FrontendPump is called by every look for input: it turns the
 //     frontend's events into PushKey (PC key codes into the BIOS buffer,
 //     moving the tail), plat.shiftState, plat.mouseX/Y/Buttons and
@@ -87,6 +88,9 @@ struct PlatformState {
   std::string consoleLine;          // text written since the last line end
   bool consoleLineOpen = false;     // something was written since the last line end
 
+  // Clock
+  int64_t clockOffsetSeconds = 0;   // added to every clock reading (the time-lapse's steps)
+
   // Memory and pacing
   uint32_t freeMemory = kDefaultFreeMemory;
   SteadyTime nextFrameSlot{};
@@ -100,6 +104,16 @@ extern PlatformState plat;
 
 // Clears keyboard, script, mouse, console, memory and pass count (start of a run).
 void ResetPlatformState();
+
+// What ends a frontend's wait before its time.
+enum class WakeOn : uint8_t {
+  Time,   // nothing: the full time passes
+  Key,    // a key in the buffer
+  Event,  // any input or window event (a key, the mouse, a repaint)
+};
+
+// The steady time at which the PC clock's second next changes.
+SteadyTime NextClockSecond();
 
 // ---------------------------------------------------------------------------
 // [SECTION] Keyboard seam
@@ -134,6 +148,7 @@ void FrontendPump();              // events into keys, mouse and break
 void FrontendPresent();           // show what gd / the console hold
 void FrontendIdle();              // a blocking read found nothing: let time pass
 void FrontendTone(int hertz);     // 0 stops the tone
+void FrontendHoldScreen();        // keeps what is shown until a fresh key, the close or a break
 bool RealTimeFrontend();          // window or terminal: clock and ticks run in real time
 
 // ---------------------------------------------------------------------------
@@ -147,12 +162,42 @@ bool WindowStart(std::string& error);
 void WindowStop();
 void WindowPump();                // rate-limited: cheap at every KeyTail
 void WindowPresent();             // marks the picture changed; shows it at most once a frame
-// Sleeps in SDL's event wait until then (or, untilKey, until a key is in the
-// buffer), taking events and presenting as they come.
-void WindowWait(SteadyTime until, bool untilKey);
+// Sleeps in SDL's event wait until then or the wake condition, taking events
+// and presenting as they come.
+void WindowWait(SteadyTime until, WakeOn wake);
 void WindowIdle();                // a blocking read found nothing: wait for an event
 void WindowTone(int hertz);
 void WindowWarpMouse(int x, int y);  // MouseSetPosition: the system pointer follows
+void WindowHoldScreen();          // shows the picture until a key is pressed or the window closed
+
+// ---------------------------------------------------------------------------
+// [SECTION] Pictures written to files (png.cpp, gif.cpp, timelapse.cpp)
+// ---------------------------------------------------------------------------
+
+constexpr int kPictureWidth = 640;   // the graphics page as shown and written
+constexpr int kPictureHeight = 350;
+
+// An animated GIF being written a frame at a time.
+struct GifWriter {
+  void* gif;              // giflib's file record
+  int width, height;      // every frame's size
+  uint32_t palette[16];   // the first frame's colours: the global colour map
+};
+// Opens the file and writes the header, a global colour map and the loop
+// extension; null when it cannot be written.
+GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16);
+// Appends a frame shown 1/10 s; false on a write failure.
+bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* palette16);
+// Writes the trailer, closes the file and frees the writer; false on failure.
+bool CloseGif(GifWriter* writer);
+
+// A time-lapse to one GIF: the name ends in ".gif" (case ignored).
+bool TimeLapseIsGif(const std::string& path);
+// A numbered-PNG name: exactly one "%d" or "%0Nd" (N 1..9) and no other "%".
+bool ValidFrameNamePattern(const std::string& path);
+// The name of frame number frame (from 1) for such a pattern; the name is
+// never used as a format string. Empty for a name that is not a pattern.
+std::string FrameFileName(const std::string& pattern, int frame);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Console internals

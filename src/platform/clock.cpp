@@ -4,11 +4,19 @@
 
 #include "platform/backend.h"
 
+SteadyTime NextClockSecond() {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (platformOptions.haveAt) return plat.startTime + floor<seconds>(now - plat.startTime) + seconds(1);
+  const auto sinceEpoch = system_clock::now().time_since_epoch();
+  return now + duration_cast<steady_clock::duration>(seconds(1) - (sinceEpoch - floor<seconds>(sinceEpoch)));
+}
+
 ClockReading ReadClock() {
   using namespace std::chrono;
   std::tm parts{};
   if (platformOptions.haveAt) {
-    int64_t seconds = platformOptions.atUnixSeconds;
+    int64_t seconds = platformOptions.atUnixSeconds + plat.clockOffsetSeconds;
     if (RealTimeFrontend())
       seconds += duration_cast<std::chrono::seconds>(steady_clock::now() - plat.startTime).count();
     const std::time_t t = std::time_t(seconds);

@@ -1,5 +1,6 @@
-// Files: bare names looked up in the current folder, then the data folder,
-// case ignored; text lines, 128-byte records, directory search.
+// Files: bare names looked up in the current folder, then the user's folder,
+// then the data folder, case ignored; text lines, 128-byte records, directory
+// search.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -59,9 +60,20 @@ std::vector<std::string> MatchingFiles(const fs::path& folder, std::string_view 
   return names;
 }
 
-// The folders looked in, in order: the current folder, then the data folder.
+// The folders looked in, in order: the current folder, the user's folder
+// (when it exists), then the data folder.
 std::vector<fs::path> LookupFolders() {
   std::vector<fs::path> folders{fs::path(".")};
+  const std::string user = UserConfigFolder();
+  std::error_code userError;
+  if (!user.empty() && fs::is_directory(user, userError)) folders.push_back(fs::path(user));
+  folders.push_back(fs::path(DataFolder()));
+  return folders;
+}
+
+}  // namespace
+
+std::string DataFolder() {
   std::string data = platformOptions.dataDir;
   if (data.empty())
     if (const char* env = std::getenv("DAYGLOBE_DATA")) data = env;
@@ -75,9 +87,10 @@ std::vector<fs::path> LookupFolders() {
     else if (fs::is_directory(DG_SOURCE_DATA_DIR, ec)) data = DG_SOURCE_DATA_DIR;
     else data = DG_INSTALL_DATA_DIR;
   }
-  folders.push_back(fs::path(data));
-  return folders;
+  return data;
 }
+
+namespace {
 
 // The name as it is spelt in the folder (exact spelling first), or empty.
 std::string FindInFolder(const fs::path& folder, std::string_view name) {
@@ -101,6 +114,16 @@ bool ReadWholeFile(DataFile& file, std::string_view name) {
 }
 
 }  // namespace
+
+std::string UserConfigFolder() {
+  // An unset, empty or relative XDG_CONFIG_HOME is ignored, as the base
+  // directory rules say; then ~/.config.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return (fs::path(xdg) / kUserFolderName).string();
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return (fs::path(home) / ".config" / kUserFolderName).string();
+  return {};
+}
 
 std::string ResolveDataFile(std::string_view name) {
   if (name.empty() || HasSeparator(name) || name == "." || name == "..") return {};

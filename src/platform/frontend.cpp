@@ -3,6 +3,7 @@
 // service to the running frontend (headless answers here itself).
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -69,8 +70,33 @@ bool PlatformStart(std::string& error) {
   return true;
 }
 
+namespace {
+
+// The text screen's written rows, without trailing blanks or empty rows.
+void CopyConsoleToStandardError() {
+  std::string rows[kConsoleRows];
+  int written = 0;  // rows up to the last one with text
+  for (int row = 0; row < kConsoleRows; ++row) {
+    for (const ConsoleCell& cell : plat.console.cells[row]) rows[row].push_back(char(cell.character));
+    rows[row].erase(rows[row].find_last_not_of(' ') + 1);
+    if (!rows[row].empty()) written = row + 1;
+  }
+  for (int row = 0; row < written; ++row) std::fprintf(stderr, "%s\n", rows[row].c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void HoldFinalReport() {
+  if (plat.consoleLineOpen) FlushConsoleLine();
+  if (!plat.started || !RealTimeFrontend()) return;
+  CopyConsoleToStandardError();
+  FrontendHoldScreen();
+}
+
 void PlatformStop() {
   if (plat.consoleLineOpen) FlushConsoleLine();
+  FinishTimeLapse();  // a run cut short still leaves a readable GIF
   if (plat.started) FrontendStop();
   plat.started = false;
   std::signal(SIGINT, SIG_DFL);
@@ -88,12 +114,12 @@ void StopTone() { FrontendTone(0); }
 
 namespace {
 
-// Sleeps until the given time; the window goes on taking events and
-// presenting meanwhile.
-void SleepUntil(std::chrono::steady_clock::time_point until) {
+// Sleeps until the given time or the wake condition; the window goes on
+// taking events and presenting meanwhile.
+void SleepUntil(std::chrono::steady_clock::time_point until, WakeOn wake) {
 #ifdef DG_HAVE_SDL
   if (plat.active == Frontend::Window) {
-    WindowWait(until, false);
+    WindowWait(until, wake);
     return;
   }
 #endif
@@ -104,7 +130,7 @@ void SleepUntil(std::chrono::steady_clock::time_point until) {
 
 void Delay(int milliseconds) {
   if (!RealTimeFrontend() || milliseconds <= 0) return;
-  SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
+  SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), WakeOn::Time);
 }
 
 void VideoChanged() { FrontendPresent(); }
@@ -114,8 +140,13 @@ void WaitForFrameSlot() {
   const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / platformOptions.fps));
   const auto now = std::chrono::steady_clock::now();
-  if (plat.nextFrameSlot > now) SleepUntil(plat.nextFrameSlot);
+  if (plat.nextFrameSlot > now) SleepUntil(plat.nextFrameSlot, WakeOn::Key);
   plat.nextFrameSlot = std::max(plat.nextFrameSlot, now) + slot;
+}
+
+void WaitForClockTick() {
+  if (!RealTimeFrontend() || !ScriptUsedUp() || !KeyBufferEmpty()) return;
+  SleepUntil(NextClockSecond(), WakeOn::Event);
 }
 
 // ---------------------------------------------------------------------------
@@ -139,6 +170,7 @@ void WindowPresent() {}
 void WindowIdle() {}
 void WindowTone(int) {}
 void WindowWarpMouse(int, int) {}
+void WindowHoldScreen() {}
 #endif
 constexpr bool kTerminalBuilt = false;
 
@@ -204,6 +236,15 @@ void FrontendTone(int hertz) {
   switch (plat.active) {
     case Frontend::Window: WindowTone(hertz); break;
     case Frontend::Headless:  // silent
+    case Frontend::Auto:
+    case Frontend::Terminal: break;
+  }
+}
+
+void FrontendHoldScreen() {
+  switch (plat.active) {
+    case Frontend::Window: WindowHoldScreen(); break;
+    case Frontend::Headless:  // nobody is looking: nothing to hold
     case Frontend::Auto:
     case Frontend::Terminal: break;
   }

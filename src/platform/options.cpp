@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/backend.h"
@@ -10,7 +11,7 @@ PlatformOptions platformOptions;
 
 namespace {
 
-enum class OptionKind : uint8_t { Flag, Text, Number, Instant };
+enum class OptionKind : uint8_t { Flag, Text, Number, Instant, Duration };
 
 struct OptionRow {
   const char* name;
@@ -22,18 +23,22 @@ struct OptionRow {
 // The platform options, in the order --help lists them.
 constexpr OptionRow kOptionTable[] = {
     {"--headless", OptionKind::Flag, "", "no window: screens in memory, console text to standard output, keys only from --keys"},
-    {"--tty", OptionKind::Flag, "", "run in the terminal"},
-    {"--at", OptionKind::Instant, "YYYY-MM-DDTHH:MM:SS", "the PC clock starts at this instant (headless: stands still)"},
+    {"--tty", OptionKind::Flag, "", "run in the terminal (the default with no display when run in one)"},
+    {"--at", OptionKind::Instant, "YYYY-MM-DDTHH:MM:SS", "the PC clock starts at this instant; it runs on in the window and terminal, stands still headless"},
     {"--local-clock", OptionKind::Flag, "", "the PC clock reads local time (default: the system clock in UTC)"},
     {"--keys", OptionKind::Text, "SCRIPT", "keys to type: characters, \\n, {enter} {esc} {bs} {f1} {up} {down} {left} {right}"},
     {"", OptionKind::Flag, "", "  {home} {end} {ctrl-left} {ctrl-right} {ctrl-up} {ctrl-down}, {ctrl} {alt} toggle,"},
     {"", OptionKind::Flag, "", "  {mouse X Y B} mouse at X,Y with buttons B, {pass} wait one display pass"},
     {"--snapshot", OptionKind::Text, "FILE.png", "headless: at the end, write the shown graphics page as a PNG"},
+    {"--frames", OptionKind::Number, "N", "headless time-lapse: N pictures from --at (or now) on, --step apart,"},
+    {"", OptionKind::Flag, "", "  as numbered PNGs (--snapshot day-%03d.png) or one GIF (--snapshot day.gif)"},
+    {"--step", OptionKind::Duration, "DURATION", "time between time-lapse pictures: 30s, 15m, 1h, 1d"},
     {"--log", OptionKind::Text, "FILE", "transcript of console lines and graphics-screen texts"},
-    {"--data", OptionKind::Text, "DIR", "data folder looked in after the current folder"},
+    {"--data", OptionKind::Text, "DIR", "the data folder (else $DAYGLOBE_DATA, else the installed or shipped one)"},
     {"--fps", OptionKind::Number, "N", "at most N display passes a second (default 20, 0 = unpaced)"},
     {"--scale", OptionKind::Number, "N", "window size 640N x 480N"},
     {"--fullscreen", OptionKind::Flag, "", "full screen"},
+    {"--version", OptionKind::Flag, "", "program name, version and the data folder in use"},
     {"--help", OptionKind::Flag, "", "this text"},
 };
 
@@ -59,13 +64,35 @@ constexpr const char* kKeywordSummary[][2] = {
     {"NONE TIME TIMEB SUN FULL", "legend: none, time, time, sun, full"},
     {"CSET", "edit the colour set"},
     {"COLORnxxyy", "colour feature n: night colour xx, day colour yy"},
-    {"TZONE key Area/Location", "a zone that follows the tz database (no location: the system's zone)"},
+    {"TZONE key [Area/Location]", "a zone that follows the tz database (no location: the system's zone)"},
+    {"PRECISE PLAINSUN", "accurate sun (IAU routines; EQUI does not apply) or the plain polynomials"},
 };
 
-// Reads "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01 00:00 (no zone).
-bool ParseInstant(const std::string& text, int64_t& seconds) {
+// The keys while running, and in the zoom (Z) and distance (D) tools.
+constexpr const char* kKeySummary[][2] = {
+    {"F", "rate: hours the shown time moves on at each pass"},
+    {"T", "set the shown date and time"},
+    {"R", "back to real time"},
+    {"Z", "zoom tool: click or Ctrl = closer map, right click or Alt = wider, Esc = done"},
+    {"D", "distance tool: click or Ctrl = point 1, right click or Alt = point 2, Esc = done"},
+    {"arrows", "in the tools: move the pointer a pixel (Ctrl+arrows, 8 6 2 4: eight pixels)"},
+    {"Home End", "in the tools: pointer to the top left or bottom right"},
+    {"P", "type keyword parameters"},
+    {"F1 ? H", "help screen"},
+    {"X Esc", "end"},
+};
+
+// The years the clock's calendar covers.
+constexpr int kFirstYear = 1945;
+constexpr int kLastYear = 2099;
+
+// Reads "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01 00:00 (no zone);
+// false with a message for text of another shape, an instant that does not
+// exist or a year outside the calendar.
+bool ParseInstant(const std::string& text, int64_t& seconds, std::string& error) {
   int year, month, day, hour, minute, second;
   char tail;
+  error = "--at wants YYYY-MM-DDTHH:MM:SS, not \"" + text + "\"";
   if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
       text[13] != ':' || text[16] != ':')
     return false;
@@ -77,10 +104,47 @@ bool ParseInstant(const std::string& text, int64_t& seconds) {
   const std::chrono::year_month_day date{std::chrono::year{year},
                                          std::chrono::month{unsigned(month)},
                                          std::chrono::day{unsigned(day)}};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+  if (!date.ok()) {
+    error = "--at " + text + ": no such date";
+    return false;
+  }
+  if (hour > 23 || minute > 59 || second > 59) {
+    error = "--at " + text + ": no such time of day";
+    return false;
+  }
+  if (year < kFirstYear || year > kLastYear) {
+    error = "--at " + text + ": the calendar runs from " + std::to_string(kFirstYear) + " to " +
+            std::to_string(kLastYear);
+    return false;
+  }
   const auto days = std::chrono::sys_days{date}.time_since_epoch().count();
   seconds = int64_t(days) * 86400 + hour * 3600 + minute * 60 + second;
+  error.clear();
   return true;
+}
+
+// One unit of a --step duration.
+struct DurationUnit {
+  char letter;
+  int64_t seconds;
+};
+constexpr DurationUnit kDurationUnits[] = {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}};
+constexpr int64_t kLongestStep = 366 * int64_t(86400) * 10;  // ten years
+
+// Reads a duration such as "15m": a whole number and one unit letter.
+bool ParseDuration(const std::string& text, int64_t& seconds) {
+  if (text.size() < 2 || text.size() > 8) return false;
+  int64_t count = 0;
+  for (size_t i = 0; i + 1 < text.size(); i++) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    count = count * 10 + (text[i] - '0');
+  }
+  for (const DurationUnit& unit : kDurationUnits)
+    if (unit.letter == text.back()) {
+      seconds = count * unit.seconds;
+      return seconds > 0 && seconds <= kLongestStep;
+    }
+  return false;
 }
 
 bool ParseCount(const std::string& text, int& value) {
@@ -99,6 +163,13 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
   else if (name == "--local-clock") options.localClock = true;
   else if (name == "--fullscreen") options.fullscreen = true;
   else if (name == "--help") wantHelp = true;
+  else if (name == "--version") options.wantVersion = true;
+  else if (name == "--step") {
+    if (!ParseDuration(value, options.stepSeconds)) {
+      error = "--step wants a whole number and a unit s, m, h or d (for example 15m), not \"" + value + "\"";
+      return false;
+    }
+  }
   else if (name == "--keys") {
     std::vector<ScriptItem> items;
     if (!ParseKeyScript(value, items, error)) return false;
@@ -108,18 +179,52 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
   else if (name == "--log") options.logPath = value;
   else if (name == "--data") options.dataDir = value;
   else if (name == "--at") {
-    if (!ParseInstant(value, options.atUnixSeconds)) {
-      error = "--at wants YYYY-MM-DDTHH:MM:SS, not \"" + value + "\"";
-      return false;
-    }
+    if (!ParseInstant(value, options.atUnixSeconds, error)) return false;
     options.haveAt = true;
-  } else if (name == "--fps" || name == "--scale") {
+  } else if (name == "--fps" || name == "--scale" || name == "--frames") {
     int n;
     if (!ParseCount(value, n)) {
       error = name + " wants a whole number, not \"" + value + "\"";
       return false;
     }
-    (name == "--fps" ? options.fps : options.scale) = n;
+    (name == "--fps" ? options.fps : name == "--scale" ? options.scale : options.frames) = n;
+  }
+  return true;
+}
+
+// The options that only make sense together: a time-lapse runs headless and
+// names its pictures with --snapshot.
+bool CheckTimeLapse(PlatformOptions& options, std::string& error) {
+  if (options.frames == 0) {
+    if (options.stepSeconds != 0) error = "--step belongs to a time-lapse: add --frames N";
+    return error.empty();
+  }
+  if (options.frontend == Frontend::Window || options.frontend == Frontend::Terminal) {
+    error = "--frames makes pictures headless; leave out --tty";
+    return false;
+  }
+  options.frontend = Frontend::Headless;
+  if (options.stepSeconds == 0) {
+    error = "--frames needs --step DURATION (for example --step 15m)";
+    return false;
+  }
+  if (options.snapshotPath.empty()) {
+    error = "--frames needs --snapshot NAME-%03d.png or --snapshot NAME.gif";
+    return false;
+  }
+  if (!TimeLapseIsGif(options.snapshotPath) && !ValidFrameNamePattern(options.snapshotPath)) {
+    error = "a time-lapse PNG name holds one %d or %0Nd (N up to 9) for the frame number and no other %, not \"" +
+            options.snapshotPath + "\"";
+    return false;
+  }
+  if (!options.haveAt) {
+    // The pictures follow from the instant the run starts, not from the
+    // seconds the writing takes.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    const long offset = options.localClock && localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+    options.atUnixSeconds = int64_t(now) + offset;
+    options.haveAt = true;
   }
   return true;
 }
@@ -164,11 +269,11 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
     }
     if (!ApplyOption(arg, value, options, wantHelp, error)) return false;
   }
-  return true;
+  return CheckTimeLapse(options, error);
 }
 
 void PrintUsage() {
-  std::printf("usage: dayglobe [OPTIONS] [KEYWORD PARAMETERS]\n\n"
+  std::printf("Usage: dayglobe [OPTIONS] [KEYWORD PARAMETERS]\n\n"
               "Dayglobe shows a map of the earth with day and night, kept current.\n\n"
               "Options:\n");
   for (const OptionRow& r : kOptionTable) {
@@ -177,7 +282,12 @@ void PrintUsage() {
   }
   std::printf("\nKeyword parameters (any order, case ignored, later ones win):\n");
   for (const auto& k : kKeywordSummary) std::printf("  %-32s %s\n", k[0], k[1]);
-  std::printf("\nKeys while running: F rate, T set time, R real time, Z zoom, D distance,\n"
-              "P parameters, F1 ? / H help, X or Esc end.\n");
+  std::printf("\nKeys while running:\n");
+  for (const auto& k : kKeySummary) std::printf("  %-32s %s\n", k[0], k[1]);
+  std::fflush(stdout);
+}
+
+void PrintVersion() {
+  std::printf("dayglobe %s\ndata folder: %s\n", DG_VERSION, DataFolder().c_str());
   std::fflush(stdout);
 }

@@ -27,6 +27,9 @@ struct PlatformOptions {
   int fps = 20;                 // --fps N, 0 = unpaced
   int scale = 0;                // --scale N, 0 = pick from the desktop
   bool fullscreen = false;      // --fullscreen
+  int frames = 0;               // --frames N: headless time-lapse of N pictures, 0 = one snapshot
+  int64_t stepSeconds = 0;      // --step DURATION between the time-lapse's instants
+  bool wantVersion = false;     // --version: print the version and the data folder, run nothing
 };
 
 extern PlatformOptions platformOptions;
@@ -40,6 +43,9 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
 
 // The --help text: platform options and the keyword summary.
 void PrintUsage();
+
+// The --version text: program name, version, and the data folder in use.
+void PrintVersion();
 
 // ---------------------------------------------------------------------------
 // [SECTION] Run-time errors and the process
@@ -70,6 +76,11 @@ bool PlatformStart(std::string& error);
 
 // Closes the frontend, flushes and closes the log.
 void PlatformStop();
+
+// The text screen holds a fatal error's report: the window and terminal copy
+// it to standard error and keep it on display until a key or the window's
+// close; headless returns at once (its console already went to standard output).
+void HoldFinalReport();
 
 // User break (Ctrl-C, Ctrl-Break, SIGINT): polled by the input services,
 // which then end the program with RunError(255).
@@ -195,12 +206,22 @@ long RecordCount(const DataFile& file);
 void CloseFile(DataFile& file);
 
 // Names matching a pattern such as "MAP*.EGA" ("*" matches any characters,
-// case ignored) in the current folder and then the data folder; a name found
-// in both is given once (the current folder wins).
+// case ignored) in the current folder, the user's folder and then the data
+// folder; a name found in several is given once (the earlier folder wins).
 std::vector<std::string> FindFiles(std::string_view pattern);
 
 // The resolved path a bare name would open, or empty (for tests and tools).
 std::string ResolveDataFile(std::string_view name);
+
+// The folder a user's own files come from: "dayglobe" under
+// $XDG_CONFIG_HOME, else under ~/.config; empty when neither is known.
+// Looked in after the current folder and before the data folder.
+std::string UserConfigFolder();
+constexpr const char* kUserFolderName = "dayglobe";
+
+// The data folder in use (--data, DAYGLOBE_DATA, the installed or the
+// shipped one), as --version shows it.
+std::string DataFolder();
 
 // ---------------------------------------------------------------------------
 // [SECTION] Memory (as a PC of old reports it)
@@ -225,13 +246,31 @@ void SetFreeMemory(uint32_t bytes);
 void VideoChanged();
 
 // Called at the page flip of a completed display pass: waits for the pass's
-// frame slot (--fps), as a flip waits for the vertical retrace.
+// frame slot (--fps), as a flip waits for the vertical retrace; a key ends
+// the wait at once.
 void WaitForFrameSlot();
+
+// Called after the page flip of a completed pass whose picture only the next
+// second of the PC clock can change: sleeps until that second, waking at once
+// on a key, mouse or window event. Returns at once headless or while the key
+// script still has items to deliver.
+void WaitForClockTick();
 
 // Called when a display pass has completed. Returns true when a headless run
 // has reached its end (key script used up and one more pass completed); the
 // caller then writes the snapshot and ends the program as by X.
 bool DisplayPassCompleted();
+
+// Time-lapse (--frames): true when the run keeps a picture after every
+// completed pass instead of one snapshot at the end.
+bool TimeLapseActive();
+// Keeps one 640x350 picture (palette indices, 16 colours 0xRRGGBB) as the
+// next frame and moves the clock on by --step; false when it cannot be written.
+bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16);
+// Pictures still to keep (0 when the time-lapse is complete or not running).
+int TimeLapseFramesLeft();
+// Completes the time-lapse's files (the GIF's end); false when that fails.
+bool FinishTimeLapse();
 
 // Writes a 640x350 picture of palette indices (0..15) with its 16 RGB colours
 // (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written.

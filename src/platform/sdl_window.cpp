@@ -374,6 +374,22 @@ bool WindowDisplayAvailable() {
   return real;
 }
 
+namespace {
+
+#include "platform/window_icon.inc"
+
+// The title bar and the task switcher show Dayglobe's icon.
+void SetWindowIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<unsigned char*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
 bool WindowStart(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl-C stays the platform's user break
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -396,6 +412,7 @@ bool WindowStart(std::string& error) {
   if (platformOptions.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   win.window = SDL_CreateWindow("Dayglobe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                 480 * scale, flags);
+  if (win.window) SetWindowIcon(win.window);
   if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
   if (win.window && !win.renderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
@@ -444,31 +461,36 @@ void WindowPump() {
 // mark before they draw, so presenting here would show the page too early).
 void WindowPresent() { win.dirty = true; }
 
-void WindowWait(SteadyTime until, bool untilKey) {
+void WindowWait(SteadyTime until, WakeOn wake) {
   for (;;) {
     const auto now = Clock::now();
     FlushPicture(now);
     QuietSpeaker();
     EndOnQuit();
-    if (now >= until || plat.userBreak || (untilKey && !KeyBufferEmpty())) return;
-    auto wake = until;
-    if (win.dirty) wake = std::min(wake, win.lastPresent + kFrame);
+    if (now >= until || plat.userBreak || (wake != WakeOn::Time && !KeyBufferEmpty())) return;
+    auto next = until;
+    if (win.dirty) next = std::min(next, win.lastPresent + kFrame);
     if (gd.textMode) {
       const auto since = now - plat.startTime;
-      wake = std::min(wake, plat.startTime + (since / kCursorBlink + 1) * kCursorBlink);
+      next = std::min(next, plat.startTime + (since / kCursorBlink + 1) * kCursorBlink);
     }
-    if (win.audioRunning) wake = std::min(wake, now + std::chrono::milliseconds(kToneMinimumMs));
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+    if (win.audioRunning) next = std::min(next, now + std::chrono::milliseconds(kToneMinimumMs));
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)))) {
+    const bool event = SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1))) != 0;
+    if (event) {
       HandleEvent(e);
       HandleWaitingEvents();
     }
     win.lastPump = Clock::now();
+    if (event && wake == WakeOn::Event) {
+      EndOnQuit();
+      return;
+    }
   }
 }
 
-void WindowIdle() { WindowWait(Clock::now() + kIdleWait, true); }
+void WindowIdle() { WindowWait(Clock::now() + kIdleWait, WakeOn::Key); }
 
 void WindowTone(int hertz) {
   if (hertz > 0 && !win.audioTried) {
@@ -486,6 +508,25 @@ void WindowTone(int hertz) {
   if (hertz > 0 && !win.audioRunning) {
     SDL_PauseAudioDevice(win.audioDevice, 0);
     win.audioRunning = true;
+  }
+}
+
+void WindowHoldScreen() {
+  if (!win.window) return;
+  ShowPicture(Clock::now(), true);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // typed before the report
+  for (;;) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(kIdleWait.count()))) {
+      if (e.type == SDL_QUIT) return;
+      // A fresh press of a key other than Ctrl, Alt and the like; keys held
+      // or typed before the report do not dismiss it.
+      if (e.type == SDL_KEYDOWN && !e.key.repeat && ModifierKeyBit(e.key.keysym.sym) == 0) return;
+      if (e.type == SDL_WINDOWEVENT) HandleEvent(e);
+    }
+    if (plat.userBreak) return;
+    FlushPicture(Clock::now());
   }
 }
 

@@ -13,7 +13,6 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-constexpr int kPictureWidth = 640, kPictureHeight = 350;
 
 struct WindowState {
   SDL_Window* window = nullptr;

@@ -2,6 +2,8 @@
 # The window end to end under Xvfb: the help screen (yellow text on blue),
 # a key on to the world map (blue ocean, green land), P with a parameter,
 # zoom clicks over Europe, then Escape ends the program with exit code 0.
+# Then a truncated world map: the report stays on the window until a key
+# and is on standard error too; exit code 100.
 # Skips only without Xvfb.
 # usage: window.sh <dayglobe> <data-dir>
 set -euo pipefail
@@ -113,5 +115,27 @@ else
   wait "$dg_pid" || code=$?
   dg_pid=
   [ "$code" -eq 0 ] || fail "exit code $code after Escape"
+fi
+
+mkdir broken
+head -c 5000 "$data/Map1.EGA" > broken/Map1.EGA
+"$dayglobe" --data "$work/broken" --scale 1 NOCOPY 2>report.txt &
+dg_pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Dayglobe' | head -1) || { echo "window: no window for the broken map"; exit 1; }
+shot report.xwd 1.5
+kill -0 "$dg_pid" 2>/dev/null || fail "the window closed without waiting for a key"
+report_yellow=$(share report.xwd FFFF55)
+[ "$report_yellow" -ge 5 ] || fail "report on the window: $report_yellow/1000 yellow"
+grep -q "Abnormal end to Dayglobe, Error 100, Disk read error" report.txt || fail "no report on standard error"
+xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+xdotool key a
+for _ in $(seq 50); do kill -0 "$dg_pid" 2>/dev/null || break; sleep 0.1; done
+code=0
+if kill -0 "$dg_pid" 2>/dev/null; then
+  fail "a key did not close the report"
+else
+  wait "$dg_pid" || code=$?
+  dg_pid=
+  [ "$code" -eq 100 ] || fail "exit code $code after the report"
 fi
 exit "$fails"

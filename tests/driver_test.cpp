@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver/mainloop.h"
+#include "driver/exit.h"
+#include "driver/run.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/update.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "config/zones.h"
-#include "driver/startup.h"
+#include "driver/exit.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"

@@ -23,8 +23,6 @@ allowed=(
   # TODO: the window takes its picture from the graphics device until the
   # frontends receive the picture through a platform hook.
   "src/platform/sdl_window.cpp graphics/graphics.h"
-  # TODO: the tz database look-ups move behind a platform service.
-  "src/config/zones.cpp <date/tz.h>"
 )
 
 is_allowed() {

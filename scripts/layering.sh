@@ -20,9 +20,6 @@ libraries=("erfa.h" "erfam.h")
 
 # Known exceptions, "file include" a line. Each is debt to pay off, not a rule.
 allowed=(
-  # TODO: the window takes its picture from the graphics device until the
-  # frontends receive the picture through a platform hook.
-  "src/platform/sdl_window.cpp graphics/graphics.h"
 )
 
 is_allowed() {

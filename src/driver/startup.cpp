@@ -42,8 +42,19 @@ void ClearModuleState() {
 
 }  // namespace
 
+namespace {
+
+// The frontends' title: the program and the map on show.
+void WriteTitle(char* out, size_t capacity) {
+  if (g.mapNumber > 0) std::snprintf(out, capacity, "Dayglobe - Map %d", int(g.mapNumber));
+  else std::snprintf(out, capacity, "Dayglobe");
+}
+
+}  // namespace
+
 void StartUp(const std::vector<std::string>& arguments) {
   InitGraphicsUnit();                           // 1
+  InstallTitleHook(WriteTitle);
   ClearModuleState();                           // 2
   ReserveDisplayTexts();
   SetGraphicsDefaults();                        // 3

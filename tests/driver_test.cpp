@@ -166,6 +166,12 @@ TEST(Legend, ModesAndInstants) {
       {"1989-02-18T12:00:00", {"NOCOPY", "SUN"},
        {"text 92 335 12 \" nowhere Sun rise/set=06:10/18:17  89/02/18 12:00:00 GMT \""}},
       {"1989-02-18T12:00:00", {"NOCOPY", "NONE"}, {}},
+      // The accurate sun; python3-ephem: sub-solar 23.4376 N 52.0378 W, azimuth 298.80,
+      // altitude 34.36, rise 05:58:08, set 18:05:29.7 at -50'.
+      {"2026-06-21T15:30:00", {"NOCOPY", "PRECISE"},
+       {"text 100 335 12 \" Sun Lat/Long=  23.44N  52.04W   26/06/21 15:30:00 GMT \"",
+        "text 80 321 12 \" nowhere Sun rise/set=05:58/18:05  Sun Az/El= 298.80  34.36 \""}},
+      {"1989-02-18T12:00:00", {"NOCOPY", "PRECISE", "PLAINSUN"}, {kSun19890218, kHome19890218}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at + (" " + c.args.back()));

@@ -12,9 +12,9 @@
 
 namespace {
 
-// Starts a headless program on map mapKeyword and draws its static picture.
-// The key script is never read, so no pass ends the run.
-void StartHeadless(const char* mapKeyword) {
+// Starts a headless program with these keyword parameters and draws its
+// static picture. The key script is never read, so no pass ends the run.
+void StartHeadless(const std::vector<std::string>& keywords) {
   std::string error;
   platformOptions = PlatformOptions{};
   platformOptions.frontend = Frontend::Headless;
@@ -25,13 +25,15 @@ void StartHeadless(const char* mapKeyword) {
   platformOptions.fps = 0;
   platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   if (!PlatformStart(error)) return;
-  StartUp({"NOCOPY", mapKeyword});
+  std::vector<std::string> arguments = {"NOCOPY"};
+  arguments.insert(arguments.end(), keywords.begin(), keywords.end());
+  StartUp(arguments);
   g.keyTailMark = KeyTail();
   RedrawAll();
 }
 
-void DisplayPass(benchmark::State& state, const char* mapKeyword) {
-  StartHeadless(mapKeyword);
+void DisplayPass(benchmark::State& state, const std::vector<std::string>& keywords) {
+  StartHeadless(keywords);
   for (auto _ : state) {
     g.keyTailMark = KeyTail();
     UpdateDisplay();
@@ -39,8 +41,11 @@ void DisplayPass(benchmark::State& state, const char* mapKeyword) {
   PlatformStop();
 }
 
-void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, "MAP1"); }
-void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, "MAP2"); }
+void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, {"MAP1"}); }
+void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, {"MAP2"}); }
+// With the twilight bands and the moon marker.
+void BM_DisplayPassWorldTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP1", "TWILIGHT", "MOON"}); }
+void BM_DisplayPassPolarTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP2", "TWILIGHT", "MOON"}); }
 
 void BM_StartUpToFirstPicture(benchmark::State& state) {
   std::vector<std::string> args = {"dayglobe", "--headless", "--at", "1989-02-18T12:00:00",
@@ -54,4 +59,6 @@ void BM_StartUpToFirstPicture(benchmark::State& state) {
 
 BENCHMARK(BM_DisplayPassWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldTwilightMoon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassPolarTwilightMoon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstPicture)->Unit(benchmark::kMillisecond);

@@ -66,10 +66,13 @@ long PassAllocations() {
 
 TEST(DisplayPassMemory, NoPassAllocatesOnTheWorldOrPolarMap) {
   for (const char* map : {"MAP1", "MAP2"}) {
-    StartHeadless(map);
-    ASSERT_GT(places.placeCount, 0);
-    EXPECT_EQ(PassAllocations(), 0) << map;
-    PlatformStop();
+    for (uint8_t bandsAndMoon : {0, 1}) {
+      StartHeadless(map);
+      ASSERT_GT(places.placeCount, 0);
+      g.twilightOn = g.moonOn = bandsAndMoon;
+      EXPECT_EQ(PassAllocations(), 0) << map << (bandsAndMoon ? " TWILIGHT MOON" : "");
+      PlatformStop();
+    }
   }
 }
 

@@ -149,7 +149,9 @@ void DrawMoonMarker() {
   const uint8_t savedCompare = gd.comparePlanes;
   gd.comparePlanes = gd.planeMask;
   SetDrawMode(255, 255);
-  for (int i = 0; i < marker.count; ++i)
-    if (PixelMatches(marker.x[i], marker.y[i], kAllPlanes) == marker.wasSet[i]) PlotPixel(marker.x[i], marker.y[i]);
+  for (int i = 0; i < marker.count; ++i) {
+    const bool untouched = PixelMatches(marker.x[i], marker.y[i], kAllPlanes) == marker.wasSet[i];
+    if (untouched) PlotPixel(marker.x[i], marker.y[i]);
+  }
   gd.comparePlanes = savedCompare;
 }

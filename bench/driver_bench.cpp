@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/update.h"

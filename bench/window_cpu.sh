@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Window benchmark: under Xvfb, the time from start to the first picture on
 # screen (help screen, and map with NOCOPY) and the CPU the window uses at
-# real time on Map1 with the shipped places (utime + stime from /proc over
-# 30 seconds). Goals: first picture within 150 ms, at most 1 % of one core.
+# real time on Map1 with the shipped places, and with a rate set (F 0.01),
+# as utime + stime from /proc over 30 seconds each. Goals: first picture
+# within 150 ms; at real time at most 0.2 % of one core, with a rate at most
+# 3 %.
 # Needs Xvfb, xdpyinfo and a C compiler with the X11 headers.
 # usage: bench/window_cpu.sh [dayglobe] [data-dir] [seconds]
 set -euo pipefail
@@ -55,12 +57,19 @@ for run in 1 2 3; do
   measure_start "first picture (map, NOCOPY), run $run" NOCOPY
 done
 
-read -r ms pid < <(first_picture NOCOPY)
-sleep 5
 hz=$(getconf CLK_TCK)
-before=$(ticks "$pid")
-sleep "$seconds"
-after=$(ticks "$pid")
-awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "CPU at real time, Map1 with the shipped places, %d s: %.2f %% of one core\n", s, 100 * d / hz / s }'
-stop "$pid"
+# Prints the CPU a running window uses over the measured seconds.
+measure_cpu() {
+  local label=$1 ms pid before after; shift
+  read -r ms pid < <(first_picture "$@")
+  sleep 5
+  before=$(ticks "$pid")
+  sleep "$seconds"
+  after=$(ticks "$pid")
+  awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" -v l="$label" \
+    'BEGIN { printf "CPU %s, %d s: %.2f %% of one core\n", l, s, 100 * d / hz / s }'
+  stop "$pid"
+}
+
+measure_cpu "at real time, Map1 with the shipped places" NOCOPY
+measure_cpu "with a rate (F 0.01), Map1 with the shipped places" NOCOPY --keys 'f0.01{enter}'

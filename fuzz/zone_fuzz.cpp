@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/fields.h"
+#include "config/params.h"
 #include "config/zones.h"
 #include "driver/state.h"
 #include "time/calendar.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SplitFields(line);
   DefineZone(line);
   DefineTzZone(line);
-  AddEquinoxCorrection(line);
+  AddEquinoxCorrection(EquinoxInstant(line));
   FindZone(line);
   for (int i = 0; i <= g.zoneCount; i++)
     for (DayNumber d : {1.0, 16120.5, 34000.25, 56978.9}) {

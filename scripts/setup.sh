@@ -11,6 +11,7 @@ DG_PACKAGES=(
   liberfa-dev                               # the accurate sun (IAU SOFA routines)
   python3-ephem                             # independent ephemeris for bench/sun_accuracy.py
   nlohmann-json3-dev libshp-dev             # the map maker
+  help2man dpkg-dev file                    # the man page, the Debian package
   clang libclang-rt-14-dev                  # fuzz targets
   xvfb xdotool x11-apps x11-utils libx11-dev imagemagick tmux    # window and terminal end-to-end tests
 )

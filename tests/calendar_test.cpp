@@ -40,26 +40,36 @@ TEST(Calendar, EveryDateOf1945To2099ComesBackExactly) {
       }
 }
 
-TEST(Calendar, TimeRoundsTowardsZeroAndClampsSeconds) {
-  // 59.6 seconds after midnight: the seconds round to 60 and are clamped to 59.
-  DateTime dt = DayNumberToDate(20089.0 + 59.6 / 86400.0);
-  EXPECT_EQ(dt.hour, 0);
-  EXPECT_EQ(dt.minute, 0);
-  EXPECT_EQ(dt.second, 59);
+TEST(Calendar, TimeRoundsToTheNearestSecondAndCarries) {
+  struct Case { DayNumber x; const char* text; } cases[] = {
+      {20089.0 + 59.6 / 86400.0, "00/01/01 00:01:00"},   // 59.6 s carries into the minute
+      {20089.0 + 59.4 / 86400.0, "00/01/01 00:00:59"},
+      {20089.999999, "00/01/02 00:00:00"},               // and on into the day
+      {20089.0 + 1.5 / 86400.0, "00/01/01 00:00:02"},    // halves to even
+      {20089.0 + 2.5 / 86400.0, "00/01/01 00:00:02"},
+      {DateToDayNumber(Date(1999, 12, 31, 23, 59, 59)) + 0.6 / 86400.0, "00/01/01 00:00:00"},
+      {DateToDayNumber(Date(2000, 2, 28, 23, 59, 59)) + 0.7 / 86400.0, "00/02/29 00:00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.x), c.text) << c.text;
+}
 
-  dt = DayNumberToDate(20089.999999);
-  EXPECT_EQ(dt.day, 1);
-  EXPECT_EQ(dt.month, 1);
-  EXPECT_EQ(dt.year, 2000);
-  EXPECT_EQ(dt.hour, 23);
-  EXPECT_EQ(dt.minute, 59);
-  EXPECT_EQ(dt.second, 59);
-
-  // A full minute can come back as the previous minute with 59 seconds.
-  dt = DayNumberToDate(DateToDayNumber(Date(1989, 2, 18, 0, 3, 0)));
-  EXPECT_EQ(dt.hour, 0);
-  EXPECT_EQ(dt.minute, 2);
-  EXPECT_EQ(dt.second, 59);
+TEST(Calendar, EveryWholeSecondComesBackExactly) {
+  // Each second of one day in each decade, the way the legend and the place
+  // times compute them: a day number plus an offset of whole minutes.
+  for (int year = 1945; year <= 2099; year += 11) {
+    const DayNumber midnight = DateToDayNumber(Date(year, 6, 1));
+    for (int s = 0; s < 86400; s++) {
+      const DateTime typed = Date(year, 6, 1, s / 3600, s / 60 % 60, s % 60);
+      DateTime back = DayNumberToDate(DateToDayNumber(typed));
+      ASSERT_EQ(back.hour * 3600 + back.minute * 60 + back.second, s) << year << " " << s;
+      ASSERT_EQ(back.day, 1);
+      back = DayNumberToDate(midnight + s / 86400.0 - 5.0 / 24);  // five hours west
+      ASSERT_EQ((back.hour * 3600 + back.minute * 60 + back.second + 5 * 3600) % 86400, s);
+    }
+  }
+  DateTime dt = DayNumberToDate(DateToDayNumber(Date(1989, 2, 18, 0, 3, 0)));
+  EXPECT_EQ(dt.minute, 3);
+  EXPECT_EQ(dt.second, 0);
 }
 
 TEST(Calendar, FormatDateTime) {

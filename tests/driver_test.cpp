@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver/mainloop.h"
+#include "driver/exit.h"
+#include "driver/run.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/update.h"
@@ -212,6 +214,35 @@ TEST(UpdatePass, PlaceTimesFollowTheirCodes) {
   EXPECT_EQ(times, (std::vector<std::string>{"\"21:00\"", "\"12:00 GMT\"", "\"06:45\""}));
 }
 
+// A pass sleeps until the next clock second only when nothing else can
+// change the picture: a rate, the beep and a blinking full-colour map keep
+// the frame pacing.
+TEST(UpdatePass, OnlyAStillPictureWaitsForTheClock) {
+  struct Case {
+    std::vector<std::string> keywords;
+    double rate;
+    bool fullColour;
+    bool waits;
+  };
+  const Case cases[] = {
+      {{"NOCOPY"}, 0, false, true},
+      {{"NOCOPY"}, 0.01, false, false},
+      {{"NOCOPY", "SOUND"}, 0, false, false},
+      {{"NOCOPY"}, 0, true, false},           // NORM: the XOR marker blinks
+      {{"NOCOPY", "REV"}, 0, true, false},
+      {{"NOCOPY", "LIGHT"}, 0, true, true},   // no marker drawn
+      {{"NOCOPY", "DARK"}, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--at", "1989-02-18T12:00:00"};
+    args.insert(args.end(), c.keywords.begin(), c.keywords.end());
+    RunProgram(args);
+    g.timeRate = c.rate;
+    gd.fullColourMap = c.fullColour;
+    EXPECT_EQ(PictureWaitsForClock(), c.waits) << c.keywords.back() << " rate " << c.rate;
+  }
+}
+
 TEST(UpdatePass, PolarSunOffThePictureSitsOnTheNearestEdge) {
   // In February the sub-solar point lies far beyond the north polar map's rim,
   // straight below the pole for a sun near longitude 0.
@@ -288,9 +319,9 @@ TEST(Commands, RateAndSetTimeFlows) {
   };
   const Case cases[] = {
       {"F\n", "89/02/18 12:00:00"},
-      // One hour a pass; the day number of 12:00 + 1/24 reads back a second early.
-      {"F1\n", "89/02/18 12:59:59"},
-      {"F-2\n", "89/02/18 09:59:59"},
+      // One hour a pass.
+      {"F1\n", "89/02/18 13:00:00"},
+      {"F-2\n", "89/02/18 10:00:00"},
       {"F1\n{pass}F\n", "89/02/18 14:00:00"},  // rate 0 keeps the shift so far
       {"T89 2 19\n", "89/02/19 12:00:00"},
       {"T2000 1 1 12 0 0\n", "00/01/01 12:00:00"},
@@ -301,6 +332,12 @@ TEST(Commands, RateAndSetTimeFlows) {
       {"T\n", "89/02/18 12:00:00"},
       {"F1\nT2000 1 1\nR", "89/02/18 12:00:00"},
       {"q", "89/02/18 12:00:00"},
+      // The displayed time stops a day inside the calendar's ends, and the
+      // rate becomes 0; a new rate runs on from the edge.
+      {"F1e6\n", "99/12/30 23:59:59"},
+      {"F-1e6\n", "45/01/02 00:00:00"},
+      {"F-1e6\n{pass}{pass}F1\n", "45/01/02 01:00:00"},
+      {"F1e300\n{pass}F1e300\n{pass}F-1\n", "99/12/30 22:59:59"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -319,7 +356,8 @@ TEST(Commands, TypingErrorsGetCaretsAndThePromptRepeats) {
   // The caret stands one column left of where the field's scan stopped
   // (after the blanks behind it); the F prompt is 35 columns wide.
   const Case cases[] = {
-      {"F12x\n1\n", "                                    ^", "89/02/18 12:59:59"},
+      {"F12x\n1\n", "                                    ^", "89/02/18 13:00:00"},
+      {"F1e400\n1\n", "                                       ^", "89/02/18 13:00:00"},  // not finite
       {"T89 13 1\n89 2 19\n", "     ^", "89/02/19 12:00:00"},      // month
       {"T89 2 29\n89 2 19\n", "      ^", "89/02/19 12:00:00"},     // 1989 is no leap year
       {"T2100 1 1\n89 2 19\n", "    ^", "89/02/19 12:00:00"},      // after the calendar

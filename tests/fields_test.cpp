@@ -69,11 +69,22 @@ TEST(Fields, LineIsCutTo80Characters) {
 }
 
 TEST(Fields, ReadsAsRealAndInteger) {
-  struct RealCase { const char* text; double value; } reals[] = {
-      {"1", 1}, {"-5", -5}, {"+5.5", 5.5}, {"40.7", 40.7}, {".5", 0.5}, {"5.", 5}, {"1e2", 100},
-      {"-2.5E-1", -0.25}, {"", 0}, {"-", 0}, {".", 0}, {"1x", 0}, {"*JST", 0}, {"1e", 0}, {"1e999", 0},
+  // One reader for place files, ZONE fields and map trailers.
+  struct RealCase { const char* text; bool valid; double value; } reals[] = {
+      {"1", true, 1},         {"-5", true, -5},     {"+5.5", true, 5.5},    {"40.7", true, 40.7},
+      {".5", true, 0.5},      {"5.", true, 5},      {"1e2", true, 100},     {"-2.5E-1", true, -0.25},
+      {"  42.5", true, 42.5}, {"1e-999", true, 0},  {"", false, 0},         {"-", false, 0},
+      {".", false, 0},        {"1x", false, 0},     {"*JST", false, 0},     {"1e", false, 0},
+      {"1-2", false, 0},      {"+5R", false, 0},    {"42.5 ", false, 0},    {"   ", false, 0},
+      {"0x10", false, 0},     {"inf", false, 0},    {"nan", false, 0},      {"1e999", false, 0},
+      {"-1e400", false, 0},   {"9999999999999999999999999999999999999999e300", false, 0},
   };
-  for (const RealCase& c : reals) EXPECT_EQ(FieldReal(c.text), c.value) << c.text;
+  for (const RealCase& c : reals) {
+    double v = -1;
+    EXPECT_EQ(ReadReal(c.text, v), c.valid) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(FieldReal(c.text), c.value) << c.text;
+  }
   struct IntCase { const char* text; int value; } ints[] = {
       {"89", 89}, {"-4", -4}, {"+7", 7}, {"00", 0}, {"32767", 32767}, {"-32768", -32768},
       {"32768", 0}, {"99999999999", 0}, {"7.5", 0}, {"", 0}, {"-", 0}, {"1a", 0},

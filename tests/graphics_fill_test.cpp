@@ -1,7 +1,8 @@
-// Flood fill: the region's edges and gaps, runs below a span, the screen edges, the seed overflow.
+// Flood fill: the region's edges and gaps, runs below a span, the screen edges, busy planes.
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 
 #include "graphics_testing.h"
 #include "platform/platform.h"
@@ -134,22 +135,22 @@ TEST_F(GraphicsFill, CurvedBoundariesMatchAPlainSearch) {
     if (!Plane3(x, y)) ExpectFillsRegion(x, y);
 }
 
-TEST_F(GraphicsFill, TooManyPendingSeedsStopsAfterTheFill) {
-  // Rows 0 and 2 split into single-pixel runs: a fill of row 1 seeds 640 runs at once.
-  for (int x = 1; x < 640; x += 2) Wall(x, 0), Wall(x, 2);
-  for (int x = 0; x < 640; ++x) Wall(x, 3);
-  int code = -1;
-  try {
-    FloodFill(0, 1);
-  } catch (const RunErrorException& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 202);
-  for (int x = 0; x < 640; ++x) ASSERT_TRUE(Plane3(x, 1)) << x;  // the fill went on with the seeds it kept
-  int filledAbove = 0;
-  for (int x = 0; x < 640; x += 2) filledAbove += Plane3(x, 0) + Plane3(x, 2);
-  EXPECT_GE(filledAbove, 485);
-  EXPECT_LT(filledAbove, 640);
+TEST_F(GraphicsFill, DetailedPlanesNeverRunOutOfSeeds) {
+  // A full-colour map's own day/night plane can be as busy as this: combs
+  // whose single-pixel teeth each take a seed, and noise. The whole region
+  // is filled and no seed is ever dropped.
+  for (int y = 0; y < 350; y += 2)
+    for (int x = 1; x < 640; x += 2) Wall(x, y);
+  ExpectFillsRegion(0, 1);
+
+  SetUp();
+  std::mt19937 rng{350};
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (rng() % 3 == 0) Wall(x, y);
+  int x = 320;
+  while (Plane3(x, 175)) ++x;
+  ExpectFillsRegion(x, 175);
 }
 
 TEST_F(GraphicsFill, AFillThatLeavesPixelsMatchingStillEnds) {

@@ -214,11 +214,6 @@ TEST_F(MapFile, BlocksThatDoNotFitEndWithError203) {
 }
 
 TEST(MapTrailer, NumbersAndFields) {
-  struct { const char* text; double value; } numbers[] = {
-      {"-180", -180}, {"  42.5", 42.5}, {"42.5 ", 0}, {"abc", 0}, {"", 0},
-      {"1e1", 10},    {"0x10", 0},      {"inf", 0},   {"+7", 7},  {"   ", 0}};
-  for (auto c : numbers) EXPECT_EQ(ReadTrailerNumber(c.text), c.value) << '"' << c.text << '"';
-
   auto t = Trailer({"POLAR", "90"}, {5, 3});
   int length = 0;
   EXPECT_EQ(TrailerField(t.data(), 0, &length), "POLAR");

@@ -1,5 +1,5 @@
 // Day/night terminator: rectangular rows in both forms, the whole-row and
-// window cases, and the polar trace with its seed corner.
+// window cases, and the polar trace with its fill seed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,8 @@
 #include "map_testing.h"
 
 namespace {
+
+constexpr double kDeg = 0.017453292519943295;
 
 class Terminator : public ::testing::Test {
  protected:
@@ -177,9 +179,9 @@ int LitCount() {
   return n;
 }
 
-TEST_F(PolarTerminator, FillsTheSunsSideFromItsCorner) {
+TEST_F(PolarTerminator, FillsTheSunsSide) {
   struct { double top, bottom, sunLat, sunLon, styleReal; int litX, litY, darkX, darkY; } cases[] = {
-      // Sun at 0 N 45 E projects to (546, 340): seed (638, 348).
+      // Sun at 0 N 45 E projects to (546, 340), the seed.
       {90, 0, 0, 45, 0, 638, 348, 1, 1},
       {90, 0, 0, 45, 0, 546, 340, 94, 10},
       // REV takes the seed from the antipode: the night side lights.
@@ -213,11 +215,49 @@ TEST_F(PolarTerminator, EquinoxLineRunsThroughThePole) {
   EXPECT_FALSE(Lit(320, 100));
 }
 
+TEST_F(PolarTerminator, LitWhereTheSunStandsAboveTheHorizonWhateverTheRange) {
+  // Each pixel of the map clearly away from the terminator is lit exactly
+  // when the sun's altitude there is positive.
+  struct { double top, bottom, sunLat, sunLon, styleReal; } cases[] = {
+      {90, -30, 23.44, 0, 0},   {90, -30, 23.44, 135, 0}, {90, -30, -23.44, -60, 0},
+      {90, -60, 10, 170, 0},    {90, 0, 0, 45, 0},         {90, 0, -23.44, 30, 0},
+      {90, 60, 23.44, -90, 0},  {30, -90, -23.44, 0, 0},   {60, -90, 5, 100, 0},
+      {90, -30, 23.44, 0, 180}, {0, -90, 0, 45, 180},
+  };
+  for (auto& c : cases) {
+    UseMap(c.top, c.bottom, -180, 180, true);
+    std::memset(gd.planes[0][3], 0, kPlaneBytes);
+    g.styleReal = c.styleReal;
+    DrawDaylightPolar(c.sunLat, c.sunLon);
+    SCOPED_TRACE(testing::Message() << c.top << ".." << c.bottom << " sun " << c.sunLat << ","
+                                    << c.sunLon << " style " << c.styleReal);
+    const double range = std::fabs(c.top - c.bottom);
+    const double d = (c.styleReal > 10 ? -c.sunLat : c.sunLat) * kDeg;
+    const double sunLon = c.sunLon + c.styleReal;
+    int checked = 0, wrong = 0;
+    for (int y = 1; y < 349; y += 3)
+      for (int x = 1; x < 639; x += 3) {
+        double lat, lon;
+        ScreenToPolar(static_cast<int16_t>(x), static_cast<int16_t>(y), lat, lon);
+        const double fromCentre = c.top > 85 ? c.top - lat : lat - c.bottom;
+        if (fromCentre > range) continue;
+        const double altitude = std::sin(lat * kDeg) * std::sin(d) +
+                                std::cos(lat * kDeg) * std::cos(d) * std::cos((lon - sunLon) * kDeg);
+        if (std::fabs(altitude) < 0.05) continue;
+        ++checked;
+        if (Lit(x, y) != (altitude > 0)) ++wrong;
+      }
+    EXPECT_GT(checked, 1000);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(PolarTerminator, SeedAlreadyLitLeavesOnlyTheLine) {
   UseMap(90, 0, -180, 180, true);
-  SetPixel(638, 348, 8);  // as if the traced line passed through the seed
+  SetPixel(546, 340, 8);  // as if the traced line passed through the seed, the sub-solar point
   DrawDaylightPolar(0, 45);
-  EXPECT_FALSE(Lit(546, 340));
+  EXPECT_FALSE(Lit(638, 348));
+  EXPECT_FALSE(Lit(546, 300));
   int n = LitCount();
   EXPECT_GT(n, 100);   // the line itself
   EXPECT_LT(n, 2000);

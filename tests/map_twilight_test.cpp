@@ -97,7 +97,9 @@ TEST(TwilightPatterns, LightAnEighthAQuarterAndAHalfAndHoldEachOther) {
       const uint8_t p = kTwilightBandTable[k].pattern[r];
       EXPECT_EQ(p >> 4, p & 15) << "pattern " << k << " repeats every 4 columns";
       n += std::popcount(static_cast<unsigned>(p & 15));
-      if (k > 0) EXPECT_EQ(kTwilightBandTable[k - 1].pattern[r] & ~p, 0) << k;
+      if (k > 0) {
+        EXPECT_EQ(kTwilightBandTable[k - 1].pattern[r] & ~p, 0) << k;
+      }
     }
     EXPECT_EQ(n, lit[k]) << k;
   }

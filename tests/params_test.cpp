@@ -226,6 +226,20 @@ TEST(ExtractNumber, GathersSignsPointsAndDigits) {
   for (const auto& c : cases) EXPECT_EQ(ExtractNumber(c.text), c.value) << c.text;
 }
 
+TEST(EquinoxInstant, ReadsTheSixFieldsAndExpandsShortYears) {
+  struct {
+    const char* text;
+    DayNumber instant;
+  } cases[] = {
+      {"EQUI 89/3/20/15/28/0", 16150.644444444444},
+      {"EQUI 1989 3 20 15 28 0", 16150.644444444444},  // blanks and a four-digit year
+      {"EQUI 45/3/20/0/0/0", 36604.0},                 // 45 is 2045
+      {"EQUI 46/3/20/0/0/0", 444.0},                   // 46 is 1946
+      {"EQUI 00/1/1/0/0/0", 20089.0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EquinoxInstant(c.text), c.instant) << c.text;
+}
+
 // The rows of the console from the cursor's first row up to the cursor.
 std::vector<std::string> ConsoleRows(int from, int count) {
   std::vector<std::string> rows;

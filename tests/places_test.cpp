@@ -54,6 +54,18 @@ TEST_F(PlaceFile, FixedOffsetHeaderSetsThePcZoneAndShiftsTheLegend) {
   EXPECT_EQ(g.homeName, "Origin");
 }
 
+TEST_F(PlaceFile, NumbersTooLargeForADoubleAreNoNumbers) {
+  // The header's clock offset, a place's position and its time offset all
+  // go through the one reader: a huge number is invalid, never infinite.
+  Read("0 XYZ 1e999\n1e999 -1e999 Far !+1e999");
+  EXPECT_EQ(g.displayZone.standardName, "XYZ");
+  EXPECT_EQ(g.displayZone.standardOffset, 0.0);
+  EXPECT_EQ(g.placeSlotLat[1], 0.0);
+  EXPECT_EQ(g.placeSlotLon[1], 0.0);
+  ASSERT_EQ(places.placeCount, 1);
+  EXPECT_LE(places.placeTable[1].timeCode, -100);
+}
+
 TEST_F(PlaceFile, ZoneNameHeaderFindsDefinedZonesCaseSensitively) {
   Zone("ZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6");
   struct Case {
@@ -208,21 +220,6 @@ TEST_F(PlaceFile, InvalidNumbersReadAsZero) {
   EXPECT_EQ(g.placeSlotLat[1], 0.0);
   EXPECT_EQ(g.placeSlotLon[1], 0.0);
   EXPECT_EQ(places.placeTable[1].nameX, LonToX(0) + 7);
-}
-
-TEST(ReadReal, AcceptsOnlyWholeNumbers) {
-  struct Case {
-    const char* text;
-    bool valid;
-    double value;
-  } cases[] = {{"+9", true, 9},   {"-5.5", true, -5.5}, {".5", true, 0.5}, {"5.", true, 5},
-               {"+5R", false, 0}, {"-", false, 0},      {"", false, 0},    {"1-2", false, 0},
-               {"1e2", true, 100}, {" 1", false, 0}};
-  for (const Case& c : cases) {
-    double v = -1;
-    EXPECT_EQ(ReadReal(c.text, v), c.valid) << c.text;
-    EXPECT_EQ(v, c.value) << c.text;
-  }
 }
 
 }  // namespace

@@ -76,6 +76,28 @@ TEST(CommandLine, BadOptionsAreRefusedWithAMessage) {
   }
 }
 
+TEST(CommandLine, AtInstantsOutsideTheCalendarOrTheYearAreRefused) {
+  struct Case { const char* at; const char* message; } cases[] = {
+      {"1900-01-01T00:00:00", "--at 1900-01-01T00:00:00: the calendar runs from 1945 to 2099"},
+      {"1944-12-31T23:59:59", "--at 1944-12-31T23:59:59: the calendar runs from 1945 to 2099"},
+      {"2100-01-01T00:00:00", "--at 2100-01-01T00:00:00: the calendar runs from 1945 to 2099"},
+      {"1989-02-29T00:00:00", "--at 1989-02-29T00:00:00: no such date"},
+      {"1989-13-01T00:00:00", "--at 1989-13-01T00:00:00: no such date"},
+      {"1989-02-18T24:00:00", "--at 1989-02-18T24:00:00: no such time of day"},
+      {"1989-02-18 12:30:05", "--at wants YYYY-MM-DDTHH:MM:SS, not \"1989-02-18 12:30:05\""},
+      {"1945-01-01T00:00:00", ""},
+      {"2099-12-31T23:59:59", ""},
+  };
+  for (const Case& c : cases) {
+    PlatformOptions options;
+    std::vector<std::string> parameters;
+    bool help;
+    std::string error;
+    EXPECT_EQ(Split({"--at", c.at}, options, parameters, help, error), *c.message == 0) << c.at;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 TEST(KeyScript, ParsesCharactersNamedKeysTogglesMouseAndPasses) {
   std::vector<ScriptItem> items;
   std::string error;

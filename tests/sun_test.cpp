@@ -67,7 +67,7 @@ TEST_F(Sun, EquinoxCorrection) {
   double before40;
   SunPosition(equinox - 40, before40, lon);
 
-  AddEquinoxCorrection("EQUI 89/3/20/15/28/0");
+  AddEquinoxCorrection(equinox);
   ASSERT_EQ(sunState.equinoxCount, 1);
   EXPECT_EQ(sunState.equinoxTime[1], equinox);
   SunPosition(equinox, lat, lon);
@@ -80,22 +80,15 @@ TEST_F(Sun, EquinoxCorrection) {
   EXPECT_EQ(lat, before40);
 }
 
-TEST_F(Sun, EquinoxFieldsAndLimit) {
-  // Blank-separated fields and a four-digit year read the same instant.
-  AddEquinoxCorrection("EQUI 1989 3 20 15 28 0");
-  EXPECT_EQ(sunState.equinoxTime[1], 16150.644444444444);
-  // Year 45 is 2045, year 46 is 1946.
-  AddEquinoxCorrection("EQUI 45/3/20/0/0/0");
-  AddEquinoxCorrection("EQUI 46/3/20/0/0/0");
-  EXPECT_GT(sunState.equinoxTime[2], 36500.0);
-  EXPECT_LT(sunState.equinoxTime[3], 800.0);
+TEST_F(Sun, EquinoxLimit) {
   // With twenty in place a new one replaces the twentieth.
-  for (int k = 4; k <= 20; k++) AddEquinoxCorrection("EQUI 90/3/20/0/0/0");
+  for (int k = 1; k <= 19; k++) AddEquinoxCorrection(16150.0 + k);
+  AddEquinoxCorrection(16515.0);
   ASSERT_EQ(sunState.equinoxCount, 20);
-  AddEquinoxCorrection("EQUI 1991/3/21/0/0/0");
+  AddEquinoxCorrection(16881.0);
   EXPECT_EQ(sunState.equinoxCount, 20);
   EXPECT_EQ(sunState.equinoxTime[20], 16881.0);
-  EXPECT_EQ(sunState.equinoxTime[19], 16515.0);
+  EXPECT_EQ(sunState.equinoxTime[19], 16169.0);
 }
 
 TEST_F(Sun, SunriseSunsetText) {

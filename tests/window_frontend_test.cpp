@@ -1,7 +1,7 @@
 // The window frontend under SDL's dummy video driver: display detection,
 // pushed key, text, modifier, mouse and quit events arriving through the
 // platform's keyboard and mouse services, and presenting only changes.
-#ifdef DG_HAVE_SDL
+#ifdef DG_HAVE_WINDOW
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -22,6 +22,8 @@ class WindowFrontend : public ::testing::Test {
     platformOptions.frontend = Frontend::Window;
     platformOptions.scale = 1;
     gd = GraphicsDevice{};
+    InstallPictureSource();
+    UseLinkedFrontend(Frontend::Window, DayglobeWindowModule());
     std::string error;
     ASSERT_TRUE(PlatformStart(error)) << error;
     ASSERT_EQ(plat.active, Frontend::Window);
@@ -85,9 +87,6 @@ TEST(WindowDisplay, AutoNeedsARealDisplay) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   EXPECT_FALSE(WindowDisplayAvailable());
 
-  platformOptions.frontend = Frontend::Terminal;
-  EXPECT_FALSE(FrontendStart(error));
-  EXPECT_NE(error.find("not built yet"), std::string::npos) << error;
   if (display) setenv("DISPLAY", saved.c_str(), 1);
   else unsetenv("DISPLAY");
 }
@@ -211,7 +210,6 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   VideoChanged();
   Delay(20);
   EXPECT_EQ(win.presents, before + 1);
-  EXPECT_EQ(win.indices[100 * 640], 4);
   EXPECT_EQ(win.pixels[100 * 640], 0xFFFFFFFFu);
 
   // Text mode: the cursor is an underline on rows 12 and 13 of its cell.
@@ -223,12 +221,44 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   for (int i = 0; i < 100 && !win.cursorShown; ++i) Delay(10);
   ASSERT_TRUE(win.cursorShown);
   const int cell = (2 * 14) * 640 + 4 * 8;
-  EXPECT_EQ(win.indices[cell + 11 * 640], 1);   // background
-  EXPECT_EQ(win.indices[cell + 12 * 640], 14);  // cursor in the foreground colour
-  EXPECT_EQ(win.indices[cell + 13 * 640 + 7], 14);
+  uint32_t rgb[16];
+  PicturePalette(rgb);
+  EXPECT_EQ(win.pixels[cell + 11 * 640], 0xFF000000u | rgb[1]);   // background
+  EXPECT_EQ(win.pixels[cell + 12 * 640], 0xFF000000u | rgb[14]);  // cursor in the foreground colour
+  EXPECT_EQ(win.pixels[cell + 13 * 640 + 7], 0xFF000000u | rgb[14]);
   const long shown = win.presents;
   Delay(300);
   EXPECT_GE(win.presents, shown + 1);  // it blinks
+}
+
+// Each wait ends on what it wakes on, long before its time; the frame-slot
+// and clock waits end at once with a key already typed.
+TEST_F(WindowFrontend, WaitsWakeOnWhatTheyAreFor) {
+  using std::chrono::seconds;
+  const auto wait = [](WakeOn wake, void (*push)()) {
+    push();
+    const auto start = std::chrono::steady_clock::now();
+    FrontendWait(start + seconds(20), wake);
+    return std::chrono::steady_clock::now() - start < seconds(10);
+  };
+  EXPECT_TRUE(wait(WakeOn::Event, [] { PushMotion(10, 10); }));
+  EXPECT_TRUE(wait(WakeOn::Key, [] { PushText("a"); }));
+  EXPECT_TRUE(wait(WakeOn::Event, [] {}));  // the key still in the buffer
+  DiscardWaitingKeys();
+  EXPECT_TRUE(wait(WakeOn::Event, [] { PushText("b"); }));
+  DiscardWaitingKeys();
+
+  // A clock wait sleeps to the next second of the clock at most.
+  const auto start = std::chrono::steady_clock::now();
+  WaitForClockTick();
+  EXPECT_LE(std::chrono::steady_clock::now() - start, seconds(1) + std::chrono::milliseconds(500));
+  PushText("c");
+  Look();
+  platformOptions.fps = 1;
+  plat.nextFrameSlot = std::chrono::steady_clock::now() + seconds(20);
+  const auto slotStart = std::chrono::steady_clock::now();
+  WaitForFrameSlot();
+  EXPECT_LT(std::chrono::steady_clock::now() - slotStart, seconds(10));
 }
 
 TEST_F(WindowFrontend, NoAudioDeviceIsSilence) {
@@ -238,4 +268,4 @@ TEST_F(WindowFrontend, NoAudioDeviceIsSilence) {
   EXPECT_EQ(win.audioDevice, 0u);
   EXPECT_TRUE(win.audioTried);
 }
-#endif  // DG_HAVE_SDL
+#endif  // DG_HAVE_WINDOW

@@ -1,6 +1,6 @@
 // Window keyboard mapping: SDL keys with modifiers to PC codes, the
 // modifier keys' shift-state bits and typed text to code page 437.
-#ifdef DG_HAVE_SDL
+#ifdef DG_HAVE_WINDOW
 #include <gtest/gtest.h>
 
 #include <SDL_keyboard.h>
@@ -107,4 +107,4 @@ TEST(WindowKeys, TypedTextBecomesCodePage437) {
   uint8_t two[2];
   EXPECT_EQ(TextToCp437("abc", two, 2), 2);
 }
-#endif  // DG_HAVE_SDL
+#endif  // DG_HAVE_WINDOW

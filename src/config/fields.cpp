@@ -1,8 +1,10 @@
-// Field splitter: cuts place-file lines, ZONE and EQUI parameters into fields; numeric field reads.
+// Field splitter: cuts place-file lines, ZONE and EQUI parameters into fields; the number reader of fields and map trailers.
 #include "config/fields.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 FieldSplit fieldSplit;
 
@@ -46,25 +48,43 @@ void SplitFields(std::string_view line) {
   }
 }
 
-double FieldReal(std::string_view text) {
+bool ReadReal(std::string_view text, double& value) {
+  value = 0;
   size_t i = 0;
+  while (i < text.size() && text[i] == ' ') i++;
+  text.remove_prefix(i);
+  i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) i++;
   size_t digits = SkipDigits(text, i);
   if (i < text.size() && text[i] == '.') {
     i++;
     digits += SkipDigits(text, i);
   }
-  if (digits == 0) return 0;
+  if (digits == 0) return false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     i++;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) i++;
-    if (SkipDigits(text, i) == 0) return 0;
+    if (SkipDigits(text, i) == 0) return false;
   }
-  if (i != text.size()) return 0;
+  if (i != text.size()) return false;
   if (text[0] == '+') text.remove_prefix(1);
   double v = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return 0;
+  if (error == std::errc::result_out_of_range) {
+    // Too large or too small for a Double: the C reader tells which; a tiny
+    // number reads as 0, a huge one is no number.
+    v = std::strtod(std::string(text).c_str(), nullptr);
+  } else if (error != std::errc() || end != text.data() + text.size()) {
+    return false;
+  }
+  if (!std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+double FieldReal(std::string_view text) {
+  double v;
+  ReadReal(text, v);
   return v;
 }
 

@@ -16,8 +16,13 @@ extern FieldSplit fieldSplit;
 // Splits line (cut to 80 characters) at blanks, "/" and ":" into fieldSplit.
 void SplitFields(std::string_view line);
 
-// A field read as a real: the whole text must be a number (optional sign,
-// digits with an optional point and fraction, optional exponent), else 0.
+// The one number reader of place files, ZONE fields and map trailers:
+// leading blanks skipped, then the whole rest must be a finite number
+// (optional sign, digits with an optional point and fraction, optional
+// exponent). True with the value when it is; false with 0 otherwise.
+bool ReadReal(std::string_view text, double& value);
+
+// ReadReal's value: the number, or 0 when the text is none.
 double FieldReal(std::string_view text);
 
 // A field read as a 16-bit integer: optional sign and digits only, within

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "config/colours.h"
+#include "config/fields.h"
 #include "config/help.h"
 #include "config/zones.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "time/calendar.h"
 #include "time/sun.h"
 
 namespace {
@@ -167,7 +169,7 @@ void ApplyEffect(KeywordEffect effect, const std::string& upper) {
     case KeywordEffect::HideMn: g.showMn = 0; break;
     case KeywordEffect::Fast: g.fastMode = 1; break;
     case KeywordEffect::Slow: g.fastMode = 0; break;
-    case KeywordEffect::Equinox: AddEquinoxCorrection(upper); break;
+    case KeywordEffect::Equinox: AddEquinoxCorrection(EquinoxInstant(upper)); break;
     case KeywordEffect::Zone: DefineZone(g.paramText); break;
     case KeywordEffect::PcZone: g.pcZone = g.zoneTable[FindZone(upper)]; break;
     case KeywordEffect::ShowZone: ListZones(); break;
@@ -231,6 +233,16 @@ double ExtractNumber(std::string_view text) {
   }
   if (digits == 0 || points > 1) return 0.0;
   return std::strtod(number.c_str(), nullptr);
+}
+
+DayNumber EquinoxInstant(std::string_view line) {
+  SplitFields(line);
+  int v[6];
+  for (int k = 0; k < 6; k++) v[k] = FieldInteger(fieldSplit.fields[k + 2]);
+  if (v[0] < 100) v[0] = v[0] <= 45 ? 2000 + v[0] : 1900 + v[0];
+  DateTime dt{static_cast<uint16_t>(v[5]), static_cast<uint16_t>(v[4]), static_cast<uint16_t>(v[3]),
+              static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[0])};
+  return DateToDayNumber(dt);
 }
 
 void InterpretParameter() {

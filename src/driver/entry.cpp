@@ -134,7 +134,13 @@ double ReadNumber(double defaultValue) {
   const double value = sign * mantissa / divisor;
   // Beyond 10^99999 every Double is already infinite or zero.
   const double p = PowerOfTen(std::lrint(std::fmin(exponent, 99999.0)));
-  return exponentSign == -1.0 ? value / p : value * p;
+  const double result = exponentSign == -1.0 ? value / p : value * p;
+  // A number too large for a Double is a typing error like any other.
+  if (!std::isfinite(result)) {
+    AppendCaret();
+    return 0.0;
+  }
+  return result;
 }
 
 int16_t ReadInteger(int16_t defaultValue) {

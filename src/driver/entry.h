@@ -20,7 +20,8 @@ void ResetEntry();
 void SetEntryLine(const std::string& line);
 
 // The next number field of the typed line; an empty field gives the default,
-// a field that breaks the grammar gives 0 and a caret.
+// a field that breaks the grammar or is too large for a Double gives 0 and a
+// caret.
 double ReadNumber(double defaultValue);
 
 // The next field as a 16-bit integer (halves to even); out of range gives a

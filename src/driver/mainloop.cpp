@@ -7,7 +7,7 @@
 #include "config/params.h"
 #include "config/zones.h"
 #include "driver/entry.h"
-#include "driver/startup.h"
+#include "driver/exit.h"
 #include "driver/state.h"
 #include "driver/update.h"
 #include "graphics/graphics.h"

@@ -1,42 +1,8 @@
-// Start-up and end of the program: StartUp, ExitProgram, ExitHandler, runErrorTable, RunDayglobe.
+// Start-up: the sequence from a cleared program state to just before the main loop.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
-// One row of the run-time error table: the code and its message.
-struct RunErrorEntry {
-  int16_t code;
-  const char* message;
-};
-
-// Codes with which a fatal error ends the program, and what the report says.
-extern const RunErrorEntry runErrorTable[];
-extern const int runErrorCount;
-
-// What the driver remembers about the process around the main loop.
-struct DriverState {
-  bool exitHandlerArmed;                // ExitHandler runs on a fatal error (the exit hook)
-};
-
-extern DriverState driver;
-
-// The message of a run-time error code, or nullptr when the table has none.
-const char* RunErrorMessage(int code);
-
-// The start-up sequence, from a cleared state to just before the main loop.
+// The start-up sequence, from a cleared state to just before the main loop:
+// defaults, the configuration file, then the keyword parameters in order.
 void StartUp(const std::vector<std::string>& arguments);
-
-// Orderly end (X, x, Escape, or a headless run at its end): the --snapshot
-// picture when asked for, then back to a cleared text screen, exit code 0.
-[[noreturn]] void ExitProgram();
-
-// A headless time-lapse at the end of a pass: keeps the shown picture as the
-// next frame (error 101 when it cannot be written); true while frames remain.
-bool TakeTimeLapseFrame();
-
-// Abnormal end: restores the text screen and reports the error code.
-void ExitHandler(int16_t code);
-
-// Runs the whole program for this command line and returns its exit code.
-int RunDayglobe(int argc, char** argv);

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "config/zones.h"
+#include "driver/exit.h"
 #include "driver/moonmarker.h"
-#include "driver/startup.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"
@@ -120,6 +120,24 @@ bool DrawPlaceTimes() {
   return true;
 }
 
+// t limited to the universal times the display keeps to (a time that is no
+// number counts as before the first).
+DayNumber InShownTimes(DayNumber t) {
+  if (t > kLastShownTime) return kLastShownTime;
+  return t >= kFirstShownTime ? t : kFirstShownTime;
+}
+
+// A pass whose time would leave the calendar stops at its edge: the shift
+// and the rate steps so far become one display offset that puts the clock
+// reading on the edge, and the rate becomes 0.
+void StopAtCalendarEdge(DayNumber clock) {
+  g.universalTime = InShownTimes(g.universalTime);
+  g.displayClockTime = g.universalTime + g.pcZoneOffset;
+  g.displayOffset = g.displayClockTime - clock;
+  g.rateAccumulator = 0;
+  g.timeRate = 0;
+}
+
 void ComputeAzimuthElevation() {
   const double h = g.homeLon - g.sunLon * g.degToRad;
   const double d = g.sunLat * g.degToRad;
@@ -160,6 +178,13 @@ void DrawSunMarker() {
 
 std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 
+bool PictureWaitsForClock() {
+  // A map with colours of its own keeps its plane 3, so the XOR sun marker
+  // is never wiped and alternates pass by pass: that picture blinks.
+  const bool terminatorStyle = g.screenStyle == 0 || g.screenStyle == 1;
+  return g.timeRate == 0 && g.quiet && !(gd.fullColourMap && terminatorStyle);
+}
+
 void ReserveDisplayTexts() {
   for (std::string* text : {&g.timeText, &g.sunriseText, &g.legendText}) text->reserve(kTextCapacity);
 }
@@ -170,10 +195,12 @@ void UpdateDisplay() {
   // 1. Day/night plane: all lit for LIGHT, else all dark.
   ResetDayNightPlane();
 
-  // 2. Clock time, universal time, legend time.
-  g.displayClockTime = (ClockDayNumber() + g.displayOffset) + g.rateAccumulator / 24;
-  g.pcZoneOffset = ZoneOffset(g.pcZone, g.displayClockTime - g.pcZoneOffset);
+  // 2. Clock time, universal time (kept in the calendar), legend time.
+  const DayNumber clock = ClockDayNumber();
+  g.displayClockTime = (clock + g.displayOffset) + g.rateAccumulator / 24;
+  g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
   g.universalTime = g.displayClockTime - g.pcZoneOffset;
+  if (InShownTimes(g.universalTime) != g.universalTime) StopAtCalendarEdge(clock);
   g.legendTime = ZoneOffset(g.displayZone, g.universalTime) + g.universalTime;
   char dateTime[kDateTimeLength];
   FormatDateTimeInto(g.legendTime, dateTime);
@@ -227,11 +254,13 @@ void UpdateDisplay() {
     redraw.pageCopyPending = 0;
     CopyPage(0, 1, 15);
   }
-  WaitForFrameSlot();
+  const bool waitsForClock = PictureWaitsForClock();
+  if (!waitsForClock) WaitForFrameSlot();
   SwitchScreen(g.pageState + 1);
   g.pageState = static_cast<int16_t>(6 - g.pageState);
   if (DisplayPassCompleted()) {  // a headless run has reached its end
     if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go
     ExitProgram();
   }
+  if (waitsForClock) WaitForClockTick();
 }

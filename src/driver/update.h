@@ -5,6 +5,10 @@
 // One display pass; gives up early, unshown, when a key arrives.
 void UpdateDisplay();
 
+// Only the clock's next second can change the picture: real time (no rate),
+// no tone on each pass, and nothing that blinks.
+bool PictureWaitsForClock();
+
 // Gives the pass's texts the room they need, so that no pass allocates;
 // start-up calls it once the program state is cleared.
 void ReserveDisplayTexts();

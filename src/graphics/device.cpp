@@ -52,6 +52,7 @@ void InitGraphicsUnit() {
   gd.textMode = true;
   std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, sizeof gd.loadedPalette);
   InitPointer();
+  InstallPictureSource();
 }
 
 void SetGraphicsDefaults() {
@@ -222,30 +223,5 @@ int PixelColour(int page, int x, int y) {
 
 void RenderShownPicture(uint8_t* indices, uint32_t* rgb16) {
   for (int c = 0; c < 16; ++c) rgb16[c] = EgaColourRgb(gd.loadedPalette[c] & 63);
-  if (gd.textMode) {
-    // The 80x25 text screen in the 8x14 character set; the cursor is not drawn.
-    const ConsoleScreen& screen = Console();
-    for (int row = 0; row < kConsoleRows; ++row)
-      for (int col = 0; col < kConsoleColumns; ++col) {
-        const ConsoleCell cell = screen.cells[row][col];
-        const uint8_t fg = cell.attribute & 15, bg = cell.attribute >> 4;
-        const uint8_t* glyph = &kRomFont8x14[cell.character * 14];
-        for (int r = 0; r < 14; ++r) {
-          uint8_t* out = indices + (row * 14 + r) * 640 + col * 8;
-          for (int i = 0; i < 8; ++i) out[i] = (glyph[r] >> (7 - i)) & 1 ? fg : bg;
-        }
-      }
-    return;
-  }
-  const int page = gd.shownPage;
-  for (int offset = 0; offset < 350 * 80; ++offset) {
-    const uint8_t b0 = gd.planes[page][0][offset], b1 = gd.planes[page][1][offset];
-    const uint8_t b2 = gd.planes[page][2][offset], b3 = gd.planes[page][3][offset];
-    uint8_t* out = indices + offset * 8;
-    for (int i = 0; i < 8; ++i) {
-      const int bit = 7 - i;
-      out[i] = static_cast<uint8_t>(((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1 | ((b2 >> bit) & 1) << 2 |
-                                    ((b3 >> bit) & 1) << 3);
-    }
-  }
+  RenderShownRows(0, 349, indices);
 }

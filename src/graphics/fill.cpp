@@ -1,4 +1,4 @@
-// Flood fill: byte-wise runs with precomputed run tables and a bounded seed stack.
+// Flood fill: byte-wise runs with precomputed run tables and a seed stack sized for the worst case.
 #include <cstring>
 
 #include "graphics/adapter.h"
@@ -50,13 +50,20 @@ static_assert(kRuns.seedCount[0x81] == 1 && kRuns.seedPoints[0x81][0] == 1);
 static_assert(kRuns.seedCount[0x55] == 4 && kRuns.seedPoints[0x55][3] == 6);
 static_assert(kRuns.runAt[0][0x10] == 0xE0 && kRuns.runAt[7][0x10] == 0x0F && kRuns.runAt[3][0x10] == 0);
 
-constexpr int kMaxSeeds = 485;
+constexpr int kRowBytes = 80;   // bytes of one screen row
+constexpr int kScreenRows = 350;
+// Seeds are pushed only when a run is filled, and each pixel is filled once:
+// the runs filled in one byte of a row hold at most four runs of candidates
+// in the byte below and four in the byte above (four runs fill a byte), so
+// no fill of the screen ever has more seeds than this pending. The stack is
+// sized for that once; a fill takes nothing from the heap.
+constexpr int kMaxSeeds = 2 * 4 * kRowBytes * kScreenRows + 1;
 
 struct FillState {
   int16_t seedX[kMaxSeeds], seedY[kMaxSeeds];
   int seedCount;
-  bool overflow;
-  uint8_t filled[350 * 80];  // pixels written by this fill: never matching again
+  bool overflow;             // a seed was dropped (cannot happen within the bound above)
+  uint8_t filled[kScreenRows * kRowBytes];  // pixels written by this fill: never matching again
   PlaneCompare compare;      // colour 0 in the compared planes of the drawing page
   PlaneWrite write;          // the state in force, for the whole fill
 };

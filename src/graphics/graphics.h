@@ -117,5 +117,10 @@ void FloodFill(int16_t x, int16_t y);
 // [SECTION] Pictures: what the monitor shows, as palette indices per pixel
 // (640x350) plus the 16 RGB colours of the palette in force.
 void RenderShownPicture(uint8_t* indices640x350, uint32_t* rgb16);
+// Rows first..last of what the monitor shows as palette indices, 640 a row
+// (the text screen in the 8x14 character set, without the cursor).
+void RenderShownRows(int first, int last, uint8_t* indices);
+// Installs the picture hooks through which the frontends show the screen.
+void InstallPictureSource();
 // RGB (0xRRGGBB) of a 6-bit EGA colour value.
 uint32_t EgaColourRgb(uint8_t value);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/fields.h"
 #include "driver/state.h"
 #include "map/projection.h"
 
@@ -65,19 +66,6 @@ std::string TrailerField(const uint8_t* trailer, int k, int* fieldLength) {
   int available = kTrailerSize - offset - 1;
   if (length > available) length = available;
   return std::string(reinterpret_cast<const char*>(trailer + offset + 1), length);
-}
-
-double ReadTrailerNumber(const std::string& text) {
-  size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return 0;
-  // Only sign, digits, point and exponent belong to a number (no hex, no
-  // "inf" or "nan").
-  if (text.find_first_not_of("+-.0123456789eE", start) != std::string::npos) return 0;
-  const char* first = text.c_str() + start;
-  char* end = nullptr;
-  double value = std::strtod(first, &end);
-  if (end == first || *end != '\0') return 0;
-  return value;
 }
 
 int DecodePlane(const uint8_t* data, int dataLength, uint8_t* plane, int capacity,
@@ -239,10 +227,10 @@ void LoadMap() {
     }
     CloseFile(file);
 
-    proj.topLat = ReadTrailerNumber(TrailerField(trailer, kTopField));
-    proj.bottomLat = ReadTrailerNumber(TrailerField(trailer, kBottomField));
-    proj.westLon = ReadTrailerNumber(TrailerField(trailer, kWestField));
-    proj.eastLon = ReadTrailerNumber(TrailerField(trailer, kEastField));
+    proj.topLat = FieldReal(TrailerField(trailer, kTopField));
+    proj.bottomLat = FieldReal(TrailerField(trailer, kBottomField));
+    proj.westLon = FieldReal(TrailerField(trailer, kWestField));
+    proj.eastLon = FieldReal(TrailerField(trailer, kEastField));
     // Bounds without extent would make the scales infinite; bounds beyond
     // any seven-character number ("1e300", "1e999") are too large for a
     // turn of 360 degrees to move, so the wrapping and the grid would never

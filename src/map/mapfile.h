@@ -29,10 +29,6 @@ void ResetMapFileState();
 // record; fieldLength reports the length byte as stored.
 std::string TrailerField(const uint8_t* trailer, int k, int* fieldLength = nullptr);
 
-// The system's text-to-number conversion: leading blanks skipped, text that
-// is not wholly a number reads as 0.
-double ReadTrailerNumber(const std::string& text);
-
 // Decodes the run-length plane data of one block (data, dataLength bytes,
 // after the 4-byte header) into plane (capacity bytes), stopping after the
 // token that reaches unpackedLength. Never writes past capacity or reads past

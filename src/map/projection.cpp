@@ -89,3 +89,5 @@ void ScreenToMap(int16_t x, int16_t y, double& lat, double& lon) {
     lon = XToLon(x);
   }
 }
+
+void WrapToMapWindow(double& lon) { WrapToMapWindow(lon, proj.wrapLow, proj.wrapHigh); }

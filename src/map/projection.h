@@ -49,5 +49,9 @@ void MapToScreen(double lat, double lon, int16_t& x, int16_t& y);
 // The latitude and longitude under screen point (x, y) on the map in force.
 void ScreenToMap(int16_t x, int16_t y, double& lat, double& lon);
 
+// Moves lon (degrees) by whole turns into the current map's longitude window
+// proj.wrapLow..proj.wrapHigh, as the two-bound WrapToMapWindow does.
+void WrapToMapWindow(double& lon);
+
 // Scales, polar centre and trace angles from the bounds and isPolar.
 void ComputeMapScales();

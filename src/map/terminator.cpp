@@ -19,6 +19,43 @@ void FillDaylightRow(int16_t row, double west, double east) {
   for (int i = 0; i < count; ++i) DrawSpan(spans[i][0], row, spans[i][1]);
 }
 
+// Sine of the sun's altitude at (lat, lon), the sun over (asin sinD, sunLon).
+double SunAltitudeSine(double lat, double lon, double sinD, double cosD, double sunLon) {
+  const double phi = lat * g.degToRad;
+  return std::sin(phi) * sinD + std::cos(phi) * cosD * std::cos((lon - sunLon) * g.degToRad);
+}
+
+// The polar fill's seed, a point the sun lights whatever the map's range:
+// the sub-solar point when the map shows it (inside the outer circle and the
+// frame), else the corner, one pixel inside the frame, where the sun stands
+// highest. False when the sun lights none of the corners either.
+bool PolarSeed(double sunLat, double sunLon, double sinD, double cosD, int16_t& sx, int16_t& sy) {
+  const bool north = proj.topLat > kNorthPolarLimit;
+  const double fromCentre = north ? proj.topLat - sunLat : sunLat - proj.bottomLat;
+  PolarToScreen(sunLat, sunLon, sx, sy);
+  if (fromCentre <= std::fabs(proj.topLat - proj.bottomLat) && sx > 0 && sx < gd.maxX && sy > 0 &&
+      sy < gd.maxY)
+    return true;
+  const int16_t corners[4][2] = {{1, 1},
+                                 {static_cast<int16_t>(gd.maxX - 1), 1},
+                                 {1, static_cast<int16_t>(gd.maxY - 1)},
+                                 {static_cast<int16_t>(gd.maxX - 1), static_cast<int16_t>(gd.maxY - 1)}};
+  double highest = 0;
+  bool found = false;
+  for (const auto& corner : corners) {
+    double lat, lon;
+    ScreenToPolar(corner[0], corner[1], lat, lon);
+    const double altitude = SunAltitudeSine(lat, lon, sinD, cosD, sunLon);
+    if (altitude > highest) {
+      highest = altitude;
+      sx = corner[0];
+      sy = corner[1];
+      found = true;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 int DaylightRowSpans(double west, double east, int16_t spans[2][2]) {
@@ -115,17 +152,12 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   sunLon += g.styleReal;
   if (g.styleReal > 10) sunLat = -sunLat;
 
-  // The fill starts in the screen corner of the quarter that holds the
-  // sub-solar point, one pixel inside the frame.
-  int16_t sx, sy;
-  PolarToScreen(sunLat, sunLon, sx, sy);
-  sx = sx <= gd.maxX / 2 ? 1 : static_cast<int16_t>(gd.maxX - 1);
-  sy = sy <= gd.maxY / 2 ? 1 : static_cast<int16_t>(gd.maxY - 1);
-
   double lambda = sunLon + 90;
   SetCombineMode(0);
   double sinD = std::sin(sunLat * g.degToRad);
   double cosD = std::cos(sunLat * g.degToRad);
+  int16_t sx, sy;
+  const bool lit = PolarSeed(sunLat, sunLon, sinD, cosD, sx, sy);
   double cos2D = cosD * cosD;
   gd.planeMask = 8;
   SetDrawMode(255, 255);
@@ -146,7 +178,7 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   }
 
   gd.comparePlanes = 8;
-  FloodFill(sx, sy);
+  if (lit) FloodFill(sx, sy);
   gd.comparePlanes = 15;
   SetCombineMode(0);
 }

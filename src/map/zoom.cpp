@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/colours.h"
+#include "config/fields.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "graphics/pointer.h"
@@ -40,10 +41,10 @@ bool ReadCatalogueEntry(int n, MapCatalogueEntry& entry) {
   ReadRecords(file, trailer, 1);
   CloseFile(file);
   entry.mapNumber = static_cast<int16_t>(n);
-  entry.topLat = ReadTrailerNumber(TrailerField(trailer, 1));
-  entry.bottomLat = ReadTrailerNumber(TrailerField(trailer, 2));
-  entry.westLon = ReadTrailerNumber(TrailerField(trailer, 3));
-  entry.eastLon = ReadTrailerNumber(TrailerField(trailer, 4));
+  entry.topLat = FieldReal(TrailerField(trailer, 1));
+  entry.bottomLat = FieldReal(TrailerField(trailer, 2));
+  entry.westLon = FieldReal(TrailerField(trailer, 3));
+  entry.eastLon = FieldReal(TrailerField(trailer, 4));
   entry.isPolar = TrailerField(trailer, 0) == "POLAR";
   return true;
 }

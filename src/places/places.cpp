@@ -166,29 +166,6 @@ void ClearPlaces() { places = PlaceState{}; }
 
 std::string PlaceFileName(int16_t mapNumber) { return "dgl" + std::to_string(mapNumber) + ".dat"; }
 
-bool ReadReal(const std::string& text, double& value) {
-  value = 0.0;
-  size_t i = 0, n = text.size();
-  if (i < n && (text[i] == '+' || text[i] == '-')) i++;
-  size_t digits = 0;
-  while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) i++, digits++;
-  if (i < n && text[i] == '.') {
-    i++;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) i++, digits++;
-  }
-  if (digits == 0) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    i++;
-    if (i < n && (text[i] == '+' || text[i] == '-')) i++;
-    size_t expDigits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) i++, expDigits++;
-    if (expDigits == 0) return false;
-  }
-  if (i != n) return false;
-  value = std::strtod(text.c_str(), nullptr);
-  return true;
-}
-
 void ReadPlaces() {
   DataFile file;
   if (!OpenTextFile(file, PlaceFileName(g.mapNumber)) && !OpenTextFile(file, "dayglobe.dat")) {

@@ -52,8 +52,3 @@ std::string PlaceFileName(int16_t mapNumber);
 // home place; every record goes to PlaceLabel. Without a file: no places,
 // home "nowhere". Called by RedrawAll after the grid.
 void ReadPlaces();
-
-// The system's reading of a real: optional sign, digits with an optional
-// point (digits on at least one side); the whole text must be a number.
-// Returns false (and value 0) when it is not.
-bool ReadReal(const std::string& text, double& value);

@@ -3,16 +3,15 @@
 // and takes pictures out. Included only by src/platform/ and platform tests.
 //
 // How a frontend plugs in:
-//   - it fills in one case of each switch in frontend.cpp (FrontendStart,
-//     FrontendStop, FrontendPump, FrontendPresent, FrontendIdle, FrontendTone,
-//     FrontendHoldScreen);
-//   - FrontendPump is called by every look for input: it turns the
-//     frontend's events into PushKey (PC key codes into the BIOS buffer,
-//     moving the tail), plat.shiftState, plat.mouseX/Y/Buttons and
-//     plat.userBreak;
-//   - FrontendPresent is called by VideoChanged (at most once a frame is
-//     the frontend's own business); it reads gd (graphics/graphics.h) and
-//     Console() and shows them;
+//   - the window and the terminal are modules (dayglobe-window.so,
+//     dayglobe-tty.so) loaded when chosen, so a run without them maps none
+//     of their libraries; each hands frontend.cpp a FrontendModule record;
+//   - its pump is called by every look for input: it turns the frontend's
+//     events into PushKey (PC key codes into the BIOS buffer, moving the
+//     tail), plat.shiftState, plat.mouseX/Y/Buttons and plat.userBreak;
+//   - its present is called by VideoChanged (at most once a frame is the
+//     frontend's own business); it reads the picture through the picture
+//     hooks (platform.h), the text screen through Console();
 //   - the clock, the tick counter and frame pacing ask RealTimeFrontend():
 //     headless runs stand still and advance one tick per reading.
 #pragma once
@@ -98,12 +97,24 @@ struct PlatformState {
   // Transcript and user break
   FILE* log = nullptr;
   volatile std::sig_atomic_t userBreak = 0;
+
+  std::string statusText;           // the status line (SetStatusText)
 };
 
 extern PlatformState plat;
 
 // Clears keyboard, script, mouse, console, memory and pass count (start of a run).
 void ResetPlatformState();
+
+// What ends a frontend's wait before its time.
+enum class WakeOn : uint8_t {
+  Time,   // nothing: the full time passes
+  Key,    // a key in the buffer
+  Event,  // any input or window event (a key, the mouse, a repaint)
+};
+
+// The steady time at which the PC clock's second next changes.
+SteadyTime NextClockSecond();
 
 // ---------------------------------------------------------------------------
 // [SECTION] Keyboard seam
@@ -129,43 +140,50 @@ bool ScriptUsedUp();
 bool LoadKeyScript(std::string& error);
 
 // ---------------------------------------------------------------------------
-// [SECTION] Frontend switch (frontend.cpp)
+// [SECTION] Frontend modules and the frontend switch (frontend.cpp)
 // ---------------------------------------------------------------------------
+
+// Changes whenever FrontendModule or PlatformState change shape, so a module
+// of another build is refused.
+constexpr int kFrontendModuleVersion = 1;
+
+// A frontend's entry points. A module exports one function, named in
+// frontend.cpp's module table, that returns its record.
+struct FrontendModule {
+  int version;                           // kFrontendModuleVersion of the build that made it
+  size_t platformStateSize;              // sizeof(PlatformState) of that build
+  bool (*available)();                   // it can run here (the window: a real display)
+  bool (*start)(std::string& error);     // false with a one-line message when it cannot
+  void (*stop)();                        // gives the screen (and the terminal) back
+  void (*pump)();                        // events into keys, mouse and break; cheap at every KeyTail
+  void (*present)();                     // what is on display may have changed
+  // Sleeps until then or the wake condition, taking events and presenting
+  // as they come.
+  void (*wait)(SteadyTime until, WakeOn wake);
+  void (*idle)();                        // a blocking read found nothing: wait for an event
+  void (*tone)(int hertz);               // 0 stops the tone
+  void (*warpMouse)(int x, int y);       // MouseSetPosition: the system pointer follows
+  void (*holdScreen)();                  // shows the picture until a fresh key, the close or a break
+};
+
+// Tests link a frontend's code in: its record is used instead of loading
+// the module.
+void UseLinkedFrontend(Frontend which, const FrontendModule* module);
 
 bool FrontendStart(std::string& error);
 void FrontendStop();
 void FrontendPump();              // events into keys, mouse and break
-void FrontendPresent();           // show what gd / the console hold
+void FrontendPresent();           // show what the picture hooks / the console hold
+void FrontendWait(SteadyTime until, WakeOn wake);  // sleeps, the frontend taking events meanwhile
 void FrontendIdle();              // a blocking read found nothing: let time pass
 void FrontendTone(int hertz);     // 0 stops the tone
+void FrontendWarpMouse(int x, int y);  // the program moved the mouse
 void FrontendHoldScreen();        // keeps what is shown until a fresh key, the close or a break
 bool RealTimeFrontend();          // window or terminal: clock and ticks run in real time
 
 // ---------------------------------------------------------------------------
-// [SECTION] Window frontend (sdl_window.cpp, built with SDL2: DG_HAVE_SDL)
-// ---------------------------------------------------------------------------
-
-// A display the window can open is there: DISPLAY or WAYLAND_DISPLAY set and
-// SDL's video starts with a real driver (not "offscreen" or "dummy").
-bool WindowDisplayAvailable();
-bool WindowStart(std::string& error);
-void WindowStop();
-void WindowPump();                // rate-limited: cheap at every KeyTail
-void WindowPresent();             // marks the picture changed; shows it at most once a frame
-// Sleeps in SDL's event wait until then (or, untilKey, until a key is in the
-// buffer), taking events and presenting as they come.
-void WindowWait(SteadyTime until, bool untilKey);
-void WindowIdle();                // a blocking read found nothing: wait for an event
-void WindowTone(int hertz);
-void WindowWarpMouse(int x, int y);  // MouseSetPosition: the system pointer follows
-void WindowHoldScreen();          // shows the picture until a key is pressed or the window closed
-
-// ---------------------------------------------------------------------------
 // [SECTION] Pictures written to files (png.cpp, gif.cpp, timelapse.cpp)
 // ---------------------------------------------------------------------------
-
-constexpr int kPictureWidth = 640;   // the graphics page as shown and written
-constexpr int kPictureHeight = 350;
 
 // An animated GIF being written a frame at a time.
 struct GifWriter {

@@ -4,6 +4,14 @@
 
 #include "platform/backend.h"
 
+SteadyTime NextClockSecond() {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (platformOptions.haveAt) return plat.startTime + floor<seconds>(now - plat.startTime) + seconds(1);
+  const auto sinceEpoch = system_clock::now().time_since_epoch();
+  return now + duration_cast<steady_clock::duration>(seconds(1) - (sinceEpoch - floor<seconds>(sinceEpoch)));
+}
+
 ClockReading ReadClock() {
   using namespace std::chrono;
   std::tm parts{};

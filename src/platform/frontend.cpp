@@ -1,12 +1,16 @@
 // Frontend selection and the process: start and stop, user break, run-time
-// errors, speaker and pacing, and the switch that hands each frontend
-// service to the running frontend (headless answers here itself).
+// errors, speaker and pacing, loading the window and terminal modules, and
+// the switch that hands each frontend service to the running frontend
+// (headless answers here itself).
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "platform/backend.h"
 
@@ -107,25 +111,9 @@ void StartTone(int hertz) { FrontendTone(hertz); }
 
 void StopTone() { FrontendTone(0); }
 
-namespace {
-
-// Sleeps until the given time; the window goes on taking events and
-// presenting meanwhile.
-void SleepUntil(std::chrono::steady_clock::time_point until) {
-#ifdef DG_HAVE_SDL
-  if (plat.active == Frontend::Window) {
-    WindowWait(until, false);
-    return;
-  }
-#endif
-  std::this_thread::sleep_until(until);
-}
-
-}  // namespace
-
 void Delay(int milliseconds) {
   if (!RealTimeFrontend() || milliseconds <= 0) return;
-  SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
+  FrontendWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), WakeOn::Time);
 }
 
 void VideoChanged() { FrontendPresent(); }
@@ -135,109 +123,193 @@ void WaitForFrameSlot() {
   const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / platformOptions.fps));
   const auto now = std::chrono::steady_clock::now();
-  if (plat.nextFrameSlot > now) SleepUntil(plat.nextFrameSlot);
+  if (plat.nextFrameSlot > now) FrontendWait(plat.nextFrameSlot, WakeOn::Key);
   plat.nextFrameSlot = std::max(plat.nextFrameSlot, now) + slot;
 }
+
+void WaitForClockTick() {
+  if (!RealTimeFrontend() || !ScriptUsedUp() || !KeyBufferEmpty()) return;
+  FrontendWait(NextClockSecond(), WakeOn::Event);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Frontend modules
+// ---------------------------------------------------------------------------
+// The window and the terminal live in modules beside the program (or in the
+// install's module folder), loaded only when chosen: a headless run maps
+// none of SDL, chafa or glib.
+
+namespace {
+
+struct ModuleInfo {
+  Frontend frontend;
+  const char* title;        // for messages
+  const char* fileName;     // the module file
+  const char* entry;        // its exported function returning the FrontendModule
+  const char* libraries;    // what it needs, for the message when they are missing
+};
+
+const ModuleInfo kModules[] = {
+    {Frontend::Window, "window", "dayglobe-window.so", "DayglobeWindowModule", "SDL2 (Debian: libsdl2-2.0-0)"},
+    {Frontend::Terminal, "terminal", "dayglobe-tty.so", "DayglobeTerminalModule",
+     "libchafa and glib (Debian: libchafa0)"},
+};
+
+constexpr const char* kHeadlessHint = "run with --headless to draw without one (see --help)";
+
+struct LoadedFrontends {
+  const FrontendModule* module[std::size(kModules)] = {};  // loaded or linked in, by kModules row
+  const FrontendModule* running = nullptr;                 // the module of plat.active
+};
+
+LoadedFrontends loaded;
+
+const ModuleInfo& InfoOf(Frontend which) {
+  for (const ModuleInfo& m : kModules)
+    if (m.frontend == which) return m;
+  return kModules[0];
+}
+
+size_t RowOf(Frontend which) { return size_t(&InfoOf(which) - kModules); }
+
+// The folder holding the running program, with a trailing slash.
+std::string ProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string folder(path, size_t(n));
+  return folder.substr(0, folder.rfind('/') + 1);
+}
+
+// Loads the module of a frontend: beside the program (a build), in the
+// module folder of the prefix the program was installed to (wherever that
+// was moved), then in the configured one. Null with a message when it is
+// missing or will not load.
+const FrontendModule* LoadModule(const ModuleInfo& info, std::string& error) {
+  const std::string program = ProgramFolder();
+  constexpr std::string_view kBin = "/bin/";
+  const bool inBin = program.size() >= kBin.size() && program.ends_with(kBin);
+  const std::string folders[] = {program, inBin ? program + "../" + DG_MODULE_LIBDIR + "/" : std::string(),
+                                 std::string(DG_INSTALL_MODULE_DIR) + "/"};
+  std::string looked;
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    const std::string path = folder + info.fileName;
+    looked += (looked.empty() ? "" : " and ") + folder;
+    if (access(path.c_str(), F_OK) != 0) continue;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      error = std::string("cannot load the ") + info.title + " frontend (" + dlerror() + "); it needs " +
+              info.libraries + "; or " + kHeadlessHint;
+      return nullptr;
+    }
+    // The module stays loaded to the end: its libraries may keep threads.
+    using Entry = const FrontendModule* (*)();
+    const auto entry = reinterpret_cast<Entry>(dlsym(handle, info.entry));
+    const FrontendModule* module = entry ? entry() : nullptr;
+    if (!module || module->version != kFrontendModuleVersion || module->platformStateSize != sizeof(PlatformState)) {
+      error = path + " is not from this build of Dayglobe; reinstall it, or " + kHeadlessHint;
+      return nullptr;
+    }
+    return module;
+  }
+  error = std::string("the ") + info.title + " frontend (" + info.fileName + ") is not installed (looked in " +
+          looked + "); " + kHeadlessHint;
+  return nullptr;
+}
+
+const FrontendModule* ModuleFor(Frontend which, std::string& error) {
+  const FrontendModule*& module = loaded.module[RowOf(which)];
+  if (!module) module = LoadModule(InfoOf(which), error);
+  return module;
+}
+
+bool DisplaySet() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+}
+
+bool InTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+// The frontend of --tty, --headless or, by default, the window where there is
+// a display, else the terminal when we run in one.
+bool ChooseFrontend(Frontend& chosen, std::string& error) {
+  chosen = platformOptions.frontend;
+  if (chosen != Frontend::Auto) return true;
+  std::string windowError;
+  if (DisplaySet()) {
+    const FrontendModule* window = ModuleFor(Frontend::Window, windowError);
+    if (window && window->available()) {
+      chosen = Frontend::Window;
+      return true;
+    }
+  }
+  if (InTerminal()) {
+    chosen = Frontend::Terminal;
+    return true;
+  }
+  error = !windowError.empty() ? windowError
+                               : "no display for the window and no terminal; run with --headless "
+                                 "--snapshot FILE.png to draw a picture without one (see --help)";
+  return false;
+}
+
+}  // namespace
+
+void UseLinkedFrontend(Frontend which, const FrontendModule* module) { loaded.module[RowOf(which)] = module; }
 
 // ---------------------------------------------------------------------------
 // [SECTION] Frontend switch
 // ---------------------------------------------------------------------------
-// A window or terminal frontend adds its calls to the cases below (its own
-// file, e.g. sdl_window.cpp, declares them in backend.h).
-
-#ifdef DG_HAVE_SDL
-constexpr bool kWindowBuilt = true;
-#else
-constexpr bool kWindowBuilt = false;
-bool WindowDisplayAvailable() { return false; }
-bool WindowStart(std::string& error) {
-  error = "no window frontend in this build; run with --headless (see --help)";
-  return false;
-}
-void WindowStop() {}
-void WindowPump() {}
-void WindowPresent() {}
-void WindowIdle() {}
-void WindowTone(int) {}
-void WindowWarpMouse(int, int) {}
-void WindowHoldScreen() {}
-#endif
-constexpr bool kTerminalBuilt = false;
+// Headless answers here; the window and the terminal through their module.
 
 bool FrontendStart(std::string& error) {
-  Frontend chosen = platformOptions.frontend;
-  if (chosen == Frontend::Auto) {
-    // The window when a display is there, else the terminal when we run in one.
-    const bool inTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    if (kWindowBuilt && WindowDisplayAvailable()) chosen = Frontend::Window;
-    else if (kTerminalBuilt && inTerminal) chosen = Frontend::Terminal;
-    else {
-      error = "no display for the window; run with --headless to draw without one (see --help)";
-      return false;
-    }
+  Frontend chosen;
+  if (!ChooseFrontend(chosen, error)) return false;
+  const FrontendModule* module = nullptr;
+  if (chosen != Frontend::Headless) {
+    module = ModuleFor(chosen, error);
+    if (!module || !module->start(error)) return false;
   }
-  switch (chosen) {
-    case Frontend::Headless: break;
-    case Frontend::Auto:
-    case Frontend::Window:
-      if (!WindowStart(error)) return false;
-      break;
-    case Frontend::Terminal:
-      error = "the terminal frontend (--tty) is not built yet; run with --headless (see --help)";
-      return false;
-  }
+  loaded.running = module;
   plat.active = chosen;
   return true;
 }
 
 void FrontendStop() {
-  switch (plat.active) {
-    case Frontend::Window: WindowStop(); break;
-    case Frontend::Headless:
-    case Frontend::Auto:
-    case Frontend::Terminal: break;
-  }
+  if (loaded.running) loaded.running->stop();
+  loaded.running = nullptr;
 }
 
 void FrontendPump() {
-  switch (plat.active) {
-    case Frontend::Window: WindowPump(); break;
-    case Frontend::Headless:  // keys come only from the script
-    case Frontend::Auto:
-    case Frontend::Terminal: break;
-  }
+  if (loaded.running) loaded.running->pump();  // headless: keys come only from the script
 }
 
 void FrontendPresent() {
-  switch (plat.active) {
-    case Frontend::Window: WindowPresent(); break;
-    case Frontend::Headless:  // screens live in memory; the snapshot is taken at the end
-    case Frontend::Auto:
-    case Frontend::Terminal: break;
-  }
+  if (loaded.running) loaded.running->present();  // headless: the snapshot is taken at the end
+}
+
+void FrontendWait(SteadyTime until, WakeOn wake) {
+  if (loaded.running) loaded.running->wait(until, wake);
+  else std::this_thread::sleep_until(until);
 }
 
 void FrontendIdle() {
-  if (plat.active == Frontend::Window) WindowIdle();
+  if (loaded.running) loaded.running->idle();
   else if (RealTimeFrontend()) std::this_thread::sleep_for(kIdleWait);
 }
 
 void FrontendTone(int hertz) {
-  switch (plat.active) {
-    case Frontend::Window: WindowTone(hertz); break;
-    case Frontend::Headless:  // silent
-    case Frontend::Auto:
-    case Frontend::Terminal: break;
-  }
+  if (loaded.running) loaded.running->tone(hertz);  // headless: silent
+}
+
+void FrontendWarpMouse(int x, int y) {
+  if (loaded.running) loaded.running->warpMouse(x, y);
 }
 
 void FrontendHoldScreen() {
-  switch (plat.active) {
-    case Frontend::Window: WindowHoldScreen(); break;
-    case Frontend::Headless:  // nobody is looking: nothing to hold
-    case Frontend::Auto:
-    case Frontend::Terminal: break;
-  }
+  if (loaded.running) loaded.running->holdScreen();  // headless: nobody is looking
 }
 
 bool RealTimeFrontend() { return plat.active == Frontend::Window || plat.active == Frontend::Terminal; }

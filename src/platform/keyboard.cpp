@@ -270,8 +270,7 @@ void MouseSetPosition(int x, int y) {
   // The system pointer moves only for a new position: the motion event of a
   // warp to where it already is could arrive after a later warp and be taken
   // for the user moving it back.
-  if (plat.active == Frontend::Window && (plat.mouseX != oldX || plat.mouseY != oldY))
-    WindowWarpMouse(plat.mouseX, plat.mouseY);
+  if (plat.mouseX != oldX || plat.mouseY != oldY) FrontendWarpMouse(plat.mouseX, plat.mouseY);
 }
 
 void MouseSetRangeX(int low, int high) {

@@ -23,8 +23,8 @@ struct OptionRow {
 // The platform options, in the order --help lists them.
 constexpr OptionRow kOptionTable[] = {
     {"--headless", OptionKind::Flag, "", "no window: screens in memory, console text to standard output, keys only from --keys"},
-    {"--tty", OptionKind::Flag, "", "run in the terminal"},
-    {"--at", OptionKind::Instant, "YYYY-MM-DDTHH:MM:SS", "the PC clock starts at this instant (headless: stands still)"},
+    {"--tty", OptionKind::Flag, "", "run in the terminal (the default with no display when run in one)"},
+    {"--at", OptionKind::Instant, "YYYY-MM-DDTHH:MM:SS", "the PC clock starts at this instant; it runs on in the window and terminal, stands still headless"},
     {"--local-clock", OptionKind::Flag, "", "the PC clock reads local time (default: the system clock in UTC)"},
     {"--keys", OptionKind::Text, "SCRIPT", "keys to type: characters, \\n, {enter} {esc} {bs} {f1} {up} {down} {left} {right}"},
     {"", OptionKind::Flag, "", "  {home} {end} {ctrl-left} {ctrl-right} {ctrl-up} {ctrl-down}, {ctrl} {alt} toggle,"},
@@ -34,7 +34,7 @@ constexpr OptionRow kOptionTable[] = {
     {"", OptionKind::Flag, "", "  as numbered PNGs (--snapshot day-%03d.png) or one GIF (--snapshot day.gif)"},
     {"--step", OptionKind::Duration, "DURATION", "time between time-lapse pictures: 30s, 15m, 1h, 1d"},
     {"--log", OptionKind::Text, "FILE", "transcript of console lines and graphics-screen texts"},
-    {"--data", OptionKind::Text, "DIR", "data folder looked in after the current folder"},
+    {"--data", OptionKind::Text, "DIR", "the data folder (else $DAYGLOBE_DATA, else the installed or shipped one)"},
     {"--fps", OptionKind::Number, "N", "at most N display passes a second (default 20, 0 = unpaced)"},
     {"--scale", OptionKind::Number, "N", "window size 640N x 480N"},
     {"--fullscreen", OptionKind::Flag, "", "full screen"},
@@ -64,16 +64,37 @@ constexpr const char* kKeywordSummary[][2] = {
     {"NONE TIME TIMEB SUN FULL", "legend: none, time, time, sun, full"},
     {"CSET", "edit the colour set"},
     {"COLORnxxyy", "colour feature n: night colour xx, day colour yy"},
-    {"TZONE key Area/Location", "a zone that follows the tz database (no location: the system's zone)"},
+    {"TZONE key [Area/Location]", "a zone that follows the tz database (no location: the system's zone)"},
     {"PRECISE PLAINSUN", "accurate sun (IAU routines; EQUI does not apply) or the plain polynomials"},
     {"TWILIGHT NOTWILIGHT", "civil, nautical and astronomical twilight bands, lit edge at SUNANGLE"},
     {"MOON NOMOON", "moon marker at the sub-lunar point, showing its phase"},
 };
 
-// Reads "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01 00:00 (no zone).
-bool ParseInstant(const std::string& text, int64_t& seconds) {
+// The keys while running, and in the zoom (Z) and distance (D) tools.
+constexpr const char* kKeySummary[][2] = {
+    {"F", "rate: hours the shown time moves on at each pass"},
+    {"T", "set the shown date and time"},
+    {"R", "back to real time"},
+    {"Z", "zoom tool: click or Ctrl = closer map, right click or Alt = wider, Esc = done"},
+    {"D", "distance tool: click or Ctrl = point 1, right click or Alt = point 2, Esc = done"},
+    {"arrows", "in the tools: move the pointer a pixel (Ctrl+arrows, 8 6 2 4: eight pixels)"},
+    {"Home End", "in the tools: pointer to the top left or bottom right"},
+    {"P", "type keyword parameters"},
+    {"F1 ? H", "help screen"},
+    {"X Esc", "end"},
+};
+
+// The years the clock's calendar covers.
+constexpr int kFirstYear = 1945;
+constexpr int kLastYear = 2099;
+
+// Reads "YYYY-MM-DDTHH:MM:SS" as seconds since 1970-01-01 00:00 (no zone);
+// false with a message for text of another shape, an instant that does not
+// exist or a year outside the calendar.
+bool ParseInstant(const std::string& text, int64_t& seconds, std::string& error) {
   int year, month, day, hour, minute, second;
   char tail;
+  error = "--at wants YYYY-MM-DDTHH:MM:SS, not \"" + text + "\"";
   if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
       text[13] != ':' || text[16] != ':')
     return false;
@@ -85,9 +106,22 @@ bool ParseInstant(const std::string& text, int64_t& seconds) {
   const std::chrono::year_month_day date{std::chrono::year{year},
                                          std::chrono::month{unsigned(month)},
                                          std::chrono::day{unsigned(day)}};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+  if (!date.ok()) {
+    error = "--at " + text + ": no such date";
+    return false;
+  }
+  if (hour > 23 || minute > 59 || second > 59) {
+    error = "--at " + text + ": no such time of day";
+    return false;
+  }
+  if (year < kFirstYear || year > kLastYear) {
+    error = "--at " + text + ": the calendar runs from " + std::to_string(kFirstYear) + " to " +
+            std::to_string(kLastYear);
+    return false;
+  }
   const auto days = std::chrono::sys_days{date}.time_since_epoch().count();
   seconds = int64_t(days) * 86400 + hour * 3600 + minute * 60 + second;
+  error.clear();
   return true;
 }
 
@@ -147,10 +181,7 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
   else if (name == "--log") options.logPath = value;
   else if (name == "--data") options.dataDir = value;
   else if (name == "--at") {
-    if (!ParseInstant(value, options.atUnixSeconds)) {
-      error = "--at wants YYYY-MM-DDTHH:MM:SS, not \"" + value + "\"";
-      return false;
-    }
+    if (!ParseInstant(value, options.atUnixSeconds, error)) return false;
     options.haveAt = true;
   } else if (name == "--fps" || name == "--scale" || name == "--frames") {
     int n;
@@ -244,7 +275,7 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
 }
 
 void PrintUsage() {
-  std::printf("usage: dayglobe [OPTIONS] [KEYWORD PARAMETERS]\n\n"
+  std::printf("Usage: dayglobe [OPTIONS] [KEYWORD PARAMETERS]\n\n"
               "Dayglobe shows a map of the earth with day and night, kept current.\n\n"
               "Options:\n");
   for (const OptionRow& r : kOptionTable) {
@@ -253,8 +284,8 @@ void PrintUsage() {
   }
   std::printf("\nKeyword parameters (any order, case ignored, later ones win):\n");
   for (const auto& k : kKeywordSummary) std::printf("  %-32s %s\n", k[0], k[1]);
-  std::printf("\nKeys while running: F rate, T set time, R real time, Z zoom, D distance,\n"
-              "P parameters, F1 ? / H help, X or Esc end.\n");
+  std::printf("\nKeys while running:\n");
+  for (const auto& k : kKeySummary) std::printf("  %-32s %s\n", k[0], k[1]);
   std::fflush(stdout);
 }
 

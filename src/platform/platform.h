@@ -3,6 +3,7 @@
 // One backend per frontend answers them; nothing outside platform/ knows
 // SDL, terminals or the operating system.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -242,8 +243,15 @@ void SetFreeMemory(uint32_t bytes);
 void VideoChanged();
 
 // Called at the page flip of a completed display pass: waits for the pass's
-// frame slot (--fps), as a flip waits for the vertical retrace.
+// frame slot (--fps), as a flip waits for the vertical retrace; a key ends
+// the wait at once.
 void WaitForFrameSlot();
+
+// Called after the page flip of a completed pass whose picture only the next
+// second of the PC clock can change: sleeps until that second, waking at once
+// on a key, mouse or window event. Returns at once headless or while the key
+// script still has items to deliver.
+void WaitForClockTick();
 
 // Called when a display pass has completed. Returns true when a headless run
 // has reached its end (key script used up and one more pass completed); the
@@ -265,6 +273,46 @@ bool FinishTimeLapse();
 // (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written.
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16);
+
+// ---------------------------------------------------------------------------
+// [SECTION] What the frontends show
+// ---------------------------------------------------------------------------
+// The picture on display and the title come from the layers above through
+// hooks: the graphics device installs the picture hooks, the driver the
+// title. A frontend reads the picture only through the calls below.
+
+constexpr int kPictureWidth = 640, kPictureHeight = 350;
+
+struct PictureHooks {
+  bool (*textMode)();                   // the adapter shows the 80x25 text screen (Console())
+  void (*palette)(uint32_t* rgb16);     // the 16 colours in force as 0xRRGGBB
+  // The rows of the picture on display that differ from what renderRows
+  // last gave (every row after a mode or palette change, and at first);
+  // false when none does.
+  bool (*changedRows)(int& first, int& last);
+  // Rows first..last (0..349) of the picture on display as opaque
+  // 0xFFRRGGBB pixels, 640 a row, row first at out[0].
+  void (*renderRows)(int first, int last, uint32_t* out);
+};
+
+// Installs the picture hooks (the graphics device, at its start).
+void InstallPictureHooks(const PictureHooks& hooks);
+// Installs the title hook: it writes the program's title ("Dayglobe - Map 1")
+// into out as a terminated string of at most capacity bytes.
+void InstallTitleHook(void (*title)(char* out, size_t capacity));
+
+// The frontends' side of the hooks; with none installed the picture is
+// black graphics and the title "Dayglobe".
+bool PictureTextMode();
+void PicturePalette(uint32_t* rgb16);
+bool PictureChangedRows(int& first, int& last);
+void PictureRows(int first, int last, uint32_t* out);
+void ProgramTitle(char* out, size_t capacity);
+
+// The status line (the pointer tools' hints): shown after the title in the
+// window and on a line below the picture in the terminal. Empty: none.
+void SetStatusText(std::string_view text);
+std::string_view StatusText();
 
 // ---------------------------------------------------------------------------
 // [SECTION] Transcript (--log)

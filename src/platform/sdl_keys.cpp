@@ -1,6 +1,5 @@
 // Window keyboard: the table of PC codes for SDL keys, modifier keys and the
 // code page 437 characters of typed text.
-#ifdef DG_HAVE_SDL
 #include "platform/sdl_keys.h"
 
 #include <iconv.h>
@@ -136,4 +135,3 @@ int TextToCp437(std::string_view utf8, uint8_t* out, int capacity) {
   }
   return count;
 }
-#endif  // DG_HAVE_SDL

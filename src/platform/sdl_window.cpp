@@ -2,7 +2,6 @@
 // (keys, modifier keys, mouse, close), presenting what changed at most once
 // a frame, the text cursor, the speaker's square wave and sleeping in the
 // event wait between passes.
-#ifdef DG_HAVE_SDL
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
@@ -15,8 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/state.h"
-#include "graphics/graphics.h"
 #include "platform/sdl_keys.h"
 
 WindowState win;
@@ -31,7 +28,6 @@ constexpr auto kIdleWait = std::chrono::milliseconds(100);   // a blocking read'
 constexpr auto kCursorBlink = std::chrono::milliseconds(270);  // text cursor on, then off
 constexpr int kCursorFirstRow = 12, kCursorLastRow = 13;     // underline rows of the 14-row cell
 constexpr int kCellWidth = 8, kCellHeight = 14;
-constexpr int kPlaneRowBytes = kPictureWidth / 8;
 constexpr int kToneSampleRate = 22050;
 constexpr int kToneMinimumMs = 20;                           // a started tone sounds at least this long
 constexpr int16_t kToneAmplitude = 4000;
@@ -145,12 +141,17 @@ void UpdateLetterbox() {
   win.boxX = box.x, win.boxY = box.y, win.boxWidth = box.w, win.boxHeight = box.h;
 }
 
+// The program's title, and the status text after it.
 void UpdateTitle() {
-  if (win.titleMap == g.mapNumber) return;
-  win.titleMap = g.mapNumber;
-  const std::string title =
-      g.mapNumber > 0 ? "Dayglobe - Map " + std::to_string(g.mapNumber) : std::string("Dayglobe");
-  SDL_SetWindowTitle(win.window, title.c_str());
+  char title[kTitleCapacity];
+  ProgramTitle(title, sizeof title);
+  if (const std::string_view status = StatusText(); !status.empty()) {
+    const size_t used = std::strlen(title);
+    std::snprintf(title + used, sizeof title - used, " - %.*s", int(status.size()), status.data());
+  }
+  if (std::strcmp(title, win.title) == 0) return;
+  std::memcpy(win.title, title, sizeof title);
+  SDL_SetWindowTitle(win.window, title);
 }
 
 bool CursorPhaseOn(Clock::time_point now) {
@@ -158,66 +159,39 @@ bool CursorPhaseOn(Clock::time_point now) {
   return (since / kCursorBlink) % 2 == 0;
 }
 
-// Converts rows first..last of the index picture to texture pixels.
-void UploadRows(const uint32_t* rgb, int first, int last) {
-  for (int i = first * kPictureWidth; i < (last + 1) * kPictureWidth; ++i)
-    win.pixels[i] = 0xFF000000u | rgb[win.indices[i] & 15];
+// Puts rows first..last of the picture into the texture.
+void UploadRows(int first, int last) {
   const SDL_Rect rows{0, first, kPictureWidth, last - first + 1};
-  SDL_UpdateTexture(win.texture, &rows, &win.pixels[first * kPictureWidth], kPictureWidth * 4);
+  SDL_UpdateTexture(win.texture, &rows, &win.pixels[size_t(first) * kPictureWidth], kPictureWidth * 4);
 }
 
-// The graphics page: the rows that differ from the picture on the window
-// (all of them when the palette or the mode changed). False: nothing did.
-bool UpdateGraphicsPicture(const uint32_t* rgb, bool allRows) {
-  const int page = gd.shownPage;
-  constexpr size_t kPictureBytes = size_t(kPictureHeight) * kPlaneRowBytes;
-  bool anyChange = allRows;
-  for (int plane = 0; plane < 4 && !anyChange; ++plane)
-    anyChange = std::memcmp(gd.planes[page][plane], &win.shownPlanes[plane * kPictureBytes], kPictureBytes) != 0;
-  if (!anyChange) return false;
-  int first = kPictureHeight, last = -1;
-  for (int y = 0; y < kPictureHeight; ++y) {
-    bool same = !allRows;
-    for (int plane = 0; plane < 4 && same; ++plane)
-      same = std::memcmp(&gd.planes[page][plane][y * kPlaneRowBytes],
-                         &win.shownPlanes[(plane * kPictureHeight + y) * kPlaneRowBytes], kPlaneRowBytes) == 0;
-    if (!same) {
-      first = std::min(first, y);
-      last = y;
-    }
-  }
-  if (last < 0) return false;
-  for (int plane = 0; plane < 4; ++plane)
-    std::memcpy(&win.shownPlanes[(plane * kPictureHeight + first) * kPlaneRowBytes], &gd.planes[page][plane][first * kPlaneRowBytes],
-                size_t(last - first + 1) * kPlaneRowBytes);
-  uint32_t unused[16];
-  RenderShownPicture(win.indices.data(), unused);
-  UploadRows(rgb, first, last);
-  return true;
-}
+struct RowRange {
+  int first = kPictureHeight, last = -1;  // empty
+  void Add(int a, int b) { first = std::min(first, a), last = std::max(last, b); }
+};
 
-bool SameConsole(const ConsoleScreen& a, const ConsoleScreen& b) {
-  return a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow &&
-         std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
-}
-
-// The text screen with the blinking cursor drawn over it (the underline of
-// the cursor's cell in the cell's foreground colour).
-bool UpdateTextPicture(const uint32_t* rgb, bool allRows, bool cursorOn) {
+// The text cursor: the underline of the cursor's cell in the cell's
+// foreground colour, blinking; the cell it leaves is rendered again.
+void UpdateCursor(Clock::time_point now, RowRange& rows) {
   const ConsoleScreen& screen = Console();
-  if (!allRows && cursorOn == win.cursorShown && SameConsole(screen, win.shownConsole)) return false;
-  win.shownConsole = screen;
-  win.cursorShown = cursorOn;
-  uint32_t unused[16];
-  RenderShownPicture(win.indices.data(), unused);
   const int column = screen.cursorColumn - 1, row = screen.cursorRow - 1;
-  if (cursorOn && column >= 0 && column < kConsoleColumns && row >= 0 && row < kConsoleRows) {
-    const uint8_t colour = screen.cells[row][column].attribute & 15;
-    for (int r = kCursorFirstRow; r <= kCursorLastRow; ++r)
-      std::fill_n(&win.indices[(row * kCellHeight + r) * kPictureWidth + column * kCellWidth], kCellWidth, colour);
+  const bool onScreen = column >= 0 && column < kConsoleColumns && row >= 0 && row < kConsoleRows;
+  const bool on = PictureTextMode() && onScreen && CursorPhaseOn(now);
+  if (win.cursorShown && (!on || column != win.cursorColumn || row != win.cursorRow)) {
+    const int top = win.cursorRow * kCellHeight;
+    PictureRows(top, top + kCellHeight - 1, &win.pixels[size_t(top) * kPictureWidth]);
+    rows.Add(top, top + kCellHeight - 1);
+    win.cursorShown = false;
   }
-  UploadRows(rgb, 0, kPictureHeight - 1);
-  return true;
+  if (!on || win.cursorShown) return;
+  uint32_t rgb[16];
+  PicturePalette(rgb);
+  const uint32_t colour = 0xFF000000u | rgb[screen.cells[row][column].attribute & 15];
+  for (int r = kCursorFirstRow; r <= kCursorLastRow; ++r)
+    std::fill_n(&win.pixels[size_t(row * kCellHeight + r) * kPictureWidth + column * kCellWidth], kCellWidth, colour);
+  rows.Add(row * kCellHeight + kCursorFirstRow, row * kCellHeight + kCursorLastRow);
+  win.cursorShown = true;
+  win.cursorColumn = column, win.cursorRow = row;
 }
 
 // Puts the texture into the letterbox and presents it.
@@ -237,19 +211,23 @@ void ShowPicture(Clock::time_point now, bool repaint) {
   win.dirty = false;
   win.lastPresent = now;
   UpdateTitle();
-  uint32_t rgb[16];
-  for (int c = 0; c < 16; ++c) rgb[c] = EgaColourRgb(gd.loadedPalette[c] & 63);
-  const bool allRows = gd.textMode != win.shownText || std::memcmp(rgb, win.shownRgb, sizeof rgb) != 0;
-  std::memcpy(win.shownRgb, rgb, sizeof rgb);
-  win.shownText = gd.textMode;
-  const bool changed = gd.textMode ? UpdateTextPicture(rgb, allRows, CursorPhaseOn(now))
-                                   : UpdateGraphicsPicture(rgb, allRows);
-  if (changed || repaint) PresentTexture();
+  RowRange rows;
+  if (PictureChangedRows(rows.first, rows.last))
+    PictureRows(rows.first, rows.last, &win.pixels[size_t(rows.first) * kPictureWidth]);
+  else
+    rows = RowRange{};
+  // Rows drawn again cover the cursor: it is drawn anew over them.
+  if (win.cursorShown && rows.last >= 0 && win.cursorRow * kCellHeight + kCursorLastRow >= rows.first &&
+      win.cursorRow * kCellHeight <= rows.last)
+    win.cursorShown = false;
+  UpdateCursor(now, rows);
+  if (rows.last >= 0) UploadRows(rows.first, rows.last);
+  if (rows.last >= 0 || repaint) PresentTexture();
 }
 
 // Presents a marked change once its frame has come, and the cursor blink.
 void FlushPicture(Clock::time_point now) {
-  if (gd.textMode && CursorPhaseOn(now) != win.cursorShown) win.dirty = true;
+  if (PictureTextMode() && CursorPhaseOn(now) != win.cursorShown) win.dirty = true;
   if (win.dirty && now - win.lastPresent >= kFrame) ShowPicture(now, false);
 }
 
@@ -374,6 +352,22 @@ bool WindowDisplayAvailable() {
   return real;
 }
 
+namespace {
+
+#include "platform/window_icon.inc"
+
+// The title bar and the task switcher show Dayglobe's icon.
+void SetWindowIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<unsigned char*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+void WindowStop();
+
 bool WindowStart(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl-C stays the platform's user break
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -388,14 +382,13 @@ bool WindowStart(std::string& error) {
     return false;
   }
   win = WindowState{};
-  win.shownPlanes.assign(4 * kPictureHeight * kPlaneRowBytes, 0);
-  win.indices.assign(kPictureWidth * kPictureHeight, 0);
-  win.pixels.assign(kPictureWidth * kPictureHeight, 0);
+  win.pixels.assign(size_t(kPictureWidth) * kPictureHeight, 0xFF000000u);
   const int scale = PickScale();
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (platformOptions.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   win.window = SDL_CreateWindow("Dayglobe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                 480 * scale, flags);
+  if (win.window) SetWindowIcon(win.window);
   if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
   if (win.window && !win.renderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
@@ -444,31 +437,36 @@ void WindowPump() {
 // mark before they draw, so presenting here would show the page too early).
 void WindowPresent() { win.dirty = true; }
 
-void WindowWait(SteadyTime until, bool untilKey) {
+void WindowWait(SteadyTime until, WakeOn wake) {
   for (;;) {
     const auto now = Clock::now();
     FlushPicture(now);
     QuietSpeaker();
     EndOnQuit();
-    if (now >= until || plat.userBreak || (untilKey && !KeyBufferEmpty())) return;
-    auto wake = until;
-    if (win.dirty) wake = std::min(wake, win.lastPresent + kFrame);
-    if (gd.textMode) {
+    if (now >= until || plat.userBreak || (wake != WakeOn::Time && !KeyBufferEmpty())) return;
+    auto next = until;
+    if (win.dirty) next = std::min(next, win.lastPresent + kFrame);
+    if (PictureTextMode()) {
       const auto since = now - plat.startTime;
-      wake = std::min(wake, plat.startTime + (since / kCursorBlink + 1) * kCursorBlink);
+      next = std::min(next, plat.startTime + (since / kCursorBlink + 1) * kCursorBlink);
     }
-    if (win.audioRunning) wake = std::min(wake, now + std::chrono::milliseconds(kToneMinimumMs));
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+    if (win.audioRunning) next = std::min(next, now + std::chrono::milliseconds(kToneMinimumMs));
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)))) {
+    const bool event = SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1))) != 0;
+    if (event) {
       HandleEvent(e);
       HandleWaitingEvents();
     }
     win.lastPump = Clock::now();
+    if (event && wake == WakeOn::Event) {
+      EndOnQuit();
+      return;
+    }
   }
 }
 
-void WindowIdle() { WindowWait(Clock::now() + kIdleWait, true); }
+void WindowIdle() { WindowWait(Clock::now() + kIdleWait, WakeOn::Key); }
 
 void WindowTone(int hertz) {
   if (hertz > 0 && !win.audioTried) {
@@ -516,10 +514,18 @@ void WindowWarpMouse(int x, int y) {
   SDL_WarpMouseInWindow(win.window, win.warpWindowX, win.warpWindowY);
 }
 
+const FrontendModule kWindowModule = {
+    kFrontendModuleVersion, sizeof(PlatformState), WindowDisplayAvailable, WindowStart, WindowStop, WindowPump,
+    WindowPresent, WindowWait, WindowIdle, WindowTone, WindowWarpMouse, WindowHoldScreen,
+};
+
+}  // namespace
+
+extern "C" const FrontendModule* DayglobeWindowModule() { return &kWindowModule; }
+
 void WindowToPicture(int windowX, int windowY, int& x, int& y) {
   x = std::clamp(int((int64_t(windowX) - win.boxX) * kPictureWidth / win.boxWidth), 0, kPictureWidth - 1);
   if (windowX < win.boxX) x = 0;
   y = std::clamp(int((int64_t(windowY) - win.boxY) * kPictureHeight / win.boxHeight), 0, kPictureHeight - 1);
   if (windowY < win.boxY) y = 0;
 }
-#endif  // DG_HAVE_SDL

@@ -1,6 +1,6 @@
 // Window frontend: the SDL2 window showing the EGA picture or the text
 // screen, its keyboard, mouse and speaker, and its waiting between passes.
-// Its entry points are declared in backend.h; this is its state record.
+// Built as the module dayglobe-window.so; this is its state record.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -13,6 +13,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
+constexpr size_t kTitleCapacity = 160;  // bytes of the window title with the status text
 
 struct WindowState {
   SDL_Window* window = nullptr;
@@ -21,17 +22,13 @@ struct WindowState {
 
   // What is on the window, to present only what changed
   bool dirty = true;                  // something may have changed since the last present
-  bool shownText = false;             // the last picture was the text screen
-  bool cursorShown = false;           // the last text picture had the cursor drawn
-  std::vector<uint8_t> shownPlanes;   // the graphics page last presented: 4 planes of 350 rows of 80 bytes
-  ConsoleScreen shownConsole{};       // the text screen last presented
-  uint32_t shownRgb[16] = {};         // the palette last presented
-  std::vector<uint8_t> indices;       // 640x350 palette indices of the picture
-  std::vector<uint32_t> pixels;       // ... as ARGB rows for the texture
+  bool cursorShown = false;           // the text cursor is drawn on the picture
+  int cursorColumn = 0, cursorRow = 0;  // ... in this cell (0-based)
+  std::vector<uint32_t> pixels;       // the 640x350 picture as ARGB rows for the texture
   std::chrono::steady_clock::time_point lastPresent{};
   std::chrono::steady_clock::time_point lastPump{};
   long presents = 0;                  // pictures put on the window (for tests)
-  int16_t titleMap = -1;              // the map number the title names
+  char title[kTitleCapacity] = {};    // the title on the window
 
   // Letterbox in window coordinates (mouse)
   int boxX = 0, boxY = 0, boxWidth = 640, boxHeight = 480;
@@ -49,6 +46,13 @@ struct WindowState {
 };
 
 extern WindowState win;
+
+// The window module's record (linked into tests in place of the module).
+extern "C" const FrontendModule* DayglobeWindowModule();
+
+// A display the window can open is there: DISPLAY or WAYLAND_DISPLAY set and
+// SDL's video starts with a real driver (not "offscreen" or "dummy").
+bool WindowDisplayAvailable();
 
 // The letterbox mapping of a window position to the 640x350 picture
 // (clamped to the picture); for the mouse and its tests.

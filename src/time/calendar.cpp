@@ -18,6 +18,18 @@ long Whole(double x) {
   return static_cast<long>(x);
 }
 
+constexpr long kSecondsPerDay = 86400;
+
+// x days as a whole number of seconds, to the nearest (halves to even); kept
+// within the range of Whole's days, and 0 for a value that is not a number.
+long long WholeSeconds(double x) {
+  constexpr double kLimit = 2.0e9 * kSecondsPerDay;
+  const double s = std::nearbyint(x * kSecondsPerDay);
+  if (!(s > -kLimit)) return s != s ? 0 : static_cast<long long>(-kLimit);
+  if (s > kLimit) return static_cast<long long>(kLimit);
+  return static_cast<long long>(s);
+}
+
 bool ValidMonth(int month) { return month >= 1 && month <= 12; }
 
 }  // namespace
@@ -31,15 +43,21 @@ DayNumber DateToDayNumber(const DateTime& dt) {
 }
 
 DateTime DayNumberToDate(DayNumber x) {
-  DateTime dt{};
-  long a = Whole(x);
-  double f = x - static_cast<double>(a);
-  double t = 24 * f;
-  long hour = Whole(t);
-  t = 60 * (t - static_cast<double>(hour));
-  long minute = Whole(t);
-  long second = Whole(std::nearbyint(60 * (t - static_cast<double>(minute))));
-  if (second >= 60) second = 59;
+  // The instant to the nearest whole second (halves to even), split into
+  // whole days and the second of the day, so that a time typed or read on a
+  // whole second comes back exactly and the seconds carry into the minute,
+  // the hour and the day.
+  const long long seconds = WholeSeconds(x);
+  long a = static_cast<long>(seconds / kSecondsPerDay);
+  long secondOfDay = static_cast<long>(seconds % kSecondsPerDay);
+  if (secondOfDay < 0) {
+    secondOfDay += kSecondsPerDay;
+    a -= 1;
+  }
+  const long hour = secondOfDay / 3600;
+  const long minute = secondOfDay / 60 % 60;
+  const long second = secondOfDay % 60;
+
   long year = 1944 + Whole((static_cast<double>(a) + 365) / 365.25);
   long d = Whole(static_cast<double>(a) - 365.25 * static_cast<double>(year - 1945));
   if (year % 4 == 1) d = d - 1;
@@ -52,6 +70,7 @@ DateTime DayNumberToDate(DayNumber x) {
     }
   }
   // Outside the calendar the fields wrap as 16-bit values.
+  DateTime dt{};
   dt.second = static_cast<uint16_t>(second);
   dt.minute = static_cast<uint16_t>(minute);
   dt.hour = static_cast<uint16_t>(hour);

@@ -14,9 +14,15 @@ extern const uint16_t daysIn[13];      // days in the month (non-leap)
 // days before it.
 DayNumber DateToDayNumber(const DateTime& dt);
 
-// Broken-down instant of a DayNumber. Dates of 1945..2099 come back exactly;
-// the time may come back one second early (rounding towards zero).
+// Broken-down instant of a DayNumber, to the nearest whole second (halves to
+// even; a rounded-up second carries into the minute, hour and day). Every
+// whole second of 1945..2099 comes back exactly.
 DateTime DayNumberToDate(DayNumber x);
+
+// The universal times the display keeps to: a day inside each end of the
+// calendar, so that the time of any zone (at most a day away) stays in it.
+constexpr DayNumber kFirstShownTime = 2.0;                       // 1945-01-02 00:00:00
+constexpr DayNumber kLastShownTime = 56612.0 + 86399.0 / 86400;  // 2099-12-30 23:59:59
 
 // "yy/mm/dd hh:mm:ss" (17 characters).
 std::string FormatDateTime(DayNumber x);

@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include "config/fields.h"
-#include "time/calendar.h"
 #include "time/trig.h"
 
 const double declinationCoefficients[13] = {
@@ -66,15 +64,8 @@ void SunPosition(DayNumber t, double& lat, double& lon) {
   SunPositionWith(t, sunState.equinoxCount, lat, lon);
 }
 
-void AddEquinoxCorrection(std::string_view line) {
+void AddEquinoxCorrection(DayNumber d) {
   if (sunState.equinoxCount < kMaxEquinoxes) sunState.equinoxCount++;
-  SplitFields(line);
-  int v[6];
-  for (int k = 0; k < 6; k++) v[k] = FieldInteger(fieldSplit.fields[k + 2]);
-  if (v[0] < 100) v[0] = v[0] <= 45 ? 2000 + v[0] : 1900 + v[0];
-  DateTime dt{static_cast<uint16_t>(v[5]), static_cast<uint16_t>(v[4]), static_cast<uint16_t>(v[3]),
-              static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[0])};
-  DayNumber d = DateToDayNumber(dt);
   double decl0 = 0, lon0 = 0;
   SunPositionWith(d, 0, decl0, lon0);
   sunState.equinoxTime[sunState.equinoxCount] = d;

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "driver/state.h"
 
@@ -24,9 +23,9 @@ extern SunState sunState;
 // longitude in [-180, 180]) at universal time t.
 void SunPosition(DayNumber t, double& lat, double& lon);
 
-// EQUI year/month/day/hour/minute/second (universal time): makes the
-// declination exactly 0 at that instant, fading out over 30 days each side.
-void AddEquinoxCorrection(std::string_view line);
+// Makes the declination exactly 0 at universal time instant, fading out over
+// 30 days each side; with kMaxEquinoxes in force the last one is replaced.
+void AddEquinoxCorrection(DayNumber instant);
 
 // "Dark all day", "Light all day" or "Sun rise/set=hh:mm/hh:mm" for the home
 // place (radians) with the sun at sunLat, sunLon (degrees), dayFraction the

@@ -26,8 +26,6 @@ double ArcTan2Positive(double y, double x);
 // Moves lon (degrees) by whole turns: while above high subtract 360, then
 // while below low add 360 (the second loop does not look at high again).
 void WrapToMapWindow(double& lon, double low, double high);
-// The same with the wrap window wrapLow..wrapHigh of the current map.
-void WrapToMapWindow(double& lon);
 
 // Moves a (degrees) by whole turns into [-180, 180].
 void WrapToHalfTurn(double& a);

@@ -1,0 +1,119 @@
+// Orderly end, abnormal end and the run-time error table they report from.
+#include "driver/exit.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/state.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+
+DriverState driver;
+
+const RunErrorEntry runErrorTable[] = {
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Invalid file handle"},
+    {12, "Invalid file access code"},
+    {15, "Invalid drive number"},
+    {16, "Cannot remove current directory"},
+    {17, "Cannot rename across drives"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Invalid numeric format"},
+    {150, "Disk is write protected"},
+    {151, "Unknown unit"},
+    {152, "Drive not ready"},
+    {153, "Unknown command"},
+    {154, "CRC error in data"},
+    {155, "Bad drive request structure length"},
+    {156, "Disk seek error"},
+    {157, "Unknown media type"},
+    {158, "Sector not found"},
+    {159, "Printer out of paper"},
+    {160, "Device write fault"},
+    {161, "Device read fault"},
+    {162, "Hardware failure"},
+    {200, "Division by zero"},
+    {201, "Range check error"},
+    {202, "Stack overflow error"},
+    {203, "Heap overflow error"},
+    {204, "Invalid pointer operation"},
+    {205, "Floating point overflow"},
+    {206, "Floating point underflow"},
+    {207, "Invalid floating point operation"},
+};
+const int runErrorCount = sizeof runErrorTable / sizeof runErrorTable[0];
+
+const char* RunErrorMessage(int code) {
+  for (int i = 0; i < runErrorCount; ++i)
+    if (runErrorTable[i].code == code) return runErrorTable[i].message;
+  return nullptr;
+}
+
+namespace {
+
+// Headless, --snapshot: the picture on the graphics screen as the run ends
+// (a time-lapse has kept its pictures already and only completes its files).
+void WriteSnapshot() {
+  if (TimeLapseActive()) {
+    if (!FinishTimeLapse()) RunError(101);
+    return;
+  }
+  if (platformOptions.frontend != Frontend::Headless || platformOptions.snapshotPath.empty() ||
+      !gd.graphicsActive)
+    return;
+  std::vector<uint8_t> indices(640 * 350);
+  uint32_t rgb[16];
+  RenderShownPicture(indices.data(), rgb);
+  if (!WritePng(platformOptions.snapshotPath, indices.data(), 640, 350, rgb)) RunError(101);
+}
+
+}  // namespace
+
+bool TakeTimeLapseFrame() {
+  if (!TimeLapseActive() || !gd.graphicsActive) return false;
+  std::vector<uint8_t> indices(640 * 350);
+  uint32_t rgb[16];
+  RenderShownPicture(indices.data(), rgb);
+  if (!AddTimeLapseFrame(indices.data(), rgb)) RunError(101);
+  return TimeLapseFramesLeft() > 0;
+}
+
+void ExitProgram() {
+  WriteSnapshot();
+  g.keepVideoMemory = 0;
+  SwitchScreen(0);
+  ConsoleClear();
+  driver.exitHandlerArmed = false;
+  ExitProcess(0);
+}
+
+void ExitHandler(int16_t code) {
+  g.keepVideoMemory = 0;
+  driver.exitHandlerArmed = false;
+  SetTextMode();
+  ConsoleSetAttribute(kConsoleAttribute);
+  if (code <= 0 || code == 255) return;  // orderly or user break: no report
+
+  ConsoleClear();
+  ConsoleWrite("Abnormal end to Dayglobe, ");
+  ConsoleWrite("Error " + std::to_string(code));
+  if (const char* message = RunErrorMessage(code)) {
+    ConsoleWrite(", ");
+    ConsoleWrite(message);
+  } else {
+    ConsoleWrite(" ????");
+  }
+  ConsoleEndLine();
+  ConsoleWrite("Please note conditions and contact author");
+  ConsoleEndLine();
+  HoldFinalReport();
+}

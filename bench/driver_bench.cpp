@@ -42,11 +42,14 @@ void DisplayPass(benchmark::State& state, const std::vector<std::string>& keywor
   PlatformStop();
 }
 
-void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, {"MAP1"}); }
-void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, {"MAP2"}); }
-// With the twilight bands and the moon marker.
-void BM_DisplayPassWorldTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP1", "TWILIGHT", "MOON"}); }
-void BM_DisplayPassPolarTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP2", "TWILIGHT", "MOON"}); }
+// The plain sun and the accurate one (goal: at most 10 us more a pass), and
+// the shipped set: the accurate sun with the twilight bands and the moon.
+void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, {"MAP1", "PLAINSUN", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, {"MAP2", "PLAINSUN", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassWorldPrecise(benchmark::State& state) { DisplayPass(state, {"MAP1", "PRECISE", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassPolarPrecise(benchmark::State& state) { DisplayPass(state, {"MAP2", "PRECISE", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassWorldTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP1", "PRECISE", "TWILIGHT", "MOON"}); }
+void BM_DisplayPassPolarTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP2", "PRECISE", "TWILIGHT", "MOON"}); }
 
 void BM_StartUpToFirstPicture(benchmark::State& state) {
   std::vector<std::string> args = {"dayglobe", "--headless", "--at", "1989-02-18T12:00:00",
@@ -60,6 +63,8 @@ void BM_StartUpToFirstPicture(benchmark::State& state) {
 
 BENCHMARK(BM_DisplayPassWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldPrecise)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassPolarPrecise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorldTwilightMoon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolarTwilightMoon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstPicture)->Unit(benchmark::kMillisecond);

@@ -25,16 +25,23 @@ namespace {
 
 // A data folder with the world and polar maps and the fonts only, so that no
 // place file or configuration file takes part unless a test adds one.
+// The folder is removed when the test program ends.
 const fs::path& TestRoot() {
-  static const fs::path root = [] {
-    fs::path r = fs::temp_directory_path() / ("dg_driver_test_" + std::to_string(getpid()));
-    fs::remove_all(r);
-    fs::create_directories(r / "data");
-    for (const char* name : {"Map1.EGA", "Map2.EGA", "14x9.fon", "8x9.fon", "8x8.fon", "4x6.fon"})
-      fs::copy_file(fs::path(DG_SOURCE_DATA_DIR) / name, r / "data" / name);
-    return r;
-  }();
-  return root;
+  struct Root {
+    fs::path path = fs::temp_directory_path() / ("dg_driver_test_" + std::to_string(getpid()));
+    Root() {
+      fs::remove_all(path);
+      fs::create_directories(path / "data");
+      for (const char* name : {"Map1.EGA", "Map2.EGA", "14x9.fon", "8x9.fon", "8x8.fon", "4x6.fon"})
+        fs::copy_file(fs::path(DG_SOURCE_DATA_DIR) / name, path / "data" / name);
+    }
+    ~Root() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const Root root;
+  return root.path;
 }
 
 struct RunResult {
@@ -166,6 +173,12 @@ TEST(Legend, ModesAndInstants) {
       {"1989-02-18T12:00:00", {"NOCOPY", "SUN"},
        {"text 92 335 12 \" nowhere Sun rise/set=06:10/18:17  89/02/18 12:00:00 GMT \""}},
       {"1989-02-18T12:00:00", {"NOCOPY", "NONE"}, {}},
+      // The accurate sun; python3-ephem: sub-solar 23.4376 N 52.0378 W, azimuth 298.80,
+      // altitude 34.36, rise 05:58:08, set 18:05:29.7 at -50'.
+      {"2026-06-21T15:30:00", {"NOCOPY", "PRECISE"},
+       {"text 100 335 12 \" Sun Lat/Long=  23.44N  52.04W   26/06/21 15:30:00 GMT \"",
+        "text 80 321 12 \" nowhere Sun rise/set=05:58/18:05  Sun Az/El= 298.80  34.36 \""}},
+      {"1989-02-18T12:00:00", {"NOCOPY", "PRECISE", "PLAINSUN"}, {kSun19890218, kHome19890218}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at + (" " + c.args.back()));
@@ -190,6 +203,14 @@ TEST(StartUp, WithoutParametersShowsTheHelpScreenFirst) {
   ASSERT_FALSE(run.log.empty());
   EXPECT_EQ(run.log.front(), "console: DAYGLOBE 3.1, 89/02/18");
   EXPECT_EQ(run.legend, (std::vector<std::string>{kSun19890218, kHome19890218}));
+}
+
+TEST(StartUp, TheHelpScreensWaitTakesOneKeyAndLeavesTheRestOfTheScript) {
+  // Enter answers the help screen; F24 and Enter then set the rate.
+  const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "--keys", "{enter}F24\n"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(Contains(run.log, "console: enter scale in hours per iteration 24"));
+  EXPECT_EQ(LastLegendTime(run).substr(0, 8), "89/02/19");
 }
 
 TEST(StartUp, RunsAgainInTheSameProcessFromAClearedState) {
@@ -461,7 +482,9 @@ TEST(Commands, HelpKeysShowTheHelpScreenAndTheAnswerKeyCounts) {
 }
 
 TEST(Commands, ZoomAndMeasureToolsReturnToTheMap) {
-  for (const char* keys : {"Z{esc}", "z{ctrl}{ctrl}{esc}", "D{esc}", "d{ctrl}{ctrl}{right}{ctrl}{ctrl}{esc}"}) {
+  // A {pass} inside a tool completes at its next pointer read.
+  for (const char* keys : {"Z{esc}", "z{ctrl}{ctrl}{esc}", "D{esc}", "d{ctrl}{ctrl}{right}{ctrl}{ctrl}{esc}",
+                           "Z{pass}{esc}", "D{pass}{esc}", "Z{pass}", "D"}) {
     SCOPED_TRACE(keys);
     const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", keys});
     EXPECT_EQ(run.code, 0);

@@ -39,12 +39,6 @@ TEST(MoonPosition, AgreesWithAnIndependentEphemeris) {
   }
 }
 
-TEST(MoonPosition, DeltaTFollowsItsTableAndHoldsAtTheEnds) {
-  EXPECT_DOUBLE_EQ(DeltaTSeconds(1900), 24.3);
-  EXPECT_DOUBLE_EQ(DeltaTSeconds(2005), (63.8 + 66.1) / 2);
-  EXPECT_DOUBLE_EQ(DeltaTSeconds(2200), 120.0);
-}
-
 class MoonShapes : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -166,6 +166,6 @@ void MainLoop() {
     if (CommandOf(g.lastKey) == Command::Help) HelpDialogue();
 
     // Keys typed meanwhile: only the last one counts, for the exit test.
-    while (KeyAvailable()) g.lastKey = static_cast<char>(ReadKey());
+    while (KeyWaiting()) g.lastKey = static_cast<char>(ReadKey());
   }
 }

@@ -18,6 +18,7 @@
 #include "places/redraw.h"
 #include "platform/platform.h"
 #include "time/calendar.h"
+#include "time/precise_sun.h"
 #include "time/sun.h"
 #include "time/trig.h"
 
@@ -208,7 +209,10 @@ void UpdateDisplay() {
   Cut(g.timeText, kTextMax);
 
   // 3, 4. The sun and daylight.
-  SunPosition(g.universalTime, g.sunLat, g.sunLon);
+  if (g.preciseSun)
+    PreciseSunPosition(g.universalTime, g.sunLat, g.sunLon);
+  else
+    SunPosition(g.universalTime, g.sunLat, g.sunLon);
   if (terminatorStyle) {
     // A map with colours of its own keeps its day/night plane from pass to
     // pass, where bands would build up: it shows the plain terminator.
@@ -223,8 +227,11 @@ void UpdateDisplay() {
   if (mapFile.frameOn) DrawScreenFrame();
 
   // 6-8. Sunrise and sunset, azimuth and elevation, marker position.
-  SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon, g.homeLat, g.homeLon,
-                    g.sunriseText);
+  if (g.preciseSun)
+    PreciseSunriseSunsetText(g.legendTime, g.universalTime, g.homeLat, g.homeLon, g.sunriseText);
+  else
+    SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon, g.homeLat,
+                      g.homeLon, g.sunriseText);
   ComputeAzimuthElevation();
   PlaceSunMarker();
 

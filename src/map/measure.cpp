@@ -140,8 +140,7 @@ void RunMeasure() {
     }
     restX = px;
     restY = py;
-    // A headless run whose key script is used up ends as on Escape.
-  } while (!(buttons & 4) && !InputUsedUp());
+  } while (!(buttons & 4));
 
   HidePointer();
   RestoreMarker(markerSave[2], markerX[2], markerY[2]);

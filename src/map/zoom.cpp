@@ -180,9 +180,7 @@ void RunZoom() {
       prevY = py;
       MovePointer(px, py);
     }
-    // A headless run whose key script is used up ends as on Escape, once
-    // a repeated step is done.
-  } while (!(buttons & kButtonEnd) && (reuse || !InputUsedUp()));
+  } while (!(buttons & kButtonEnd));
 
   HidePointer();
   std::memcpy(screenPalette, rememberedPalette, sizeof screenPalette);

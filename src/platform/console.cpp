@@ -109,16 +109,7 @@ std::string FormatReal(double value, int width, int decimals) {
 std::string ConsoleReadLine(size_t maxChars) {
   std::string line;
   for (;;) {
-    if (KeyBufferEmpty()) {
-      LookForInput(true, false);
-      if (KeyBufferEmpty()) {
-        if (ScriptUsedUp()) {
-          if (!RealTimeFrontend()) break;  // nothing left to type: the line ends
-          FrontendIdle();
-        }
-        continue;
-      }
-    }
+    AwaitKey(InputLook::Line);
     const uint8_t c = ReadKey();
     if (c == 0) {
       ReadKey();  // extended keys do not edit the line

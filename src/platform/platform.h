@@ -98,27 +98,35 @@ ClockReading ReadClock();
 // [SECTION] Keyboard, shift state, tick counter
 // ---------------------------------------------------------------------------
 
-// A key is waiting in the keyboard buffer. (Headless: this is a look for
-// input, which may put the next key of the script into an empty buffer.)
+// The key fetch: a key is waiting in the keyboard buffer. Headless this is a
+// look for input, which may put the next key of the script into an empty
+// buffer.
 bool KeyAvailable();
 
+// A key typed earlier is waiting in the buffer. Never takes a key from the
+// script: for the loops that throw typed keys away.
+bool KeyWaiting();
+
 // Reads one key, waiting for one if necessary. An extended key arrives as 0
-// followed by its code (F1 is 0, 59).
+// followed by its code (F1 is 0, 59). Headless with the script used up, the
+// wait gets Escape.
 uint8_t ReadKey();
 
-// Waits until a key is available, without reading it.
+// Waits until a key is available, without reading it (headless with the
+// script used up: Escape).
 void WaitForKey();
 
-// Reads and drops every key already typed.
+// Reads and drops every key already typed (none is taken from the script).
 void DiscardWaitingKeys();
+
+// The pointer read's look for input (zoom and distance tools), once per
+// read: may put the next script item in (key, mouse move, Ctrl or Alt); a
+// {pass} met here completes at the next pointer read; headless with the
+// script used up it types Escape, so the tool ends.
+void LookForPointerInput();
 
 // The keyboard buffer's tail: changes whenever a key is typed.
 uint16_t KeyTail();
-
-// Headless only: the key script is used up and no key is waiting, so no more
-// input will ever come. A loop that waits for the user (the pointer tools)
-// should give up as on Escape. Always false in the window and terminal.
-bool InputUsedUp();
 
 // Shift-state byte: bit 2 Ctrl held, bit 3 Alt held.
 uint8_t ShiftState();
@@ -331,7 +339,8 @@ void LogGraphicsText(int x, int y, int colour, std::string_view text);
 bool MouseDriverInstalled();
 // Reset: returns the number of buttons, 0 when no mouse answers.
 int MouseReset();
-// Position and button bits (1 left, 2 right, 4 middle).
+// Position and button bits (1 left, 2 right, 4 middle). Takes no item of
+// the key script (the pointer read's look does).
 void MouseState(int& x, int& y, int& buttons);
 void MouseSetPosition(int x, int y);
 void MouseSetRangeX(int low, int high);

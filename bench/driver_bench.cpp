@@ -33,10 +33,14 @@ void StartHeadless(const std::vector<std::string>& keywords) {
   RedrawAll();
 }
 
-void DisplayPass(benchmark::State& state, const std::vector<std::string>& keywords) {
+// Passes with the clock standing still, or moving on by secondsPerPass as the
+// clock of a running program does.
+void DisplayPass(benchmark::State& state, const std::vector<std::string>& keywords,
+                 double secondsPerPass = 0) {
   StartHeadless(keywords);
   for (auto _ : state) {
     g.keyTailMark = KeyTail();
+    g.displayOffset += secondsPerPass / 86400;
     UpdateDisplay();
   }
   PlatformStop();
@@ -48,6 +52,12 @@ void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, {"MAP1", 
 void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, {"MAP2", "PLAINSUN", "NOTWILIGHT", "NOMOON"}); }
 void BM_DisplayPassWorldPrecise(benchmark::State& state) { DisplayPass(state, {"MAP1", "PRECISE", "NOTWILIGHT", "NOMOON"}); }
 void BM_DisplayPassPolarPrecise(benchmark::State& state) { DisplayPass(state, {"MAP2", "PRECISE", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassWorldRunning(benchmark::State& state) {
+  DisplayPass(state, {"MAP1", "PLAINSUN", "NOTWILIGHT", "NOMOON"}, 1);
+}
+void BM_DisplayPassWorldPreciseRunning(benchmark::State& state) {
+  DisplayPass(state, {"MAP1", "PRECISE", "NOTWILIGHT", "NOMOON"}, 1);
+}
 void BM_DisplayPassWorldTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP1", "PRECISE", "TWILIGHT", "MOON"}); }
 void BM_DisplayPassPolarTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP2", "PRECISE", "TWILIGHT", "MOON"}); }
 
@@ -65,6 +75,8 @@ BENCHMARK(BM_DisplayPassWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorldPrecise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolarPrecise)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldRunning)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldPreciseRunning)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorldTwilightMoon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolarTwilightMoon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstPicture)->Unit(benchmark::kMillisecond);

@@ -148,7 +148,7 @@ void PrepareMoonMarker() {
 void DrawMoonMarker() {
   const uint8_t savedCompare = gd.comparePlanes;
   gd.comparePlanes = gd.planeMask;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   for (int i = 0; i < marker.count; ++i) {
     const bool untouched = PixelMatches(marker.x[i], marker.y[i], kAllPlanes) == marker.wasSet[i];
     if (untouched) PlotPixel(marker.x[i], marker.y[i]);

@@ -7,7 +7,7 @@
 #include "graphics/graphics.h"
 
 void DrawMaskRow(int16_t y, const uint8_t* mask) {
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   if (y < 0 || y > gd.maxY) return;
   const PlaneWrite w = ActiveWrite();
   const int row = gd.rowOffset[y];

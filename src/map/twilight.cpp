@@ -126,7 +126,7 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
   gd.drawColour = 15;
   AdjustSun(sunLat, sunLon);
   WrapToMapWindow(sunLon);
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
   const double sinD = std::sin(sunLat * g.degToRad);
   const double cosD = std::cos(sunLat * g.degToRad);
   const double latStep = -1 / proj.yScale;
@@ -152,13 +152,13 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
     }
     if (any) DrawMaskRow(static_cast<int16_t>(row), mask);
   }
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
 }
 
 void DrawTwilightPolar(double sunLat, double sunLon) {
   gd.drawColour = 15;
   AdjustSun(sunLat, sunLon);
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
   BuildPolarVectors();
   const double cosD = std::cos(sunLat * g.degToRad);
   const int16_t sx = Fixed(cosD * std::cos(sunLon * g.degToRad));
@@ -202,5 +202,5 @@ void DrawTwilightPolar(double sunLat, double sunLon) {
     }
     if (any) DrawMaskRow(static_cast<int16_t>(row), mask);
   }
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
 }

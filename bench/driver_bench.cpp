@@ -31,10 +31,14 @@ void StartHeadless(const char* mapKeyword, const char* sunKeyword) {
   RedrawAll();
 }
 
-void DisplayPass(benchmark::State& state, const char* mapKeyword, const char* sunKeyword) {
+// Passes with the clock standing still, or moving on by secondsPerPass as the
+// clock of a running program does.
+void DisplayPass(benchmark::State& state, const char* mapKeyword, const char* sunKeyword,
+                 double secondsPerPass = 0) {
   StartHeadless(mapKeyword, sunKeyword);
   for (auto _ : state) {
     g.keyTailMark = KeyTail();
+    g.displayOffset += secondsPerPass / 86400;
     UpdateDisplay();
   }
   PlatformStop();
@@ -45,6 +49,10 @@ void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, "MAP1", "
 void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, "MAP2", "PLAINSUN"); }
 void BM_DisplayPassWorldPrecise(benchmark::State& state) { DisplayPass(state, "MAP1", "PRECISE"); }
 void BM_DisplayPassPolarPrecise(benchmark::State& state) { DisplayPass(state, "MAP2", "PRECISE"); }
+void BM_DisplayPassWorldRunning(benchmark::State& state) { DisplayPass(state, "MAP1", "PLAINSUN", 1); }
+void BM_DisplayPassWorldPreciseRunning(benchmark::State& state) {
+  DisplayPass(state, "MAP1", "PRECISE", 1);
+}
 
 void BM_StartUpToFirstPicture(benchmark::State& state) {
   std::vector<std::string> args = {"dayglobe", "--headless", "--at", "1989-02-18T12:00:00",
@@ -60,4 +68,6 @@ BENCHMARK(BM_DisplayPassWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorldPrecise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolarPrecise)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldRunning)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldPreciseRunning)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstPicture)->Unit(benchmark::kMillisecond);

@@ -90,7 +90,7 @@ bool TakeTimeLapseFrame() {
 void ExitProgram() {
   WriteSnapshot();
   g.keepVideoMemory = 0;
-  SwitchScreen(0);
+  SwitchScreen(kScreenText);
   ConsoleClear();
   driver.exitHandlerArmed = false;
   ExitProcess(0);

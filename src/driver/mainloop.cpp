@@ -51,7 +51,7 @@ Command CommandOf(char key) {
 
 // F: the rate in hours per pass, typed after the prompt on the same line.
 void RateDialogue() {
-  SwitchScreen(8);
+  SwitchScreen(kScreenText | kScreenResetDayNight);
   do {
     ConsoleWrite("enter scale in hours per iteration ");
     g.timeRate = ReadNumber(0.0);
@@ -61,7 +61,7 @@ void RateDialogue() {
 
 // P: parameters typed one per line until an empty one.
 void ParameterDialogue() {
-  SwitchScreen(0);
+  SwitchScreen(kScreenText);
   ConsoleClear();
   do {
     ConsoleWrite("Enter parameter (null to end) - ");
@@ -74,7 +74,7 @@ void ParameterDialogue() {
 
 // Help: the help screen, then a wait for a fresh key (left in the buffer).
 void HelpDialogue() {
-  SwitchScreen(0);
+  SwitchScreen(kScreenText);
   ShowHelpScreen(false);
   ConsoleGotoXY(20, 25);
   ConsoleWrite("press any key to continue ...");
@@ -86,7 +86,7 @@ void HelpDialogue() {
 }  // namespace
 
 void SetTimeDialogue() {
-  SwitchScreen(0);
+  SwitchScreen(kScreenText);
   ConsoleClear();
   DateTime typed;
   do {

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr size_t kTextMax = 80;       // timeText and legendText are string[80]
-constexpr uint8_t kNoBackground = 255;
 constexpr int kToneHertz = 440;
 constexpr int16_t kLegendLowerY = 335;  // the only line of modes 2 and 3, first of mode 4
 constexpr int16_t kLegendUpperY = 321;  // second line of mode 4
@@ -49,8 +48,8 @@ void DrawLegend() {
   gd.planeMask = 15;
   gd.textBackground = 4;
   gd.drawColour = 12;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
   switch (g.legendMode) {
     case kLegendFull:
       g.legendText.assign(" Sun Lat/Long=")
@@ -82,8 +81,8 @@ bool DrawPlaceTimes() {
   gd.textBackground = 4;
   const uint8_t savedFont = gd.fontIndex;
   const uint8_t savedColour = gd.drawColour;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
   for (int i = 1; i <= places.placeCount; ++i) {
     const PlaceRecord& place = places.placeTable[i];
     if (place.timeCode <= -100) continue;
@@ -233,7 +232,7 @@ void UpdateDisplay() {
   // 9, 10. Sun marker in XOR.
   gd.drawColour = 15;
   gd.textBackground = kNoBackground;
-  SetCombineMode(2);
+  SetCombineMode(kChooseXor);
   if (terminatorStyle) DrawSunMarker();
 
   // 11, 12.
@@ -245,7 +244,7 @@ void UpdateDisplay() {
   if (g.placesOn && places.placeTimesOn && !DrawPlaceTimes()) return;
 
   // 15-17. Tone off, pending page copy, page flip.
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
   if (!g.quiet) StopTone();
   if (redraw.pageCopyPending) {
     redraw.pageCopyPending = 0;
@@ -253,7 +252,7 @@ void UpdateDisplay() {
   }
   const bool waitsForClock = PictureWaitsForClock();
   if (!waitsForClock) WaitForFrameSlot();
-  SwitchScreen(g.pageState + 1);
+  SwitchScreen(kScreenGraphics + g.pageState);  // show the page just drawn, draw on the other
   g.pageState = static_cast<int16_t>(6 - g.pageState);
   if (DisplayPassCompleted()) {  // a headless run has reached its end
     if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go

@@ -119,7 +119,7 @@ void ShowPointer() {
 void HidePointer() {
   if (pointer.pointerVisible) RestoreBox(pointer.saveBuffer, pointer.pointerX, pointer.pointerY);
   pointer.pointerVisible = false;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
 }
 
 static int16_t Clamp(int v, int low, int high) {
@@ -210,7 +210,7 @@ void DrawMarker(uint8_t* buffer, int16_t x, int16_t y, int colour) {
 
 void RestoreMarker(const uint8_t* buffer, int16_t x, int16_t y) {
   RestoreBox(buffer, x, y);
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
 }
 
 ToolHint::ToolHint(const char* text) { SetStatusText(text); }

@@ -33,7 +33,7 @@ int ColumnOf(int k) { return 12 + 210 * (k - 1); }
 
 void WriteText(int x, int y, int colour, const std::string& text) {
   gd.drawColour = static_cast<uint8_t>(colour);
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   DrawText(static_cast<int16_t>(x), static_cast<int16_t>(y), text);
 }
 
@@ -64,16 +64,16 @@ constexpr const char* kMeasureHint =
 void RunMeasure() {
   const ToolHint hint(kMeasureHint);
   if (gd.shownPage == 0) CopyPage(0, 1, 15);
-  SwitchScreen(9);
+  SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   gd.planeMask = 15;
   gd.textBackground = kBandColour;
   gd.drawColour = 15;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
   LoadPalette(overviewPalette);
 
   gd.drawColour = kBandColour;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   for (int y = kDistanceRow; y <= gd.maxY - 2; ++y)
     DrawSpan(1, static_cast<int16_t>(y), static_cast<int16_t>(gd.maxX - 1));
 
@@ -141,7 +141,7 @@ void RunMeasure() {
         WriteText(x0 + 16, kDistanceRow, PointColour(pair.j), std::to_string(pair.j));
       }
       gd.drawColour = 15;
-      SetDrawMode(255, 255);
+      SetDrawMode(kKeepMode, kKeepColour);
       changed[1] = changed[2] = changed[3] = false;
     }
     restX = px;

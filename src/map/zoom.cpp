@@ -133,11 +133,11 @@ void RunZoom() {
   for (int k = 1; k <= zoom.catalogueCount; ++k)
     if (zoom.mapCatalogue[k].mapNumber == g.mapNumber) current = k;
 
-  SwitchScreen(9);
+  SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   gd.planeMask = 15;
   gd.drawColour = 15;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
 
   double lat = g.placeSlotLat[1];
   double lon = g.placeSlotLon[1];

@@ -115,7 +115,7 @@ void DrawPlace(bool markers, bool labels, double lat, double lon, const std::str
                int16_t labelX, int16_t labelY, uint8_t font, uint8_t colour) {
   int16_t x, y;
   MapToScreen(lat, lon, x, y);
-  gd.textBackground = 255;
+  gd.textBackground = kNoBackground;
   gd.fontIndex = font;
   gd.drawColour = colour;
   if (!MarkerFits(x, y)) return;
@@ -131,7 +131,7 @@ void RedrawAll() {
   if (KeyArrived()) return;
   redraw.mapAreaBottom = MapAreaBottom(g.legendMode);
   gd.planeMask = 15;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   if (g.gridOn) DrawGrid();
 
   gd.fontIndex = 2;
@@ -149,7 +149,7 @@ void RedrawAll() {
   } else {
     redraw.pageCopyPending = 0;
     CopyPage(0, 1, 15);
-    SwitchScreen(9);
+    SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   }
   g.mapDrawn = 1;
   g.pageState = 2;

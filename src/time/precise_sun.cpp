@@ -277,7 +277,9 @@ void PreciseSunriseSunsetText(DayNumber legendTime, DayNumber universalTime, dou
     text.assign("Dark all day");
     return;
   }
-  const double offset = legendTime - universalTime;
+  // The zone offset in whole seconds: legendTime - universalTime carries
+  // rounding that changes from pass to pass and would defeat the cache.
+  const double offset = std::nearbyint((legendTime - universalTime) * kSecondsPerDay) / kSecondsPerDay;
   const double dayStart = std::floor(legendTime) - offset;
   RiseSetCache& c = riseSetCache;
   if (!(c.valid && c.dayStart == dayStart && c.homeLat == homeLat && c.homeLon == homeLon &&

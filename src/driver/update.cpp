@@ -26,6 +26,7 @@ constexpr size_t kTextMax = 80;       // timeText and legendText are string[80]
 constexpr int kToneHertz = 440;
 constexpr int16_t kLegendLowerY = 335;  // the only line of modes 2 and 3, first of mode 4
 constexpr int16_t kLegendUpperY = 321;  // second line of mode 4
+constexpr int16_t kPageStateAfterRedraw = 2;  // set by RedrawAll until a pass completes
 
 // The pass builds its texts in place (assign/append) within the capacity
 // that ReserveDisplayTexts gives them at start-up, so it never allocates.
@@ -86,7 +87,7 @@ bool DrawPlaceTimes() {
   for (int i = 1; i <= places.placeCount; ++i) {
     const PlaceRecord& place = places.placeTable[i];
     if (place.timeCode <= -100) continue;
-    const ZoneRecord& zone = g.zoneTable[place.zoneIndex];
+    ZoneRecord& zone = g.zoneTable[place.zoneIndex];
     const DayNumber t = place.timeCode > -96
                             ? g.legendTime + place.timeCode / 96.0
                             : ZoneOffset(zone, g.universalTime) + g.universalTime;
@@ -196,6 +197,12 @@ void UpdateDisplay() {
   // 2. Clock time, universal time (kept in the calendar), legend time.
   const DayNumber clock = ClockDayNumber();
   g.displayClockTime = (clock + g.displayOffset) + g.rateAccumulator / 24;
+  // The PC zone's offset is looked up at the universal time that the offset
+  // of the previous pass gives. The first pass after a full redraw (start-up,
+  // a new PC zone, a typed time) has no such offset yet: it takes one more
+  // step, so it already shows what a second pass would.
+  if (g.pageState == kPageStateAfterRedraw)
+    g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
   g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
   g.universalTime = g.displayClockTime - g.pcZoneOffset;
   if (InShownTimes(g.universalTime) != g.universalTime) StopAtCalendarEdge(clock);

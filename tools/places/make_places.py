@@ -32,7 +32,7 @@ MAX_LINE = 80
 KEY_YEAR = 2025           # the year whose standard-time abbreviation may name a key
 # Keyword lines of dgconfig.dat before the zones, in this order: settings the shipped
 # configuration switches on.
-CONFIG_KEYWORDS = ["CITY", "MARK", "PRECISE"]
+CONFIG_KEYWORDS = ["CITY", "MARK", "PRECISE", "TWILIGHT", "MOON"]
 
 # Label placement of the program: lx = x + 7a + (w div 2) b, ly = y + (h div 2) c + 3d + e.
 PLACEMENTS = [(1, 0, -1, 0, 0), (-1, -2, -1, 0, 0), (0, -1, 0, 1, 1), (0, -1, 0, -1, -9)]

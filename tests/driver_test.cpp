@@ -407,6 +407,76 @@ TEST(Commands, SetTimeDialogueShowsTheCurrentTimeAndZone) {
   EXPECT_TRUE(Contains(run.log, "console:  enter year month(1-12) day(1-31) hours minutes seconds GMT"));
 }
 
+// --- Zones across a daylight switch ----------------------------------------
+
+namespace {
+
+// The TIME legends of a run, in the order drawn.
+std::vector<std::string> TimeLegends(const RunResult& run) {
+  std::vector<std::string> texts;
+  const std::string prefix = "text 236 335 12 \"";
+  for (const std::string& line : run.legend)
+    if (line.rfind(prefix, 0) == 0) texts.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+  return texts;
+}
+
+const char kEstRule[] = "ZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6";
+const char kEstTz[] = "TZONE EST America/New_York";
+const std::pair<std::string, std::string> kEstPlaces{"dayglobe.dat", "EST\n40.7 -74.0 New York\n"};
+const std::pair<std::string, std::string> kGmtPlaces{"dayglobe.dat", "GMT\n0 0 Origin\n"};
+
+}  // namespace
+
+TEST(Zones, TheFirstPassUsesThePcZonesOffset) {
+  // A headless picture is the first pass: it shows what later passes show,
+  // the skipped hour as the second pass does.
+  struct Case { const char* zone; const char* at; const char* legend; } cases[] = {
+      {kEstRule, "1989-04-02T03:00:00", "89/04/02 03:00:00 EDT"},
+      {kEstRule, "1989-04-02T02:30:00", "89/04/02 01:30:00 EST"},  // no such local time
+      {kEstRule, "1989-10-29T01:30:00", "89/10/29 01:30:00 EDT"},  // the repeated hour
+      {kEstRule, "1989-10-29T02:30:00", "89/10/29 02:30:00 EST"},
+      {kEstTz, "2024-03-10T03:00:00", "24/03/10 03:00:00 EDT"},
+      {kEstTz, "2024-11-03T02:30:00", "24/11/03 02:30:00 EST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.at);
+    const RunResult run = RunProgram({"--at", c.at, "NOCOPY", "TIME", c.zone, "PCZONEEST"}, {kEstPlaces});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(TimeLegends(run), std::vector<std::string>{c.legend});
+  }
+}
+
+TEST(Commands, SetTimeShowsTheTypedTimeAcrossADaylightSwitch) {
+  struct Case {
+    const char* zone;
+    bool pcIsEst;
+    std::pair<std::string, std::string> places;
+    const char* at;
+    const char* keys;
+    const char* legend;  // every pass after the typed line
+  } cases[] = {
+      // PC clock on universal time, legend in New York time.
+      {kEstTz, false, kEstPlaces, "2024-07-01T16:00:00", "T2024 1 15 12 0 0\n{pass}", "24/01/15 12:00:00 EST"},
+      {kEstTz, false, kEstPlaces, "2024-01-15T17:00:00", "T2024 7 1 12 0 0\n{pass}", "24/07/01 12:00:00 EDT"},
+      {kEstRule, false, kEstPlaces, "1989-07-01T16:00:00", "T1989 1 15 12 0 0\n{pass}", "89/01/15 12:00:00 EST"},
+      // PC clock on New York time, legend in universal time.
+      {kEstTz, true, kGmtPlaces, "2024-07-01T12:00:00", "T2024 1 15 12 0 0\n{pass}", "24/01/15 12:00:00 GMT"},
+      // The PC zone is the display zone.
+      {kEstTz, true, kEstPlaces, "2024-07-01T12:00:00", "T2024 1 15 12 0 0\n{pass}", "24/01/15 12:00:00 EST"},
+      {kEstRule, true, kEstPlaces, "1989-01-15T12:00:00", "T1989 7 1 12 0 0\n{pass}", "89/07/01 12:00:00 EDT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.at + " " + c.keys);
+    std::vector<std::string> args = {"--at", c.at, "NOCOPY", "TIME", c.zone, "--keys", c.keys};
+    if (c.pcIsEst) args.push_back("PCZONEEST");
+    const RunResult run = RunProgram(args, {c.places});
+    EXPECT_EQ(run.code, 0);
+    const std::vector<std::string> legends = TimeLegends(run);
+    ASSERT_GE(legends.size(), 3u);
+    for (size_t i = 1; i < legends.size(); i++) EXPECT_EQ(legends[i], c.legend) << i;
+  }
+}
+
 TEST(Commands, KeysTypedTogetherOneCommandAPass) {
   // Keys already in the buffer when the pass takes its key: the first one
   // runs, the ones behind it are dropped at the end of the pass, except that

@@ -87,6 +87,19 @@ TEST_F(PreciseSun, SubSolarPointMatchesTheFullChain) {
   }
 }
 
+// EQUI sharpens the polynomials only.
+TEST_F(PreciseSun, EquinoxCorrectionsDoNotApply) {
+  const DayNumber t = Instant("1989-03-20T15:28:00");
+  double lat, lon, lat2, lon2;
+  PreciseSunPosition(t, lat, lon);
+  sunState.equinoxCount = 0;
+  AddEquinoxCorrection(t);
+  PreciseSunPosition(t, lat2, lon2);
+  sunState.equinoxCount = 0;
+  EXPECT_EQ(lat2, lat);
+  EXPECT_EQ(lon2, lon);
+}
+
 TEST_F(PreciseSun, DeltaTFollowsTheTableAndHoldsItsEnds) {
   EXPECT_DOUBLE_EQ(DeltaTSeconds(Instant("1945-01-01")), 26.77);
   EXPECT_NEAR(DeltaTSeconds(Instant("2026-01-01")), 69.2, 0.01);

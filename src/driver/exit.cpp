@@ -92,6 +92,7 @@ void ExitProgram() {
   g.keepVideoMemory = 0;
   SwitchScreen(kScreenText);
   ConsoleClear();
+  FinishOutput();  // a write that cannot be completed is still reported
   driver.exitHandlerArmed = false;
   ExitProcess(0);
 }

@@ -83,6 +83,18 @@ void HelpDialogue() {
   g.mapDrawn = 0;
 }
 
+// How much further the PC clock runs ahead of the display zone's clock at
+// the display-zone time typed than now (days): 0 when the PC zone is the
+// display zone, an hour when a daylight switch of only one of them lies
+// between. Added to the shift, it makes the next legend show the time typed.
+double ZoneGapChange(DayNumber typedTime) {
+  DayNumber then = typedTime - ZoneOffset(g.displayZone, g.universalTime);
+  then = typedTime - ZoneOffset(g.displayZone, then);  // the universal time of the time typed
+  const double gapNow = ZoneOffset(g.pcZone, g.universalTime) - ZoneOffset(g.displayZone, g.universalTime);
+  const double gapThen = ZoneOffset(g.pcZone, then) - ZoneOffset(g.displayZone, then);
+  return gapThen - gapNow;
+}
+
 }  // namespace
 
 void SetTimeDialogue() {
@@ -127,7 +139,9 @@ void SetTimeDialogue() {
   } while (!EntryAccepted(0));
 
   typed.year = static_cast<uint16_t>(ExpandTypedYear(typed.year));
-  g.displayOffset = g.displayOffset + (DateToDayNumber(typed) - g.legendTime) + g.rateAccumulator / 24;
+  const DayNumber typedTime = DateToDayNumber(typed);
+  g.displayOffset = g.displayOffset + (typedTime - g.legendTime) + ZoneGapChange(typedTime) +
+                    g.rateAccumulator / 24;
   g.rateAccumulator = 0;
   g.mapDrawn = 0;
 }

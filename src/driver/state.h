@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/tz.h"
 
 // Days since 31 December 1944 00:00; 1.0 is 1 January 1945 00:00:00.
 // Carries no zone: clock time, universal time and zone time alike.
@@ -28,9 +29,13 @@ struct ZoneRecord {
   DayNumber daylightStart;   // first instant of the daylight period (UT)
   DayNumber daylightEnd;     // last instant of the daylight period (UT)
   std::string tzLocation;    // tz database location when the zone follows tz rules, else empty
+  TzHandle tzHandle = 0;     // tzLocation's rules once looked up; 0 before, -1 when unreadable
+  TzPeriod tzPeriod = {};    // the period of tzLocation found last (empty before the first)
 };
 
-constexpr int kMaxZones = 80;   // zoneTable holds entries 0..kMaxZones
+// zoneTable holds entries 0..kMaxZones: room for every tz location of the
+// shipped places (some 330) and the user's own.
+constexpr int kMaxZones = 512;
 constexpr int kTrigEntries = 129;
 
 // Cuts s to at most n characters (string[n] assignment).
@@ -57,6 +62,8 @@ struct ProgramState {
   uint8_t fastMode;           // fixed-point terminator
   double sunAngleSin;         // sun altitude for sunrise and sunset
   uint8_t preciseSun;         // 1 PRECISE: the sun from the IAU routines; 0 PLAINSUN: the polynomials
+  uint8_t twilightOn;         // TWILIGHT: civil, nautical and astronomical bands on NORM and REV maps
+  uint8_t moonOn;             // MOON: the moon marker with its phase
 
   // Angle factors and fixed-point trigonometry (built by BuildTrigTables)
   double degToRad, radToDeg;
@@ -95,6 +102,8 @@ struct ProgramState {
   std::string sunriseText;
   double sunAzimuth, sunElevation;      // degrees
   int16_t sunX, sunY;
+  double moonLat, moonLon;              // degrees, the sub-lunar point (with MOON)
+  int16_t moonX, moonY;                 // screen position of the moon marker
   std::string legendText;               // at most 80 characters
 };
 

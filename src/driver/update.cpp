@@ -7,11 +7,13 @@
 
 #include "config/zones.h"
 #include "driver/exit.h"
+#include "driver/moonmarker.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"
 #include "map/projection.h"
 #include "map/terminator.h"
+#include "map/twilight.h"
 #include "places/places.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
@@ -26,6 +28,7 @@ constexpr size_t kTextMax = 80;       // timeText and legendText are string[80]
 constexpr int kToneHertz = 440;
 constexpr int16_t kLegendLowerY = 335;  // the only line of modes 2 and 3, first of mode 4
 constexpr int16_t kLegendUpperY = 321;  // second line of mode 4
+constexpr int16_t kPageStateAfterRedraw = 2;  // set by RedrawAll until a pass completes
 
 // The pass builds its texts in place (assign/append) within the capacity
 // that ReserveDisplayTexts gives them at start-up, so it never allocates.
@@ -86,7 +89,7 @@ bool DrawPlaceTimes() {
   for (int i = 1; i <= places.placeCount; ++i) {
     const PlaceRecord& place = places.placeTable[i];
     if (place.timeCode <= -100) continue;
-    const ZoneRecord& zone = g.zoneTable[place.zoneIndex];
+    ZoneRecord& zone = g.zoneTable[place.zoneIndex];
     const DayNumber t = place.timeCode > -96
                             ? g.legendTime + place.timeCode / 96.0
                             : ZoneOffset(zone, g.universalTime) + g.universalTime;
@@ -196,6 +199,12 @@ void UpdateDisplay() {
   // 2. Clock time, universal time (kept in the calendar), legend time.
   const DayNumber clock = ClockDayNumber();
   g.displayClockTime = (clock + g.displayOffset) + g.rateAccumulator / 24;
+  // The PC zone's offset is looked up at the universal time that the offset
+  // of the previous pass gives. The first pass after a full redraw (start-up,
+  // a new PC zone, a typed time) has no such offset yet: it takes one more
+  // step, so it already shows what a second pass would.
+  if (g.pageState == kPageStateAfterRedraw)
+    g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
   g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
   g.universalTime = g.displayClockTime - g.pcZoneOffset;
   if (InShownTimes(g.universalTime) != g.universalTime) StopAtCalendarEdge(clock);
@@ -211,10 +220,13 @@ void UpdateDisplay() {
   else
     SunPosition(g.universalTime, g.sunLat, g.sunLon);
   if (terminatorStyle) {
+    // A map with colours of its own keeps its day/night plane from pass to
+    // pass, where bands would build up: it shows the plain terminator.
+    const bool twilight = g.twilightOn && !gd.fullColourMap;
     if (proj.isPolar)
-      DrawDaylightPolar(g.sunLat, g.sunLon);
+      twilight ? DrawTwilightPolar(g.sunLat, g.sunLon) : DrawDaylightPolar(g.sunLat, g.sunLon);
     else
-      DrawDaylightRectangular(g.sunLat, g.sunLon);
+      twilight ? DrawTwilightRectangular(g.sunLat, g.sunLon) : DrawDaylightRectangular(g.sunLat, g.sunLon);
   }
 
   // 5. Frame.
@@ -229,11 +241,16 @@ void UpdateDisplay() {
   ComputeAzimuthElevation();
   PlaceSunMarker();
 
-  // 9, 10. Sun marker in XOR.
+  // 9, 10. Sun marker, and the moon's beside it, in XOR.
   gd.drawColour = 15;
   gd.textBackground = kNoBackground;
   SetCombineMode(kChooseXor);
-  if (terminatorStyle) DrawSunMarker();
+  if (terminatorStyle) {
+    const bool moon = g.moonOn != 0;
+    if (moon) PrepareMoonMarker();
+    DrawSunMarker();
+    if (moon) DrawMoonMarker();
+  }
 
   // 11, 12.
   if (KeyArrived()) return;

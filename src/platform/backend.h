@@ -99,6 +99,7 @@ struct PlatformState {
 
   // Transcript and user break
   FILE* log = nullptr;
+  bool standardOutputFailed = false;  // a write to standard output failed: nothing more goes there
   volatile std::sig_atomic_t userBreak = 0;
 
   std::string statusText;           // the status line (SetStatusText)
@@ -227,6 +228,15 @@ std::string FrameFileName(const std::string& pattern, int frame);
 
 // Ends the console line being written: standard output (headless) and log.
 void FlushConsoleLine();
+// --data names an existing folder (or is empty); else false with a message.
+bool CheckDataFolder(const std::string& folder, std::string& error);
+// A file could be written at path (empty: nothing to write); else false with
+// the reason.
+bool CheckWritablePath(const std::string& path, std::string& reason);
 // Opens the --log file (empty path: no log). False when it cannot be written.
 bool OpenLog(const std::string& path);
+// Closes the log; a failed write or close ends with OutputFailed.
 void CloseLog();
+// A write to an output file failed: says so on standard error, naming the
+// file (with the system's reason), and ends with run-time error 101.
+[[noreturn]] void OutputFailed(std::string_view file, int error);

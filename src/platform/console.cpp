@@ -3,6 +3,7 @@
 // line input with echo and Backspace. Each finished line also goes to
 // standard output (headless) and to the log.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/backend.h"
@@ -131,12 +132,18 @@ std::string ConsoleReadLine(size_t maxChars) {
 }
 
 void FlushConsoleLine() {
-  if (plat.active == Frontend::Headless) {
-    std::fwrite(plat.consoleLine.data(), 1, plat.consoleLine.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-  LogConsoleLine(plat.consoleLine);
+  const std::string line = std::move(plat.consoleLine);
   plat.consoleLine.clear();
   plat.consoleLineOpen = false;
+  if (plat.active == Frontend::Headless && !plat.standardOutputFailed) {
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
+        std::fflush(stdout) != 0) {
+      plat.standardOutputFailed = true;
+      std::clearerr(stdout);
+      LogConsoleLine(line);
+      OutputFailed("standard output", errno ? errno : EIO);
+    }
+  }
+  LogConsoleLine(line);
 }

@@ -64,6 +64,10 @@ struct RunErrorException {
 // Used by the orderly end once the screen is back in text mode.
 [[noreturn]] void ExitProcess(int code);
 
+// Writes "dayglobe: MESSAGE" as one line on standard error: something the
+// user should know that does not stop the program.
+void ReportWarning(std::string_view message);
+
 // Coprocessor indication: 0 none, 1 8087, 2 80287, 3 80387.
 int CoprocessorType();
 
@@ -71,7 +75,13 @@ int CoprocessorType();
 // Returns false with a message when it cannot (for instance no display).
 bool PlatformStart(std::string& error);
 
-// Closes the frontend, flushes and closes the log.
+// Completes standard output and closes the log (the orderly end). A write
+// or close that fails ends with run-time error 101, its message naming the
+// file on standard error.
+void FinishOutput();
+
+// Closes the frontend, flushes and closes the log (a failure here, after
+// the end was decided, is said on standard error only).
 void PlatformStop();
 
 // The text screen holds a fatal error's report: the window and terminal copy
@@ -278,7 +288,9 @@ int TimeLapseFramesLeft();
 bool FinishTimeLapse();
 
 // Writes a 640x350 picture of palette indices (0..15) with its 16 RGB colours
-// (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written.
+// (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written,
+// after saying so on standard error (naming the file) and removing what was
+// written of it.
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16);
 

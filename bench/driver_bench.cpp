@@ -15,7 +15,7 @@ namespace {
 
 // Starts a headless program on map mapKeyword and draws its static picture.
 // The key script is never read, so no pass ends the run.
-void StartHeadless(const char* mapKeyword) {
+void StartHeadless(const char* mapKeyword, const char* sunKeyword) {
   std::string error;
   platformOptions = PlatformOptions{};
   platformOptions.frontend = Frontend::Headless;
@@ -26,22 +26,33 @@ void StartHeadless(const char* mapKeyword) {
   platformOptions.fps = 0;
   platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   if (!PlatformStart(error)) return;
-  StartUp({"NOCOPY", mapKeyword});
+  StartUp({"NOCOPY", mapKeyword, sunKeyword});
   g.keyTailMark = KeyTail();
   RedrawAll();
 }
 
-void DisplayPass(benchmark::State& state, const char* mapKeyword) {
-  StartHeadless(mapKeyword);
+// Passes with the clock standing still, or moving on by secondsPerPass as the
+// clock of a running program does.
+void DisplayPass(benchmark::State& state, const char* mapKeyword, const char* sunKeyword,
+                 double secondsPerPass = 0) {
+  StartHeadless(mapKeyword, sunKeyword);
   for (auto _ : state) {
     g.keyTailMark = KeyTail();
+    g.displayOffset += secondsPerPass / 86400;
     UpdateDisplay();
   }
   PlatformStop();
 }
 
-void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, "MAP1"); }
-void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, "MAP2"); }
+// The plain sun and the accurate one (goal: at most 10 us more a pass).
+void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, "MAP1", "PLAINSUN"); }
+void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, "MAP2", "PLAINSUN"); }
+void BM_DisplayPassWorldPrecise(benchmark::State& state) { DisplayPass(state, "MAP1", "PRECISE"); }
+void BM_DisplayPassPolarPrecise(benchmark::State& state) { DisplayPass(state, "MAP2", "PRECISE"); }
+void BM_DisplayPassWorldRunning(benchmark::State& state) { DisplayPass(state, "MAP1", "PLAINSUN", 1); }
+void BM_DisplayPassWorldPreciseRunning(benchmark::State& state) {
+  DisplayPass(state, "MAP1", "PRECISE", 1);
+}
 
 void BM_StartUpToFirstPicture(benchmark::State& state) {
   std::vector<std::string> args = {"dayglobe", "--headless", "--at", "1989-02-18T12:00:00",
@@ -55,4 +66,8 @@ void BM_StartUpToFirstPicture(benchmark::State& state) {
 
 BENCHMARK(BM_DisplayPassWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldPrecise)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassPolarPrecise)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldRunning)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldPreciseRunning)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstPicture)->Unit(benchmark::kMillisecond);

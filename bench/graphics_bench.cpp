@@ -5,6 +5,7 @@
 
 #include "driver/state.h"
 #include "graphics/graphics.h"
+#include "platform/platform.h"
 
 static void SetUpDevice() {
   ClearProgramState();
@@ -74,6 +75,19 @@ static void BM_RenderShownPicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderShownPicture);
+
+// The window's conversion of the whole page to its texture pixels.
+static void BM_RenderShownRowsArgb(benchmark::State& state) {
+  SetUpDevice();
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < kPlaneBytes; ++i) gd.planes[0][k][i] = static_cast<uint8_t>(i * (k + 3));
+  static uint32_t pixels[640 * 350];
+  for (auto _ : state) {
+    PictureRows(0, 349, pixels);
+    benchmark::DoNotOptimize(pixels);
+  }
+}
+BENCHMARK(BM_RenderShownRowsArgb);
 
 static void BM_DrawTextLegend(benchmark::State& state) {
   SetUpDevice();

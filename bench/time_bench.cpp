@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "config/zones.h"
+#include "time/precise_sun.h"
 #include "time/sun.h"
 #include "time/trig.h"
 
@@ -27,6 +28,50 @@ void BM_SunPosition(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SunPosition);
+
+// The accurate sun as a pass computes it: interpolated, with a new full
+// evaluation once a TT day (a step of 1.4 minutes crosses one every 1000 calls).
+void BM_PreciseSunPosition(benchmark::State& state) {
+  SetUpState();
+  ResetPreciseSun();
+  DayNumber t = 16120.5;
+  for (auto _ : state) {
+    double lat, lon;
+    PreciseSunPosition(t, lat, lon);
+    benchmark::DoNotOptimize(lat);
+    benchmark::DoNotOptimize(lon);
+    t += 0.001;
+  }
+}
+BENCHMARK(BM_PreciseSunPosition);
+
+// The chain evaluated in full at one instant (what a full evaluation costs).
+void BM_ApparentSunFull(benchmark::State& state) {
+  SetUpState();
+  DayNumber t = 16120.5;
+  for (auto _ : state) {
+    double ra, dec, gst;
+    ApparentSunFull(t, ra, dec, gst);
+    benchmark::DoNotOptimize(ra);
+    t += 0.001;
+  }
+}
+BENCHMARK(BM_ApparentSunFull)->Unit(benchmark::kMicrosecond);
+
+// Sunrise and sunset searched anew for a new day (what the first pass of a day costs).
+void BM_PreciseRiseSetNewDay(benchmark::State& state) {
+  SetUpState();
+  ResetPreciseSun();
+  DayNumber day = 16120;
+  std::string text;
+  text.reserve(24);
+  for (auto _ : state) {
+    PreciseSunriseSunsetText(day + 0.5, day + 0.5, 0.68, -1.34, text);
+    benchmark::DoNotOptimize(text.data());
+    day += 1;
+  }
+}
+BENCHMARK(BM_PreciseRiseSetNewDay)->Unit(benchmark::kMicrosecond);
 
 void BM_TableSin(benchmark::State& state) {
   SetUpState();

@@ -20,13 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ParseKeyScript(script, plat.script, error)) {
     for (size_t i = 0; i < opCount && i < 200; i++) {
       int x, y, b;
-      switch (ops[i] % 6) {
+      switch (ops[i] % 8) {
         case 0: KeyAvailable(); break;
         case 1: ReadKey(); break;
-        case 2: ConsoleReadLine(ops[i] / 6u); break;
+        case 2: ConsoleReadLine(ops[i] / 8u); break;
         case 3: DisplayPassCompleted(); break;
         case 4: MouseState(x, y, b); break;
-        case 5: ConsoleWrite(std::string(ops[i] / 6u, 'w')); break;
+        case 5: ConsoleWrite(std::string(ops[i] / 8u, 'w')); break;
+        case 6: LookForPointerInput(); break;
+        case 7: DiscardWaitingKeys(); break;
       }
       if (KeyTail() < kKeyBufferStart || KeyTail() >= kKeyBufferStart + 2 * kKeySlots) __builtin_trap();
     }

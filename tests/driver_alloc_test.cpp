@@ -30,7 +30,7 @@ namespace {
 
 // A headless program on mapKeyword with the shipped places and configuration;
 // the key script is never read, so no pass ends the run.
-void StartHeadless(const char* mapKeyword) {
+void StartHeadless(const char* mapKeyword, const char* sunKeyword) {
   std::string error;
   platformOptions = PlatformOptions{};
   platformOptions.frontend = Frontend::Headless;
@@ -40,7 +40,7 @@ void StartHeadless(const char* mapKeyword) {
   platformOptions.haveKeys = true;
   platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   ASSERT_TRUE(PlatformStart(error)) << error;
-  StartUp({"NOCOPY", mapKeyword});
+  StartUp({"NOCOPY", mapKeyword, sunKeyword});
   g.keyTailMark = KeyTail();
   RedrawAll();
 }
@@ -64,12 +64,14 @@ long PassAllocations() {
   return total;
 }
 
-TEST(DisplayPassMemory, NoPassAllocatesOnTheWorldOrPolarMap) {
-  for (const char* map : {"MAP1", "MAP2"}) {
-    StartHeadless(map);
-    ASSERT_GT(places.placeCount, 0);
-    EXPECT_EQ(PassAllocations(), 0) << map;
-    PlatformStop();
+TEST(DisplayPassMemory, NoPassAllocatesOnTheWorldOrPolarMapWithEitherSun) {
+  for (const char* sun : {"PRECISE", "PLAINSUN"}) {
+    for (const char* map : {"MAP1", "MAP2"}) {
+      StartHeadless(map, sun);
+      ASSERT_GT(places.placeCount, 0);
+      EXPECT_EQ(PassAllocations(), 0) << map << " " << sun;
+      PlatformStop();
+    }
   }
 }
 

@@ -25,16 +25,23 @@ namespace {
 
 // A data folder with the world and polar maps and the fonts only, so that no
 // place file or configuration file takes part unless a test adds one.
+// The folder is removed when the test program ends.
 const fs::path& TestRoot() {
-  static const fs::path root = [] {
-    fs::path r = fs::temp_directory_path() / ("dg_driver_test_" + std::to_string(getpid()));
-    fs::remove_all(r);
-    fs::create_directories(r / "data");
-    for (const char* name : {"Map1.EGA", "Map2.EGA", "14x9.fon", "8x9.fon", "8x8.fon", "4x6.fon"})
-      fs::copy_file(fs::path(DG_SOURCE_DATA_DIR) / name, r / "data" / name);
-    return r;
-  }();
-  return root;
+  struct Root {
+    fs::path path = fs::temp_directory_path() / ("dg_driver_test_" + std::to_string(getpid()));
+    Root() {
+      fs::remove_all(path);
+      fs::create_directories(path / "data");
+      for (const char* name : {"Map1.EGA", "Map2.EGA", "14x9.fon", "8x9.fon", "8x8.fon", "4x6.fon"})
+        fs::copy_file(fs::path(DG_SOURCE_DATA_DIR) / name, path / "data" / name);
+    }
+    ~Root() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const Root root;
+  return root.path;
 }
 
 struct RunResult {
@@ -166,6 +173,12 @@ TEST(Legend, ModesAndInstants) {
       {"1989-02-18T12:00:00", {"NOCOPY", "SUN"},
        {"text 92 335 12 \" nowhere Sun rise/set=06:10/18:17  89/02/18 12:00:00 GMT \""}},
       {"1989-02-18T12:00:00", {"NOCOPY", "NONE"}, {}},
+      // The accurate sun; python3-ephem: sub-solar 23.4376 N 52.0378 W, azimuth 298.80,
+      // altitude 34.36, rise 05:58:08, set 18:05:29.7 at -50'.
+      {"2026-06-21T15:30:00", {"NOCOPY", "PRECISE"},
+       {"text 100 335 12 \" Sun Lat/Long=  23.44N  52.04W   26/06/21 15:30:00 GMT \"",
+        "text 80 321 12 \" nowhere Sun rise/set=05:58/18:05  Sun Az/El= 298.80  34.36 \""}},
+      {"1989-02-18T12:00:00", {"NOCOPY", "PRECISE", "PLAINSUN"}, {kSun19890218, kHome19890218}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at + (" " + c.args.back()));
@@ -190,6 +203,14 @@ TEST(StartUp, WithoutParametersShowsTheHelpScreenFirst) {
   ASSERT_FALSE(run.log.empty());
   EXPECT_EQ(run.log.front(), "console: DAYGLOBE 3.1, 89/02/18");
   EXPECT_EQ(run.legend, (std::vector<std::string>{kSun19890218, kHome19890218}));
+}
+
+TEST(StartUp, TheHelpScreensWaitTakesOneKeyAndLeavesTheRestOfTheScript) {
+  // Enter answers the help screen; F24 and Enter then set the rate.
+  const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "--keys", "{enter}F24\n"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(Contains(run.log, "console: enter scale in hours per iteration 24"));
+  EXPECT_EQ(LastLegendTime(run).substr(0, 8), "89/02/19");
 }
 
 TEST(StartUp, RunsAgainInTheSameProcessFromAClearedState) {
@@ -386,6 +407,76 @@ TEST(Commands, SetTimeDialogueShowsTheCurrentTimeAndZone) {
   EXPECT_TRUE(Contains(run.log, "console:  enter year month(1-12) day(1-31) hours minutes seconds GMT"));
 }
 
+// --- Zones across a daylight switch ----------------------------------------
+
+namespace {
+
+// The TIME legends of a run, in the order drawn.
+std::vector<std::string> TimeLegends(const RunResult& run) {
+  std::vector<std::string> texts;
+  const std::string prefix = "text 236 335 12 \"";
+  for (const std::string& line : run.legend)
+    if (line.rfind(prefix, 0) == 0) texts.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+  return texts;
+}
+
+const char kEstRule[] = "ZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6";
+const char kEstTz[] = "TZONE EST America/New_York";
+const std::pair<std::string, std::string> kEstPlaces{"dayglobe.dat", "EST\n40.7 -74.0 New York\n"};
+const std::pair<std::string, std::string> kGmtPlaces{"dayglobe.dat", "GMT\n0 0 Origin\n"};
+
+}  // namespace
+
+TEST(Zones, TheFirstPassUsesThePcZonesOffset) {
+  // A headless picture is the first pass: it shows what later passes show,
+  // the skipped hour as the second pass does.
+  struct Case { const char* zone; const char* at; const char* legend; } cases[] = {
+      {kEstRule, "1989-04-02T03:00:00", "89/04/02 03:00:00 EDT"},
+      {kEstRule, "1989-04-02T02:30:00", "89/04/02 01:30:00 EST"},  // no such local time
+      {kEstRule, "1989-10-29T01:30:00", "89/10/29 01:30:00 EDT"},  // the repeated hour
+      {kEstRule, "1989-10-29T02:30:00", "89/10/29 02:30:00 EST"},
+      {kEstTz, "2024-03-10T03:00:00", "24/03/10 03:00:00 EDT"},
+      {kEstTz, "2024-11-03T02:30:00", "24/11/03 02:30:00 EST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.at);
+    const RunResult run = RunProgram({"--at", c.at, "NOCOPY", "TIME", c.zone, "PCZONEEST"}, {kEstPlaces});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(TimeLegends(run), std::vector<std::string>{c.legend});
+  }
+}
+
+TEST(Commands, SetTimeShowsTheTypedTimeAcrossADaylightSwitch) {
+  struct Case {
+    const char* zone;
+    bool pcIsEst;
+    std::pair<std::string, std::string> places;
+    const char* at;
+    const char* keys;
+    const char* legend;  // every pass after the typed line
+  } cases[] = {
+      // PC clock on universal time, legend in New York time.
+      {kEstTz, false, kEstPlaces, "2024-07-01T16:00:00", "T2024 1 15 12 0 0\n{pass}", "24/01/15 12:00:00 EST"},
+      {kEstTz, false, kEstPlaces, "2024-01-15T17:00:00", "T2024 7 1 12 0 0\n{pass}", "24/07/01 12:00:00 EDT"},
+      {kEstRule, false, kEstPlaces, "1989-07-01T16:00:00", "T1989 1 15 12 0 0\n{pass}", "89/01/15 12:00:00 EST"},
+      // PC clock on New York time, legend in universal time.
+      {kEstTz, true, kGmtPlaces, "2024-07-01T12:00:00", "T2024 1 15 12 0 0\n{pass}", "24/01/15 12:00:00 GMT"},
+      // The PC zone is the display zone.
+      {kEstTz, true, kEstPlaces, "2024-07-01T12:00:00", "T2024 1 15 12 0 0\n{pass}", "24/01/15 12:00:00 EST"},
+      {kEstRule, true, kEstPlaces, "1989-01-15T12:00:00", "T1989 7 1 12 0 0\n{pass}", "89/07/01 12:00:00 EDT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.at + " " + c.keys);
+    std::vector<std::string> args = {"--at", c.at, "NOCOPY", "TIME", c.zone, "--keys", c.keys};
+    if (c.pcIsEst) args.push_back("PCZONEEST");
+    const RunResult run = RunProgram(args, {c.places});
+    EXPECT_EQ(run.code, 0);
+    const std::vector<std::string> legends = TimeLegends(run);
+    ASSERT_GE(legends.size(), 3u);
+    for (size_t i = 1; i < legends.size(); i++) EXPECT_EQ(legends[i], c.legend) << i;
+  }
+}
+
 TEST(Commands, KeysTypedTogetherOneCommandAPass) {
   // Keys already in the buffer when the pass takes its key: the first one
   // runs, the ones behind it are dropped at the end of the pass, except that
@@ -461,7 +552,9 @@ TEST(Commands, HelpKeysShowTheHelpScreenAndTheAnswerKeyCounts) {
 }
 
 TEST(Commands, ZoomAndMeasureToolsReturnToTheMap) {
-  for (const char* keys : {"Z{esc}", "z{ctrl}{ctrl}{esc}", "D{esc}", "d{ctrl}{ctrl}{right}{ctrl}{ctrl}{esc}"}) {
+  // A {pass} inside a tool completes at its next pointer read.
+  for (const char* keys : {"Z{esc}", "z{ctrl}{ctrl}{esc}", "D{esc}", "d{ctrl}{ctrl}{right}{ctrl}{ctrl}{esc}",
+                           "Z{pass}{esc}", "D{pass}{esc}", "Z{pass}", "D"}) {
     SCOPED_TRACE(keys);
     const RunResult run = RunProgram({"--at", "1989-02-18T12:00:00", "NOCOPY", "--keys", keys});
     EXPECT_EQ(run.code, 0);

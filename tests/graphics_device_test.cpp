@@ -274,3 +274,37 @@ TEST_F(GraphicsDevice_, PictureOfTheTextScreenUsesTheBuiltInFontAndAttributes) {
   EXPECT_EQ(indices[8], 4);                    // next cell: a blank in the background colour
   EXPECT_EQ(indices[349 * 640 + 639], 4);      // last cell
 }
+
+// The look-up renderers against the pixel-by-pixel colour of a page of noise:
+// indices for the whole picture, and the frontends' opaque pixels for a range
+// of rows (graphics and text screen).
+TEST_F(GraphicsDevice_, PictureRenderersAgreeWithEachPixel) {
+  uint32_t seed = 12345;
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < kPlaneBytes; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      gd.planes[1][k][i] = static_cast<uint8_t>(seed >> 16);
+    }
+  SelectPages(1, 0);
+  LoadPalette(kStandardPalette);
+  static uint8_t indices[640 * 350];
+  uint32_t rgb[16];
+  RenderShownPicture(indices, rgb);
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(indices[y * 640 + x], PixelColour(1, x, y)) << x << "," << y;
+
+  static uint32_t pixels[640 * 17];
+  for (const bool text : {false, true}) {
+    if (text) {
+      SetTextMode();
+      ConsoleSetAttribute(0x4C);
+      ConsoleWrite("Dayglobe \xDB\xB1");
+      RenderShownPicture(indices, rgb);
+    }
+    PictureRows(13, 29, pixels);
+    for (int y = 13; y <= 29; ++y)
+      for (int x = 0; x < 640; ++x)
+        ASSERT_EQ(pixels[(y - 13) * 640 + x], 0xFF000000u | rgb[indices[y * 640 + x]])
+            << x << "," << y << (text ? " text" : "");
+  }
+}

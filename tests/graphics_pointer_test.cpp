@@ -10,6 +10,9 @@ class GraphicsPointer : public ::testing::Test {
   void SetUp() override { StartWithMouse(false); }
   static void StartWithMouse(bool mouse) {
     ResetPlatformState();
+    // A script of passes, one used up at every pointer read: no script item
+    // and no end key comes in, so only the keys pushed here count.
+    plat.script.assign(1000, ScriptItem{ScriptKind::Pass, 0, 0, 0, 0, 0});
     plat.mouseInstalled = mouse;
     pointer = PointerState{1, 0, false, {}, 0, 0};
     SetUpGraphicsTest();  // InitGraphicsUnit probes the mouse

@@ -134,21 +134,25 @@ TEST(KeyDelivery, OneKeyPerLookIntoAnEmptyBufferAndNotIntoADrain) {
   EXPECT_NE(KeyTail(), tail);
   EXPECT_TRUE(KeyAvailable());  // a waiting key takes no second one
   EXPECT_EQ(ReadKey(), 'x');
-  EXPECT_FALSE(KeyAvailable());  // the drain after a read gets nothing ...
-  ASSERT_TRUE(KeyAvailable());   // ... the next look does
+  EXPECT_FALSE(KeyWaiting());    // a drain takes nothing from the script ...
+  ASSERT_TRUE(KeyAvailable());   // ... the key fetch does
   EXPECT_EQ(ReadKey(), 'y');
   EXPECT_EQ(ReadKey(), 0);       // blocking read: the extended key comes as 0 ...
-  EXPECT_TRUE(KeyAvailable());
+  EXPECT_TRUE(KeyWaiting());
   EXPECT_EQ(ReadKey(), 59);      // ... then its code
-  EXPECT_FALSE(KeyAvailable());
   EXPECT_FALSE(KeyAvailable());  // used up
 }
 
-TEST(KeyDelivery, ACompletedPassEndsTheDrain) {
-  StartHeadless("ab");
-  EXPECT_EQ(ReadKey(), 'a');
-  DisplayPassCompleted();
-  EXPECT_TRUE(KeyAvailable());  // the first look of the new pass is no drain
+TEST(KeyDelivery, DiscardsAroundAWaitTakeOnlyTheKeyThatAnswersIt) {
+  // The start-up help: discard, wait, discard; the rest of the script is
+  // left for the main loop.
+  StartHeadless("{enter}F1\n");
+  DiscardWaitingKeys();
+  WaitForKey();
+  DiscardWaitingKeys();
+  ASSERT_TRUE(KeyAvailable());
+  EXPECT_EQ(ReadKey(), 'F');
+  EXPECT_EQ(ConsoleReadLine(80), "1");
 }
 
 TEST(KeyDelivery, TailWrapsAroundTheSixteenSlotBuffer) {
@@ -166,17 +170,28 @@ TEST(KeyDelivery, TailWrapsAroundTheSixteenSlotBuffer) {
   for (size_t i = 1; i < tails.size(); i++) EXPECT_NE(tails[i], tails[i - 1]);
 }
 
-TEST(KeyDelivery, UsedUpScriptNeverBlocks) {
+TEST(KeyDelivery, UsedUpScriptTypesEachLooksEndKey) {
   StartHeadless("a");
-  EXPECT_FALSE(InputUsedUp());
   EXPECT_EQ(ReadKey(), 'a');
-  EXPECT_TRUE(InputUsedUp());
-  EXPECT_FALSE(KeyAvailable());
-  EXPECT_EQ(ReadKey(), 27);  // nothing left: Escape
-  WaitForKey();              // returns, with Escape waiting
-  EXPECT_TRUE(KeyAvailable());
+  EXPECT_FALSE(KeyAvailable());  // the key fetch: nothing, passes go on
+  EXPECT_EQ(ReadKey(), 27);      // a wait: Escape
+  WaitForKey();
+  EXPECT_TRUE(KeyWaiting());
   EXPECT_EQ(ReadKey(), 27);
-  EXPECT_EQ(ConsoleReadLine(80), "");
+  EXPECT_EQ(ConsoleReadLine(80), "");  // a line read: Enter
+  EXPECT_FALSE(KeyWaiting());
+  LookForPointerInput();               // a pointer read: Escape, the tool ends
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKey(), 27);
+}
+
+TEST(KeyDelivery, PassInAPointerReadCompletesAtTheNextRead) {
+  StartHeadless("{pass}{esc}");
+  LookForPointerInput();
+  EXPECT_FALSE(KeyWaiting());
+  LookForPointerInput();
+  ASSERT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKey(), 27);
 }
 
 TEST(KeyDelivery, PassWaitsForOneMoreCompletedPass) {
@@ -233,20 +248,23 @@ TEST(HeadlessMouse, AnswersFromTheScriptWithinItsRange) {
   ASSERT_TRUE(MouseDriverInstalled());
   EXPECT_GT(MouseReset(), 0);
   int x, y, b;
+  LookForPointerInput();
   MouseState(x, y, b);
   EXPECT_EQ(x, 639);
   EXPECT_EQ(y, 0);
   EXPECT_EQ(b, 1);
   MouseSetRangeX(0, 80);
+  LookForPointerInput();
   MouseState(x, y, b);
   EXPECT_EQ(x, 80);
   EXPECT_EQ(y, 50);
   EXPECT_EQ(b, 0);
   MouseSetPosition(-3, 500);
-  MouseState(x, y, b);  // delivers x into the key buffer
+  LookForPointerInput();  // delivers x into the key buffer
+  MouseState(x, y, b);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 349);
-  EXPECT_TRUE(KeyAvailable());
+  EXPECT_TRUE(KeyWaiting());
 }
 
 TEST(UserBreak, InterruptEndsWithCode255AtTheNextInputCheck) {

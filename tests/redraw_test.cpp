@@ -95,8 +95,8 @@ TEST_F(Redraw, LabelsStayAboveTheLegendAndInsideTheScreen) {
       {320, 317, 1, -1},   // 313 + 8 reaches 321
       {320, 0, 0, -1},     // top edge
       {320, 8, 4, -1},     // above at y -4
-      {638, 100, 0, 96},   // right leaves the screen; left fits
-      {639, 100, 0, -1},   // x = maxX
+      {634, 100, 0, 96},   // right leaves the screen; left fits
+      {635, 100, 0, -1},   // the marker would touch the screen's edge
       {0, 100, 0, -1},
   };
   for (const Case& c : cases) {
@@ -105,8 +105,8 @@ TEST_F(Redraw, LabelsStayAboveTheLegendAndInsideTheScreen) {
     if (drawn) {
       EXPECT_EQ(places.placeTable[1].labelY, c.labelY) << c.x << " " << c.y;
     }
-    if (c.x == 638) {
-      EXPECT_EQ(places.placeTable[1].nameX, 591);  // left of the marker
+    if (c.x == 634) {
+      EXPECT_EQ(places.placeTable[1].nameX, 587);  // left of the marker
     }
   }
   redraw.mapAreaBottom = MapAreaBottom(0);     // legend NONE
@@ -155,6 +155,25 @@ TEST_F(Redraw, DrawPlaceDrawsNothingCloseToTheEdges) {
   EXPECT_EQ(CountColour(0, 300, 7, 307, 7), 0);
   EXPECT_EQ(PixelColour(0, 320, 175), 7);
   EXPECT_EQ(gd.textBackground, 255);
+}
+
+TEST_F(Redraw, APlaceIsTakenExactlyWhereItsMarkerIsDrawn) {
+  // A taken place shows its time, so it must also show its marker and name.
+  OnePixelMap();
+  redraw.mapAreaBottom = MapAreaBottom(0);
+  g.markersOn = 1;
+  struct Case {
+    int x, y;
+    bool taken;
+  } cases[] = {{320, 3, false}, {320, 4, true}, {320, 346, false}, {320, 345, true},
+               {4, 100, false}, {5, 100, true}, {635, 100, false}, {634, 100, true}};
+  for (const Case& c : cases) {
+    std::memset(gd.planes, 0, sizeof gd.planes);
+    places.placeTimesOn = 0;
+    EXPECT_EQ(Place(175 - c.y, c.x - 320, "X", 0, 1, 8, 4), c.taken) << c.x << " " << c.y;
+    EXPECT_EQ(places.placeTimesOn, c.taken) << c.x << " " << c.y;
+    EXPECT_EQ(PixelColour(0, c.x, c.y) == 7, c.taken) << c.x << " " << c.y;
+  }
 }
 
 TEST_F(Redraw, FinishedRedrawShowsPageZeroWithTheLegendFont) {

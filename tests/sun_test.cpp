@@ -102,6 +102,13 @@ TEST_F(Sun, SunriseSunsetText) {
       {0.5, 0, 0, 90, 0, "Light all day"},
       {0.5, -10, 0, 90, 0, "Dark all day"},
       {0.5, -10, 0, -90, 0, "Light all day"},
+      // At a pole the sun's own altitude decides: -0.76 is above -50'.
+      {0.5, -0.76, 0, 90, 0, "Light all day"},
+      {0.5, -0.9, 0, 90, 0, "Dark all day"},
+      {0.5, 0.76, 0, -90, 0, "Light all day"},
+      {0.5, 0.9, 0, -90, 0, "Dark all day"},
+      {0.5, -23, 0, -80, 0, "Light all day"},
+      {0.5, 23, 0, -80, 0, "Dark all day"},
       // A sunset at 23:59:42 rounds to 24:00 and reads 00:00.
       {0.747476851851852, 0, 0, 0, 0, "Sun rise/set=11:53/00:00"},
   };
@@ -112,6 +119,17 @@ TEST_F(Sun, SunriseSunsetText) {
   for (const Case& c : cases)
     EXPECT_EQ(SunriseSunsetText(c.dayFraction, c.sunLat, c.sunLon, c.homeLatDeg * d2r, c.homeLonDeg * d2r), c.text)
         << c.homeLatDeg << " " << c.sunLat;
+
+  // Away from the default angle the side of the equator says nothing: with
+  // SUNANGLE-18 a sun at -4.97 never goes below -18 degrees at 85 N, nor one
+  // at -10 at the pole; with a sun angle of +10 a sun at +4 never reaches it.
+  g.sunAngleSin = std::sin(-18 * d2r);
+  EXPECT_EQ(SunriseSunsetText(0.5, -4.97, 0, 85 * d2r, 0), "Light all day");
+  EXPECT_EQ(SunriseSunsetText(0.5, -10, 0, 90 * d2r, 0), "Light all day");
+  EXPECT_EQ(SunriseSunsetText(0.5, -20, 0, 90 * d2r, 0), "Dark all day");
+  g.sunAngleSin = std::sin(10 * d2r);
+  EXPECT_EQ(SunriseSunsetText(0.5, 4, 0, 85 * d2r, 0), "Dark all day");
+  EXPECT_EQ(SunriseSunsetText(0.5, 4, 0, 90 * d2r, 0), "Dark all day");
 }
 
 }  // namespace

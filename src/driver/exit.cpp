@@ -90,8 +90,9 @@ bool TakeTimeLapseFrame() {
 void ExitProgram() {
   WriteSnapshot();
   g.keepVideoMemory = 0;
-  SwitchScreen(0);
+  SwitchScreen(kScreenText);
   ConsoleClear();
+  FinishOutput();  // a write that cannot be completed is still reported
   driver.exitHandlerArmed = false;
   ExitProcess(0);
 }

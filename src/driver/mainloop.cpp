@@ -51,7 +51,7 @@ Command CommandOf(char key) {
 
 // F: the rate in hours per pass, typed after the prompt on the same line.
 void RateDialogue() {
-  SwitchScreen(8);
+  SwitchScreen(kScreenText | kScreenResetDayNight);
   do {
     ConsoleWrite("enter scale in hours per iteration ");
     g.timeRate = ReadNumber(0.0);
@@ -61,7 +61,7 @@ void RateDialogue() {
 
 // P: parameters typed one per line until an empty one.
 void ParameterDialogue() {
-  SwitchScreen(0);
+  SwitchScreen(kScreenText);
   ConsoleClear();
   do {
     ConsoleWrite("Enter parameter (null to end) - ");
@@ -74,7 +74,7 @@ void ParameterDialogue() {
 
 // Help: the help screen, then a wait for a fresh key (left in the buffer).
 void HelpDialogue() {
-  SwitchScreen(0);
+  SwitchScreen(kScreenText);
   ShowHelpScreen(false);
   ConsoleGotoXY(20, 25);
   ConsoleWrite("press any key to continue ...");
@@ -83,10 +83,22 @@ void HelpDialogue() {
   g.mapDrawn = 0;
 }
 
+// How much further the PC clock runs ahead of the display zone's clock at
+// the display-zone time typed than now (days): 0 when the PC zone is the
+// display zone, an hour when a daylight switch of only one of them lies
+// between. Added to the shift, it makes the next legend show the time typed.
+double ZoneGapChange(DayNumber typedTime) {
+  DayNumber then = typedTime - ZoneOffset(g.displayZone, g.universalTime);
+  then = typedTime - ZoneOffset(g.displayZone, then);  // the universal time of the time typed
+  const double gapNow = ZoneOffset(g.pcZone, g.universalTime) - ZoneOffset(g.displayZone, g.universalTime);
+  const double gapThen = ZoneOffset(g.pcZone, then) - ZoneOffset(g.displayZone, then);
+  return gapThen - gapNow;
+}
+
 }  // namespace
 
 void SetTimeDialogue() {
-  SwitchScreen(0);
+  SwitchScreen(kScreenText);
   ConsoleClear();
   DateTime typed;
   do {
@@ -127,7 +139,9 @@ void SetTimeDialogue() {
   } while (!EntryAccepted(0));
 
   typed.year = static_cast<uint16_t>(ExpandTypedYear(typed.year));
-  g.displayOffset = g.displayOffset + (DateToDayNumber(typed) - g.legendTime) + g.rateAccumulator / 24;
+  const DayNumber typedTime = DateToDayNumber(typed);
+  g.displayOffset = g.displayOffset + (typedTime - g.legendTime) + ZoneGapChange(typedTime) +
+                    g.rateAccumulator / 24;
   g.rateAccumulator = 0;
   g.mapDrawn = 0;
 }
@@ -166,6 +180,6 @@ void MainLoop() {
     if (CommandOf(g.lastKey) == Command::Help) HelpDialogue();
 
     // Keys typed meanwhile: only the last one counts, for the exit test.
-    while (KeyAvailable()) g.lastKey = static_cast<char>(ReadKey());
+    while (KeyWaiting()) g.lastKey = static_cast<char>(ReadKey());
   }
 }

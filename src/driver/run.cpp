@@ -48,6 +48,14 @@ int RunDayglobe(int argc, char** argv) {
     }
   }
   driver.exitHandlerArmed = false;
+  if (code == 0) {
+    // Ended without ExitProgram (the window closed): the output is completed here.
+    try {
+      FinishOutput();
+    } catch (const RunErrorException& e) {
+      code = e.code;
+    }
+  }
   PlatformStop();
   return code;
 }

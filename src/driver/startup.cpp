@@ -105,11 +105,11 @@ void StartUp(const std::vector<std::string>& arguments) {
   g.timeRate = 0;
 
   SetGraphicsMode();                            // 17
-  SwitchScreen(3);
-  SwitchScreen(1);
+  SwitchScreen(kScreenGraphics | kScreenDrawPage1);
+  SwitchScreen(kScreenGraphics);
   LoadPalette(kStartupPalette);
   gd.pagesRecorded = true;
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
 
   g.pageState = 4;                              // 18
   g.lastKey = ' ';

@@ -82,7 +82,7 @@ struct ProgramState {
   double timeRate;                      // hours per pass
   double rateAccumulator;               // hours
   double displayOffset;                 // days
-  int16_t pageState;                    // page alternation of the update pass
+  int16_t pageState;                    // next flip's page flags: 2 (kScreenDrawPage1) or 4 (kScreenShowPage1)
   char lastKey;                         // key being handled
   uint16_t keyTailMark;                 // keyboard tail at the start of the pass
 

@@ -16,16 +16,17 @@
 #include "places/redraw.h"
 #include "platform/platform.h"
 #include "time/calendar.h"
+#include "time/precise_sun.h"
 #include "time/sun.h"
 #include "time/trig.h"
 
 namespace {
 
 constexpr size_t kTextMax = 80;       // timeText and legendText are string[80]
-constexpr uint8_t kNoBackground = 255;
 constexpr int kToneHertz = 440;
 constexpr int16_t kLegendLowerY = 335;  // the only line of modes 2 and 3, first of mode 4
 constexpr int16_t kLegendUpperY = 321;  // second line of mode 4
+constexpr int16_t kPageStateAfterRedraw = 2;  // set by RedrawAll until a pass completes
 
 // The pass builds its texts in place (assign/append) within the capacity
 // that ReserveDisplayTexts gives them at start-up, so it never allocates.
@@ -48,8 +49,8 @@ void DrawLegend() {
   gd.planeMask = 15;
   gd.textBackground = 4;
   gd.drawColour = 12;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
   switch (g.legendMode) {
     case kLegendFull:
       g.legendText.assign(" Sun Lat/Long=")
@@ -81,8 +82,8 @@ bool DrawPlaceTimes() {
   gd.textBackground = 4;
   const uint8_t savedFont = gd.fontIndex;
   const uint8_t savedColour = gd.drawColour;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
   for (int i = 1; i <= places.placeCount; ++i) {
     const PlaceRecord& place = places.placeTable[i];
     if (place.timeCode <= -100) continue;
@@ -196,6 +197,12 @@ void UpdateDisplay() {
   // 2. Clock time, universal time (kept in the calendar), legend time.
   const DayNumber clock = ClockDayNumber();
   g.displayClockTime = (clock + g.displayOffset) + g.rateAccumulator / 24;
+  // The PC zone's offset is looked up at the universal time that the offset
+  // of the previous pass gives. The first pass after a full redraw (start-up,
+  // a new PC zone, a typed time) has no such offset yet: it takes one more
+  // step, so it already shows what a second pass would.
+  if (g.pageState == kPageStateAfterRedraw)
+    g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
   g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
   g.universalTime = g.displayClockTime - g.pcZoneOffset;
   if (InShownTimes(g.universalTime) != g.universalTime) StopAtCalendarEdge(clock);
@@ -206,7 +213,10 @@ void UpdateDisplay() {
   Cut(g.timeText, kTextMax);
 
   // 3, 4. The sun and daylight.
-  SunPosition(g.universalTime, g.sunLat, g.sunLon);
+  if (g.preciseSun)
+    PreciseSunPosition(g.universalTime, g.sunLat, g.sunLon);
+  else
+    SunPosition(g.universalTime, g.sunLat, g.sunLon);
   if (terminatorStyle) {
     if (proj.isPolar)
       DrawDaylightPolar(g.sunLat, g.sunLon);
@@ -218,15 +228,18 @@ void UpdateDisplay() {
   if (mapFile.frameOn) DrawScreenFrame();
 
   // 6-8. Sunrise and sunset, azimuth and elevation, marker position.
-  SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon, g.homeLat, g.homeLon,
-                    g.sunriseText);
+  if (g.preciseSun)
+    PreciseSunriseSunsetText(g.legendTime, g.universalTime, g.homeLat, g.homeLon, g.sunriseText);
+  else
+    SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon, g.homeLat,
+                      g.homeLon, g.sunriseText);
   ComputeAzimuthElevation();
   PlaceSunMarker();
 
   // 9, 10. Sun marker in XOR.
   gd.drawColour = 15;
   gd.textBackground = kNoBackground;
-  SetCombineMode(2);
+  SetCombineMode(kChooseXor);
   if (terminatorStyle) DrawSunMarker();
 
   // 11, 12.
@@ -238,7 +251,7 @@ void UpdateDisplay() {
   if (g.placesOn && places.placeTimesOn && !DrawPlaceTimes()) return;
 
   // 15-17. Tone off, pending page copy, page flip.
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
   if (!g.quiet) StopTone();
   if (redraw.pageCopyPending) {
     redraw.pageCopyPending = 0;
@@ -246,7 +259,7 @@ void UpdateDisplay() {
   }
   const bool waitsForClock = PictureWaitsForClock();
   if (!waitsForClock) WaitForFrameSlot();
-  SwitchScreen(g.pageState + 1);
+  SwitchScreen(kScreenGraphics + g.pageState);  // show the page just drawn, draw on the other
   g.pageState = static_cast<int16_t>(6 - g.pageState);
   if (DisplayPassCompleted()) {  // a headless run has reached its end
     if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go

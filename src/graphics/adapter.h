@@ -18,13 +18,13 @@ struct PlaneWrite {
 // keep and flip of function mode for colour bit c (00h or FFh).
 inline uint8_t KeepBits(uint8_t mode, uint8_t c) {
   switch (mode) {
-    case 8: return c;
-    case 16: return static_cast<uint8_t>(~c);
-    case 24: return 0xFF;
+    case kCombineAnd: return c;
+    case kCombineOr: return static_cast<uint8_t>(~c);
+    case kCombineXor: return 0xFF;
     default: return 0x00;
   }
 }
-inline uint8_t FlipBits(uint8_t mode, uint8_t c) { return mode == 8 ? 0x00 : c; }
+inline uint8_t FlipBits(uint8_t mode, uint8_t c) { return mode == kCombineAnd ? 0x00 : c; }
 
 // The write of colour under function mode (0, 8, 16, 24; other values
 // replace) on the planes of planes (low 4 bits) of page.

@@ -117,7 +117,8 @@ void LoadPalette(const uint8_t* table) {
 // [SECTION] Drawing state
 
 void SetDrawMode(int mode, int colour) {
-  if (mode == 0 || mode == 8 || mode == 16 || mode == 24) gd.combineMode = static_cast<uint8_t>(mode);
+  if (mode == kCombineReplace || mode == kCombineAnd || mode == kCombineOr || mode == kCombineXor)
+    gd.combineMode = static_cast<uint8_t>(mode);
   if (colour >= 0 && colour <= 15) gd.drawColour = static_cast<uint8_t>(colour);
   gd.activeMode = gd.combineMode;
   gd.activeColour = gd.drawColour;
@@ -126,8 +127,8 @@ void SetDrawMode(int mode, int colour) {
 }
 
 void SetCombineMode(int mode) {
-  gd.combineMode = mode == 2 ? 24 : 0;
-  SetDrawMode(255, 255);
+  gd.combineMode = mode == kChooseXor ? kCombineXor : kCombineReplace;
+  SetDrawMode(kKeepMode, kKeepColour);
 }
 
 // [SECTION] Whole-page operations (a byte of all selected planes at a time)
@@ -141,9 +142,9 @@ void FillPage(int colour, int planes, int mode) {
     const uint8_t c = (gd.activeColour >> k) & 1 ? 0xFF : 0x00;
     const int n = gd.pageLastByte + 1;
     switch (gd.activeMode) {
-      case 8: for (int i = 0; i < n; ++i) p[i] &= c; break;
-      case 16: for (int i = 0; i < n; ++i) p[i] |= c; break;
-      case 24: for (int i = 0; i < n; ++i) p[i] ^= c; break;
+      case kCombineAnd: for (int i = 0; i < n; ++i) p[i] &= c; break;
+      case kCombineOr: for (int i = 0; i < n; ++i) p[i] |= c; break;
+      case kCombineXor: for (int i = 0; i < n; ++i) p[i] ^= c; break;
       default: std::memset(p, c, n); break;
     }
   }
@@ -181,7 +182,7 @@ void ResetDayNightPlane() {
 }
 
 void SwitchScreen(int flags) {
-  if (!(flags & 1)) {
+  if (!(flags & kScreenGraphics)) {
     if (gd.pagesRecorded && gd.shownPage == 0) CopyPage(0, 1, 15);
     SetTextMode();
     gd.graphicsActive = false;
@@ -193,12 +194,12 @@ void SwitchScreen(int flags) {
     LoadPalette(screenPalette);
     if (gd.pagesRecorded) CopyPage(1, 0, 15);
   }
-  gd.drawPage = (flags >> 1) & 1;
-  gd.shownPage = (flags >> 2) & 1;
+  gd.drawPage = (flags & kScreenDrawPage1) ? 1 : 0;
+  gd.shownPage = (flags & kScreenShowPage1) ? 1 : 0;
   SelectPages(gd.shownPage, gd.drawPage);
   LoadPalette(screenPalette);
   gd.planeMask = 8;
-  if (flags & 24) ResetDayNightPlane();
+  if (flags & (kScreenResetDayNight | kScreenResetDayNightToo)) ResetDayNightPlane();
   gd.graphicsActive = true;
 }
 

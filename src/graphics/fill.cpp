@@ -164,7 +164,7 @@ static void GrowSeed(int x, int y) {
 
 void FloodFill(int16_t x, int16_t y) {
   if (x < 0 || x > gd.maxX || y < 0 || y > gd.maxY) return;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   fill.compare = MakePlaneCompare(gd.drawPage, 0, gd.comparePlanes);
   fill.write = ActiveWrite();
   std::memset(fill.filled, 0, sizeof fill.filled);

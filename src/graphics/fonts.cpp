@@ -61,7 +61,7 @@ TextWrite PrepareText() {
   const int font = gd.fontIndex & 3;
   t.rows = kFontTable[font].rows;
   t.font = FetchFont(font);
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   t.background = gd.textBackground <= 15;
   t.fg = ActiveWrite();
   t.bg = t.background ? MakePlaneWrite(gd.drawPage, gd.textBackground, gd.activeMode, gd.activeMask)

@@ -11,6 +11,31 @@ constexpr int kPaletteSize = 17;     // 16 colour entries and the border
 
 using Palette = uint8_t[kPaletteSize];
 
+// combineMode: how a drawn pixel meets the page (the function-select codes).
+constexpr uint8_t kCombineReplace = 0;
+constexpr uint8_t kCombineAnd = 8;
+constexpr uint8_t kCombineOr = 16;
+constexpr uint8_t kCombineXor = 24;
+
+// SetCombineMode's argument: XOR, or (any other value) replace.
+constexpr int kChooseReplace = 0;
+constexpr int kChooseXor = 2;
+
+// SetDrawMode's arguments that leave the mode or the colour as it is.
+constexpr int kKeepMode = 255;
+constexpr int kKeepColour = 255;
+
+// textBackground: characters are drawn without a background.
+constexpr uint8_t kNoBackground = 255;
+
+// SwitchScreen's flags, one bit each.
+constexpr int kScreenText = 0;            // all bits clear: the text console
+constexpr int kScreenGraphics = 1;        // bit 0: graphics (clear: text console)
+constexpr int kScreenDrawPage1 = 2;       // bit 1: draw into page 1 (clear: page 0)
+constexpr int kScreenShowPage1 = 4;       // bit 2: show page 1 (clear: page 0)
+constexpr int kScreenResetDayNight = 8;   // bits 3, 4 (either): clear the day/night plane
+constexpr int kScreenResetDayNightToo = 16;  //   (plane 3) of the drawing page
+
 struct GraphicsDevice {
   // Frame buffer
   uint8_t planes[2][4][kPlaneBytes];  // page, plane, byte
@@ -23,8 +48,8 @@ struct GraphicsDevice {
   // Drawing state
   uint8_t drawColour;                 // 0..15
   uint8_t planeMask;                  // low 4 bits: planes drawing may change
-  uint8_t combineMode;                // 0 replace, 8 AND, 16 OR, 24 XOR
-  uint8_t textBackground;             // 0..15, other values: none
+  uint8_t combineMode;                // kCombineReplace, kCombineAnd, kCombineOr, kCombineXor
+  uint8_t textBackground;             // 0..15, other values (kNoBackground): none
   uint8_t fontIndex;                  // 0..3
   uint8_t comparePlanes;              // planes a colour test looks at
 

@@ -119,7 +119,7 @@ void ShowPointer() {
 void HidePointer() {
   if (pointer.pointerVisible) RestoreBox(pointer.saveBuffer, pointer.pointerX, pointer.pointerY);
   pointer.pointerVisible = false;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
 }
 
 static int16_t Clamp(int v, int low, int high) {
@@ -150,6 +150,9 @@ void ReadPointer(int16_t& x, int16_t& y, int16_t& buttons) {
     uint8_t tick;
     while ((tick = TickCount()) == pointer.lastTick) CheckUserBreak();
     pointer.lastTick = tick;
+  }
+  LookForPointerInput();
+  if (pointer.mouseState == 1) {
     int mx = x, my = y, mb = 0;
     MouseState(mx, my, mb);
     x = static_cast<int16_t>(mx);
@@ -159,7 +162,7 @@ void ReadPointer(int16_t& x, int16_t& y, int16_t& buttons) {
     buttons = 0;
   }
   buttons = static_cast<int16_t>(buttons | ((ShiftState() >> 2) & 3));
-  while (KeyAvailable()) {
+  while (KeyWaiting()) {
     uint8_t code = ReadKey();
     if (code == 0)
       code = ReadKey();
@@ -180,5 +183,5 @@ void DrawMarker(uint8_t* buffer, int16_t x, int16_t y, int colour) {
 
 void RestoreMarker(const uint8_t* buffer, int16_t x, int16_t y) {
   RestoreBox(buffer, x, y);
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
 }

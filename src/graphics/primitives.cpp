@@ -32,7 +32,7 @@ void PlotPixelDirect(int16_t x, int16_t y) {
 
 // Bresenham with a half-step start, in 16-bit arithmetic.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   const PlaneWrite w = ActiveWrite();
   const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
   const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
@@ -78,7 +78,7 @@ static int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint3
 
 // Least-error walk over one quadrant, mirrored; axis points written once.
 void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   const PlaneWrite w = ActiveWrite();
   const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
   int32_t x = 0, y = ry, e = 0;

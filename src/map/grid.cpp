@@ -29,7 +29,7 @@ void GridPoint(int x, int y) {
 
 void DrawLabel(int x, int y, const std::string& text) {
   gd.drawColour = kLabelColour;
-  gd.textBackground = 255;
+  gd.textBackground = kNoBackground;
   DrawText(static_cast<int16_t>(x), static_cast<int16_t>(y), text);
 }
 
@@ -60,7 +60,7 @@ void DrawPolarGrid() {
   // Line pixels over dark land and dark ocean become grid colour; the rest
   // lose their day/night bit at the next display update.
   gd.planeMask = 15;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   ReplaceColour(kLand + 8, kGridColour);
   ReplaceColour(kOcean + 8, kGridColour);
 }

@@ -186,8 +186,8 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
 void LoadMap() {
   gd.drawColour = 15;
   gd.planeMask = 15;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
 
   DataFile file;
   bool haveMap = g.mapNumber > 0 &&
@@ -206,10 +206,10 @@ void LoadMap() {
 
   if (g.hideChanges) {
     if (gd.shownPage == 0) CopyPage(0, 1, 15);
-    SwitchScreen(5);
+    SwitchScreen(kScreenGraphics | kScreenShowPage1);
   } else {
     std::memcpy(screenPalette, kStartupPalette, sizeof screenPalette);
-    SwitchScreen(1);
+    SwitchScreen(kScreenGraphics);
   }
 
   std::string colourCode;
@@ -255,15 +255,15 @@ void LoadMap() {
   if (g.showMn) {
     std::string label = MapLabel(g.mapNumber, haveMap ? trailer : nullptr);
     gd.drawColour = 15;
-    gd.textBackground = 255;
+    gd.textBackground = kNoBackground;
     gd.planeMask = 15;
-    SetDrawMode(255, 255);
+    SetDrawMode(kKeepMode, kKeepColour);
     DrawText(static_cast<int16_t>(gd.maxX - 8 * static_cast<int>(label.size()) - 2), 1, label);
   }
 
   gd.drawColour = 15;
   gd.planeMask = 15;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
 
   if (haveMap && colourCode.size() >= 2 && colourCode[1] == 'N') {
     if (!gd.fullColourMap) std::memcpy(mapFile.savedMapPalette, working, sizeof working);
@@ -279,5 +279,5 @@ void LoadMap() {
   if (mapFile.frameOn) DrawScreenFrame();
 
   std::memcpy(screenPalette, working, sizeof screenPalette);
-  if (!g.hideChanges) SwitchScreen(1);
+  if (!g.hideChanges) SwitchScreen(kScreenGraphics);
 }

@@ -33,7 +33,7 @@ int ColumnOf(int k) { return 12 + 210 * (k - 1); }
 
 void WriteText(int x, int y, int colour, const std::string& text) {
   gd.drawColour = static_cast<uint8_t>(colour);
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   DrawText(static_cast<int16_t>(x), static_cast<int16_t>(y), text);
 }
 
@@ -58,16 +58,16 @@ std::string PairMilesText(double theta) { return FormatReal(kEarthRadiusMiles * 
 
 void RunMeasure() {
   if (gd.shownPage == 0) CopyPage(0, 1, 15);
-  SwitchScreen(9);
+  SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   gd.planeMask = 15;
   gd.textBackground = kBandColour;
   gd.drawColour = 15;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
   LoadPalette(overviewPalette);
 
   gd.drawColour = kBandColour;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   for (int y = kDistanceRow; y <= gd.maxY - 2; ++y)
     DrawSpan(1, static_cast<int16_t>(y), static_cast<int16_t>(gd.maxX - 1));
 
@@ -135,13 +135,12 @@ void RunMeasure() {
         WriteText(x0 + 16, kDistanceRow, PointColour(pair.j), std::to_string(pair.j));
       }
       gd.drawColour = 15;
-      SetDrawMode(255, 255);
+      SetDrawMode(kKeepMode, kKeepColour);
       changed[1] = changed[2] = changed[3] = false;
     }
     restX = px;
     restY = py;
-    // A headless run whose key script is used up ends as on Escape.
-  } while (!(buttons & 4) && !InputUsedUp());
+  } while (!(buttons & 4));
 
   HidePointer();
   RestoreMarker(markerSave[2], markerX[2], markerY[2]);

@@ -70,7 +70,7 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
   sunLon += g.styleReal;
   if (g.styleReal > 10) sunLat = -sunLat;
   WrapToMapWindow(sunLon);
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
   if (KeyArrived()) return;
 
   // North polar day: the rows above the band are wholly lit.
@@ -131,7 +131,7 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
     for (int row = LatToY(-90 - sunLat) + 1; row <= last; ++row)
       DrawSpan(0, static_cast<int16_t>(row), gd.maxX);
   }
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
 }
 
 void DrawDaylightPolar(double sunLat, double sunLon) {
@@ -140,14 +140,14 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   if (g.styleReal > 10) sunLat = -sunLat;
 
   double lambda = sunLon + 90;
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
   double sinD = std::sin(sunLat * g.degToRad);
   double cosD = std::cos(sunLat * g.degToRad);
   int16_t sx, sy;
   const bool lit = PolarSeed(sunLat, sunLon, sinD, cosD, sx, sy);
   double cos2D = cosD * cosD;
   gd.planeMask = 8;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
 
   double t = proj.traceStartAngle;
   int16_t x = 0, y = 0;
@@ -167,5 +167,5 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   gd.comparePlanes = 8;
   if (lit) FloodFill(sx, sy);
   gd.comparePlanes = 15;
-  SetCombineMode(0);
+  SetCombineMode(kChooseReplace);
 }

@@ -128,11 +128,11 @@ void RunZoom() {
   for (int k = 1; k <= zoom.catalogueCount; ++k)
     if (zoom.mapCatalogue[k].mapNumber == g.mapNumber) current = k;
 
-  SwitchScreen(9);
+  SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   gd.planeMask = 15;
   gd.drawColour = 15;
-  SetCombineMode(0);
-  SetDrawMode(255, 255);
+  SetCombineMode(kChooseReplace);
+  SetDrawMode(kKeepMode, kKeepColour);
 
   double lat = g.placeSlotLat[1];
   double lon = g.placeSlotLon[1];
@@ -180,9 +180,7 @@ void RunZoom() {
       prevY = py;
       MovePointer(px, py);
     }
-    // A headless run whose key script is used up ends as on Escape, once
-    // a repeated step is done.
-  } while (!(buttons & kButtonEnd) && (reuse || !InputUsedUp()));
+  } while (!(buttons & kButtonEnd));
 
   HidePointer();
   std::memcpy(screenPalette, rememberedPalette, sizeof screenPalette);

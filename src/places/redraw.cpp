@@ -45,6 +45,14 @@ bool OverlapsEarlierLabel(int lx, int ly, int w, int h, int n) {
   return false;
 }
 
+// The place's screen point leaves room for its marker, whose arms reach 4
+// pixels across and 3 up and down, inside the screen's edge pixels.
+constexpr int kMarkerArmX = 4;
+constexpr int kMarkerArmY = 3;
+bool MarkerFits(int16_t x, int16_t y) {
+  return y > kMarkerArmY && y < gd.maxY - kMarkerArmY && x > kMarkerArmX && x < gd.maxX - kMarkerArmX;
+}
+
 }  // namespace
 
 int16_t MapAreaBottom(uint8_t legendMode) {
@@ -76,7 +84,9 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
   int h = labelHeight;
   p.nameLength = static_cast<uint8_t>(text.size());
 
-  if (y <= 0 || y >= redraw.mapAreaBottom || x <= 0 || x >= gd.maxX) return false;
+  // A place is taken only where DrawPlace draws it, so that no time is
+  // shown for a place without its name and marker.
+  if (!MarkerFits(x, y) || y >= redraw.mapAreaBottom) return false;
   if (text.empty()) return false;
 
   int first = choice == 0 ? 0 : choice - 1;
@@ -105,10 +115,10 @@ void DrawPlace(bool markers, bool labels, double lat, double lon, const std::str
                int16_t labelX, int16_t labelY, uint8_t font, uint8_t colour) {
   int16_t x, y;
   MapToScreen(lat, lon, x, y);
-  gd.textBackground = 255;
+  gd.textBackground = kNoBackground;
   gd.fontIndex = font;
   gd.drawColour = colour;
-  if (y <= 3 || y >= gd.maxY - 3 || x <= 4 || x >= gd.maxX - 4) return;
+  if (!MarkerFits(x, y)) return;
   if (markers) {
     DrawLine(x - 4, y, x + 4, y);
     DrawLine(x, y - 3, x, y + 3);
@@ -121,7 +131,7 @@ void RedrawAll() {
   if (KeyArrived()) return;
   redraw.mapAreaBottom = MapAreaBottom(g.legendMode);
   gd.planeMask = 15;
-  SetDrawMode(255, 255);
+  SetDrawMode(kKeepMode, kKeepColour);
   if (g.gridOn) DrawGrid();
 
   gd.fontIndex = 2;
@@ -139,7 +149,7 @@ void RedrawAll() {
   } else {
     redraw.pageCopyPending = 0;
     CopyPage(0, 1, 15);
-    SwitchScreen(9);
+    SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   }
   g.mapDrawn = 1;
   g.pageState = 2;

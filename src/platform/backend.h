@@ -64,7 +64,6 @@ struct PlatformState {
   uint16_t keyTail = kKeyBufferStart;
   bool haveSecondByte = false;      // ReadKey returned the 0 of an extended key
   uint8_t secondByte = 0;           // ... and this scan code comes next
-  bool drainPoll = false;           // a key was just read: the next poll takes nothing from the script
   uint8_t shiftState = 0;           // bit 2 Ctrl, bit 3 Alt
   uint32_t ticks = 0;               // headless tick count
   SteadyTime startTime{};           // real-time frontends: ticks and clock count from here
@@ -74,6 +73,10 @@ struct PlatformState {
   size_t scriptNext = 0;            // next item to deliver
   bool passWaitArmed = false;       // the {pass} at scriptNext has noted its pass count
   long passWaitTarget = 0;          // ... and waits until passesCompleted reaches this
+  long passWaitPointerTarget = 0;   // ... or, met by a pointer read, until pointerReads reaches this
+  long pointerReads = 0;            // pointer reads of the tools so far
+  bool scriptMouseGiven = false;    // a {mouse} item has been delivered ...
+  int scriptMouseX = 0, scriptMouseY = 0;  // ... and named this position
   long passesCompleted = 0;
   long passesAtScriptEnd = 0;       // passesCompleted when the script was used up
 
@@ -96,6 +99,7 @@ struct PlatformState {
 
   // Transcript and user break
   FILE* log = nullptr;
+  bool standardOutputFailed = false;  // a write to standard output failed: nothing more goes there
   volatile std::sig_atomic_t userBreak = 0;
 
   std::string statusText;           // the status line (SetStatusText)
@@ -126,11 +130,22 @@ SteadyTime NextClockSecond();
 // the key (the BIOS beeps). An extended key is character 0 with its scan code.
 void PushKey(uint8_t character, uint8_t scanCode);
 
+// Who looks for input; each kind has its rule for {pass} and for the end of
+// the script (keyboard.cpp, kLookRules).
+enum class InputLook : uint8_t {
+  KeyFetch,  // the main loop's key fetch (KeyAvailable)
+  Pointer,   // the tools' pointer read
+  Wait,      // a wait for a key (ReadKey, WaitForKey on an empty buffer)
+  Line,      // a line read (ConsoleReadLine)
+};
+
 // A look for input: pumps the frontend and, when the buffer is empty, puts
-// the next item of the key script in. blocking: the caller waits for a key
-// (a {pass} wait cannot be met then and is passed over). poll: the caller is
-// a KeyAvailable test (skipped right after a key was read, see keyboard.cpp).
-void LookForInput(bool blocking, bool poll);
+// the next item of the key script in, or (headless, script used up) the
+// look's end key.
+void LookForInput(InputLook look);
+
+// Looks (and lets time pass between looks) until the buffer holds a key.
+void AwaitKey(InputLook look);
 
 // No key (nor the second byte of an extended key) is waiting.
 bool KeyBufferEmpty();
@@ -226,6 +241,15 @@ const char* Cp437ToUtf8(uint8_t c);
 
 // Ends the console line being written: standard output (headless) and log.
 void FlushConsoleLine();
+// --data names an existing folder (or is empty); else false with a message.
+bool CheckDataFolder(const std::string& folder, std::string& error);
+// A file could be written at path (empty: nothing to write); else false with
+// the reason.
+bool CheckWritablePath(const std::string& path, std::string& reason);
 // Opens the --log file (empty path: no log). False when it cannot be written.
 bool OpenLog(const std::string& path);
+// Closes the log; a failed write or close ends with OutputFailed.
 void CloseLog();
+// A write to an output file failed: says so on standard error, naming the
+// file (with the system's reason), and ends with run-time error 101.
+[[noreturn]] void OutputFailed(std::string_view file, int error);

@@ -3,6 +3,7 @@
 // line input with echo and Backspace. Each finished line also goes to
 // standard output (headless) and to the log.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/backend.h"
@@ -109,16 +110,7 @@ std::string FormatReal(double value, int width, int decimals) {
 std::string ConsoleReadLine(size_t maxChars) {
   std::string line;
   for (;;) {
-    if (KeyBufferEmpty()) {
-      LookForInput(true, false);
-      if (KeyBufferEmpty()) {
-        if (ScriptUsedUp()) {
-          if (!RealTimeFrontend()) break;  // nothing left to type: the line ends
-          FrontendIdle();
-        }
-        continue;
-      }
-    }
+    AwaitKey(InputLook::Line);
     const uint8_t c = ReadKey();
     if (c == 0) {
       ReadKey();  // extended keys do not edit the line
@@ -140,12 +132,18 @@ std::string ConsoleReadLine(size_t maxChars) {
 }
 
 void FlushConsoleLine() {
-  if (plat.active == Frontend::Headless) {
-    std::fwrite(plat.consoleLine.data(), 1, plat.consoleLine.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-  LogConsoleLine(plat.consoleLine);
+  const std::string line = std::move(plat.consoleLine);
   plat.consoleLine.clear();
   plat.consoleLineOpen = false;
+  if (plat.active == Frontend::Headless && !plat.standardOutputFailed) {
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
+        std::fflush(stdout) != 0) {
+      plat.standardOutputFailed = true;
+      std::clearerr(stdout);
+      LogConsoleLine(line);
+      OutputFailed("standard output", errno ? errno : EIO);
+    }
+  }
+  LogConsoleLine(line);
 }

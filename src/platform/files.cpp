@@ -1,7 +1,11 @@
 // Files: bare names looked up in the current folder, then the user's folder,
 // then the data folder, case ignored; text lines, 128-byte records, directory
 // search.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +127,38 @@ std::string UserConfigFolder() {
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return (fs::path(home) / ".config" / kUserFolderName).string();
   return {};
+}
+
+bool CheckDataFolder(const std::string& folder, std::string& error) {
+  if (folder.empty()) return true;
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
+  error = fs::exists(folder, ec) ? "--data " + folder + " is a file, not a folder"
+                                 : "--data " + folder + ": no such folder";
+  return false;
+}
+
+bool CheckWritablePath(const std::string& path, std::string& reason) {
+  if (path.empty()) return true;
+  std::error_code ec;
+  const fs::path file(path);
+  if (fs::is_directory(file, ec)) {
+    reason = "it is a folder";
+    return false;
+  }
+  if (fs::exists(file, ec)) {
+    if (access(path.c_str(), W_OK) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
+  }
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) {
+    reason = "no folder " + folder.string();
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) == 0) return true;
+  reason = std::strerror(errno);
+  return false;
 }
 
 std::string ResolveDataFile(std::string_view name) {

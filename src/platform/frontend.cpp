@@ -6,9 +6,11 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -56,8 +58,13 @@ void CheckUserBreak() {
 bool PlatformStart(std::string& error) {
   ResetPlatformState();
   if (!LoadKeyScript(error)) return false;
+  if (!CheckDataFolder(platformOptions.dataDir, error)) return false;
+  if (!CheckWritablePath(platformOptions.snapshotPath, error)) {
+    error = "cannot write the snapshot file " + platformOptions.snapshotPath + ": " + error;
+    return false;
+  }
   if (!OpenLog(platformOptions.logPath)) {
-    error = "cannot write the log file " + platformOptions.logPath;
+    error = "cannot write the log file " + platformOptions.logPath + ": " + std::strerror(errno);
     return false;
   }
   if (!FrontendStart(error)) {
@@ -95,13 +102,29 @@ void HoldFinalReport() {
   FrontendHoldScreen();
 }
 
-void PlatformStop() {
+void FinishOutput() {
   if (plat.consoleLineOpen) FlushConsoleLine();
+  if (!plat.standardOutputFailed && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    plat.standardOutputFailed = true;
+    std::clearerr(stdout);
+    OutputFailed("standard output", errno ? errno : EIO);
+  }
+  CloseLog();
+}
+
+void PlatformStop() {
+  try {
+    if (plat.consoleLineOpen) FlushConsoleLine();
+  } catch (const RunErrorException&) {
+  }
   FinishTimeLapse();  // a run cut short still leaves a readable GIF
   if (plat.started) FrontendStop();
   plat.started = false;
   std::signal(SIGINT, SIG_DFL);
-  CloseLog();
+  try {
+    CloseLog();
+  } catch (const RunErrorException&) {
+  }
   std::fflush(stdout);
 }
 

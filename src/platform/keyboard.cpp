@@ -2,18 +2,14 @@
 // the --keys script and its delivery, the mouse driver's answers, and the
 // end rule of headless runs.
 //
-// Delivery rule: a script item is handed over when the program looks for
-// input (KeyAvailable, ReadKey, WaitForKey, ConsoleReadLine, MouseState) and
-// the key buffer is empty; one item per look. A KeyAvailable poll right
-// after a key was read takes nothing: that is the program draining keys
-// typed earlier ("while a key is available, read it"), and a script key
-// must not vanish into such a drain. The next look, or any look after a
-// completed display pass, delivers again.
-//
-// When the script is used up, KeyAvailable is false; a blocking read with
-// nothing left (headless) gets Escape, so no wait lasts for ever, and a
-// line read gets the line as typed so far (usually empty). A {pass} met in
-// a blocking read is passed over, since no pass can complete meanwhile.
+// Delivery rule: a script item is handed over only where the program takes
+// a key the user typed on purpose, and only into an empty buffer, one item
+// per look: the key fetch (KeyAvailable), a wait for a key (ReadKey and
+// WaitForKey on an empty buffer), a line read (ConsoleReadLine) and the
+// pointer read of the tools (LookForPointerInput). The loops that throw
+// typed keys away (KeyWaiting) take only what is already in the buffer.
+// Each kind of look has its rule (kLookRules): how a {pass} met there
+// completes, and what a headless run whose script is used up types there.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -21,6 +17,31 @@
 #include "platform/backend.h"
 
 namespace {
+
+// How a {pass} met by a look completes.
+enum class PassWait : uint8_t {
+  DisplayPass,  // when one more display pass has completed
+  PointerRead,  // ... or at the next pointer read (no pass completes inside a tool)
+  PassedOver,   // at once: the look waits for a key, so no pass can complete meanwhile
+};
+
+struct LookRule {
+  InputLook look;
+  PassWait pass;
+  uint8_t endCharacter, endScanCode;  // headless, script used up, buffer empty: typed (0, 0: nothing)
+};
+
+// One row per kind of look, in the order of InputLook. The end keys are the
+// end-of-script rule: a headless run never waits for a user who is not there.
+constexpr LookRule kLookRules[] = {
+    {InputLook::KeyFetch, PassWait::DisplayPass, 0, 0},     // passes go on; the run ends one pass later
+    {InputLook::Pointer, PassWait::PointerRead, 27, 0x01},  // Escape: the tool ends
+    {InputLook::Wait, PassWait::PassedOver, 27, 0x01},      // Escape answers the wait
+    {InputLook::Line, PassWait::PassedOver, 13, 0x1C},      // Enter: the line ends as typed so far
+};
+static_assert(kLookRules[int(InputLook::KeyFetch)].look == InputLook::KeyFetch && kLookRules[int(InputLook::Pointer)].look == InputLook::Pointer &&
+              kLookRules[int(InputLook::Wait)].look == InputLook::Wait && kLookRules[int(InputLook::Line)].look == InputLook::Line,
+              "kLookRules is indexed by InputLook");
 
 struct KeyName {
   const char* name;
@@ -65,22 +86,6 @@ void ClampMouse() {
 void AdvanceScript() {
   plat.scriptNext++;
   if (plat.scriptNext >= plat.script.size()) plat.passesAtScriptEnd = plat.passesCompleted;
-}
-
-// Headless blocking read with the script used up: type Escape.
-bool TypeEscapeWhenUsedUp() {
-  if (RealTimeFrontend() || !ScriptUsedUp()) return false;
-  PushKey(27, 0x01);
-  return true;
-}
-
-// Waits (blocking look after blocking look) until the buffer holds a key.
-void WaitForBufferedKey() {
-  while (KeyBufferEmpty()) {
-    LookForInput(true, false);
-    if (!KeyBufferEmpty() || TypeEscapeWhenUsedUp()) return;
-    if (ScriptUsedUp()) FrontendIdle();
-  }
 }
 
 }  // namespace
@@ -149,23 +154,23 @@ void PushKey(uint8_t character, uint8_t scanCode) {
   plat.keyTail = next;
 }
 
-void LookForInput(bool blocking, bool poll) {
+void LookForInput(InputLook look) {
+  const LookRule& rule = kLookRules[int(look)];
   CheckUserBreak();
   FrontendPump();
+  if (look == InputLook::Pointer) plat.pointerReads++;
   if (!KeyBufferEmpty()) return;
-  if (poll && plat.drainPoll && !blocking) {
-    plat.drainPoll = false;
-    return;
-  }
-  plat.drainPoll = false;
   while (plat.scriptNext < plat.script.size()) {
     const ScriptItem item = plat.script[plat.scriptNext];
     if (item.kind == ScriptKind::Pass) {
       if (!plat.passWaitArmed) {
         plat.passWaitArmed = true;
         plat.passWaitTarget = plat.passesCompleted + 1;
+        plat.passWaitPointerTarget = plat.pointerReads + 1;
       }
-      if (plat.passesCompleted < plat.passWaitTarget && !blocking) return;
+      const bool done = rule.pass == PassWait::PassedOver || plat.passesCompleted >= plat.passWaitTarget ||
+                        (rule.pass == PassWait::PointerRead && plat.pointerReads >= plat.passWaitPointerTarget);
+      if (!done) return;
       plat.passWaitArmed = false;
       AdvanceScript();
       continue;
@@ -176,47 +181,69 @@ void LookForInput(bool blocking, bool poll) {
       case ScriptKind::Ctrl: plat.shiftState ^= kCtrlBit; break;
       case ScriptKind::Alt: plat.shiftState ^= kAltBit; break;
       case ScriptKind::Mouse:
-        plat.mouseX = item.x;
-        plat.mouseY = item.y;
+        // At the place the script last put it the mouse has not been moved:
+        // only its buttons change, wherever the program moved the pointer
+        // meanwhile (a release after a click that moved the pointer).
+        if (!plat.scriptMouseGiven || item.x != plat.scriptMouseX || item.y != plat.scriptMouseY) {
+          plat.mouseX = item.x;
+          plat.mouseY = item.y;
+          ClampMouse();
+        }
+        plat.scriptMouseGiven = true;
+        plat.scriptMouseX = item.x;
+        plat.scriptMouseY = item.y;
         plat.mouseButtons = item.buttons;
-        ClampMouse();
         break;
       case ScriptKind::Pass: break;
     }
     return;
   }
+  if (!RealTimeFrontend() && rule.endCharacter != 0)
+    PushKey(rule.endCharacter, rule.endScanCode);
+}
+
+void AwaitKey(InputLook look) {
+  while (KeyBufferEmpty()) {
+    LookForInput(look);
+    if (KeyBufferEmpty() && ScriptUsedUp()) FrontendIdle();
+  }
 }
 
 bool KeyAvailable() {
-  LookForInput(false, true);
+  LookForInput(InputLook::KeyFetch);
   return !KeyBufferEmpty();
 }
+
+bool KeyWaiting() {
+  CheckUserBreak();
+  FrontendPump();
+  return !KeyBufferEmpty();
+}
+
+void LookForPointerInput() { LookForInput(InputLook::Pointer); }
 
 uint8_t ReadKey() {
   if (plat.haveSecondByte) {
     plat.haveSecondByte = false;
-    plat.drainPoll = true;
     return plat.secondByte;
   }
-  WaitForBufferedKey();
+  AwaitKey(InputLook::Wait);
   const uint16_t word = plat.keySlot[(plat.keyHead - kKeyBufferStart) / 2];
   plat.keyHead = NextSlot(plat.keyHead);
   const uint8_t character = uint8_t(word & 0xFF);
   if (character == 0) {
     plat.haveSecondByte = true;
     plat.secondByte = uint8_t(word >> 8);
-  } else {
-    plat.drainPoll = true;
   }
   return character;
 }
 
 void DiscardWaitingKeys() {
-  while (KeyAvailable()) ReadKey();
+  while (KeyWaiting()) ReadKey();
 }
 
 void WaitForKey() {
-  if (!plat.haveSecondByte) WaitForBufferedKey();
+  if (!plat.haveSecondByte) AwaitKey(InputLook::Wait);
 }
 
 uint16_t KeyTail() {
@@ -224,8 +251,6 @@ uint16_t KeyTail() {
   FrontendPump();
   return plat.keyTail;
 }
-
-bool InputUsedUp() { return !RealTimeFrontend() && ScriptUsedUp() && KeyBufferEmpty(); }
 
 uint8_t ShiftState() { return plat.shiftState; }
 
@@ -237,7 +262,6 @@ uint8_t TickCount() {
 
 bool DisplayPassCompleted() {
   plat.passesCompleted++;
-  plat.drainPoll = false;  // a new pass looks afresh
   if (plat.active != Frontend::Headless) return false;
   return ScriptUsedUp() && KeyBufferEmpty() && plat.passesCompleted > plat.passesAtScriptEnd;
 }
@@ -256,7 +280,7 @@ int MouseReset() {
 }
 
 void MouseState(int& x, int& y, int& buttons) {
-  LookForInput(false, false);
+  FrontendPump();  // the mouse as it is now; script items come only through the looks
   x = plat.mouseX;
   y = plat.mouseY;
   buttons = plat.mouseButtons;

@@ -1,26 +1,54 @@
-// Transcript (--log): console lines and texts drawn on the graphics screen.
+// Transcript (--log): console lines and texts drawn on the graphics screen,
+// and the rule for an output that cannot be written (log or standard output).
+#include <cerrno>
+#include <cstring>
+
 #include "platform/backend.h"
 
+void OutputFailed(std::string_view file, int error) {
+  std::fprintf(stderr, "dayglobe: cannot write %.*s: %s\n", int(file.size()), file.data(), std::strerror(error));
+  std::fflush(stderr);
+  RunError(101);
+}
+
+namespace {
+
+// A write to the log failed: the log is given up (so the report can still
+// go elsewhere) and the program ends with error 101.
+void LogFailed() {
+  const int error = errno;
+  std::fclose(plat.log);
+  plat.log = nullptr;
+  OutputFailed("the log file " + platformOptions.logPath, error);
+}
+
+}  // namespace
+
 bool OpenLog(const std::string& path) {
-  CloseLog();
+  if (plat.log) std::fclose(plat.log);
+  plat.log = nullptr;
   if (path.empty()) return true;
   plat.log = std::fopen(path.c_str(), "w");
   return plat.log != nullptr;
 }
 
 void CloseLog() {
-  if (plat.log) std::fclose(plat.log);
+  if (!plat.log) return;
+  errno = 0;
+  const bool failed = std::ferror(plat.log) || std::fclose(plat.log) != 0;
   plat.log = nullptr;
+  if (failed) OutputFailed("the log file " + platformOptions.logPath, errno ? errno : EIO);
 }
 
 void LogConsoleLine(std::string_view text) {
   if (!plat.log) return;
-  std::fprintf(plat.log, "console: %.*s\n", int(text.size()), text.data());
-  std::fflush(plat.log);
+  if (std::fprintf(plat.log, "console: %.*s\n", int(text.size()), text.data()) < 0 || std::fflush(plat.log) != 0)
+    LogFailed();
 }
 
 void LogGraphicsText(int x, int y, int colour, std::string_view text) {
   if (!plat.log) return;
-  std::fprintf(plat.log, "text %d %d %d \"%.*s\"\n", x, y, colour, int(text.size()), text.data());
-  std::fflush(plat.log);
+  if (std::fprintf(plat.log, "text %d %d %d \"%.*s\"\n", x, y, colour, int(text.size()), text.data()) < 0 ||
+      std::fflush(plat.log) != 0)
+    LogFailed();
 }

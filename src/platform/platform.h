@@ -71,7 +71,13 @@ int CoprocessorType();
 // Returns false with a message when it cannot (for instance no display).
 bool PlatformStart(std::string& error);
 
-// Closes the frontend, flushes and closes the log.
+// Completes standard output and closes the log (the orderly end). A write
+// or close that fails ends with run-time error 101, its message naming the
+// file on standard error.
+void FinishOutput();
+
+// Closes the frontend, flushes and closes the log (a failure here, after
+// the end was decided, is said on standard error only).
 void PlatformStop();
 
 // The text screen holds a fatal error's report: the window and terminal copy
@@ -98,27 +104,35 @@ ClockReading ReadClock();
 // [SECTION] Keyboard, shift state, tick counter
 // ---------------------------------------------------------------------------
 
-// A key is waiting in the keyboard buffer. (Headless: this is a look for
-// input, which may put the next key of the script into an empty buffer.)
+// The key fetch: a key is waiting in the keyboard buffer. Headless this is a
+// look for input, which may put the next key of the script into an empty
+// buffer.
 bool KeyAvailable();
 
+// A key typed earlier is waiting in the buffer. Never takes a key from the
+// script: for the loops that throw typed keys away.
+bool KeyWaiting();
+
 // Reads one key, waiting for one if necessary. An extended key arrives as 0
-// followed by its code (F1 is 0, 59).
+// followed by its code (F1 is 0, 59). Headless with the script used up, the
+// wait gets Escape.
 uint8_t ReadKey();
 
-// Waits until a key is available, without reading it.
+// Waits until a key is available, without reading it (headless with the
+// script used up: Escape).
 void WaitForKey();
 
-// Reads and drops every key already typed.
+// Reads and drops every key already typed (none is taken from the script).
 void DiscardWaitingKeys();
+
+// The pointer read's look for input (zoom and distance tools), once per
+// read: may put the next script item in (key, mouse move, Ctrl or Alt); a
+// {pass} met here completes at the next pointer read; headless with the
+// script used up it types Escape, so the tool ends.
+void LookForPointerInput();
 
 // The keyboard buffer's tail: changes whenever a key is typed.
 uint16_t KeyTail();
-
-// Headless only: the key script is used up and no key is waiting, so no more
-// input will ever come. A loop that waits for the user (the pointer tools)
-// should give up as on Escape. Always false in the window and terminal.
-bool InputUsedUp();
 
 // Shift-state byte: bit 2 Ctrl held, bit 3 Alt held.
 uint8_t ShiftState();
@@ -270,7 +284,9 @@ int TimeLapseFramesLeft();
 bool FinishTimeLapse();
 
 // Writes a 640x350 picture of palette indices (0..15) with its 16 RGB colours
-// (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written.
+// (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written,
+// after saying so on standard error (naming the file) and removing what was
+// written of it.
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16);
 
@@ -331,7 +347,8 @@ void LogGraphicsText(int x, int y, int colour, std::string_view text);
 bool MouseDriverInstalled();
 // Reset: returns the number of buttons, 0 when no mouse answers.
 int MouseReset();
-// Position and button bits (1 left, 2 right, 4 middle).
+// Position and button bits (1 left, 2 right, 4 middle). Takes no item of
+// the key script (the pointer read's look does).
 void MouseState(int& x, int& y, int& buttons);
 void MouseSetPosition(int x, int y);
 void MouseSetRangeX(int low, int high);

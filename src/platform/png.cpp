@@ -1,11 +1,18 @@
 // PNG writing: a picture of palette indices as a 4-bit indexed PNG (libpng).
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/backend.h"
 
 namespace {
+
+// libpng's errors end the write quietly; the caller says what failed.
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
 
 // The libpng calls; libpng reports errors by longjmp to here, so this
 // function holds no C++ objects of its own.
@@ -37,12 +44,24 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
               const uint32_t* palette16) {
   if (width <= 0 || height <= 0) return false;
   FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!out) {
+    std::fprintf(stderr, "dayglobe: cannot write the snapshot file %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct stat info {};
+  const bool regular = fstat(fileno(out), &info) == 0 && S_ISREG(info.st_mode);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_infop pngInfo = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(size_t(width + 1) / 2);
-  bool ok = png && info && WriteImage(png, info, out, indices, width, height, palette16, row.data());
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  errno = 0;
+  bool ok = png && pngInfo && WriteImage(png, pngInfo, out, indices, width, height, palette16, row.data());
+  png_destroy_write_struct(png ? &png : nullptr, pngInfo ? &pngInfo : nullptr);
+  if (std::fflush(out) != 0 || std::ferror(out)) ok = false;
+  const int error = errno ? errno : EIO;
   if (std::fclose(out) != 0) ok = false;
+  if (!ok) {
+    std::fprintf(stderr, "dayglobe: cannot write the snapshot file %s: %s\n", path.c_str(), std::strerror(error));
+    if (regular) std::remove(path.c_str());  // no broken picture is left behind
+  }
   return ok;
 }

@@ -77,7 +77,8 @@ void SunriseSunsetText(double dayFraction, double sunLat, double sunLon, double 
   double D = sunLat * g.degToRad;
   double P = homeLat;
   double c;
-  if (std::fabs(std::cos(P)) < 0.000001) c = 2.0;
+  const bool pole = std::fabs(std::cos(P)) < 0.000001;
+  if (pole) c = 2.0;
   else c = (g.sunAngleSin - std::sin(P) * std::sin(D)) / (std::cos(D) * std::cos(P));
   double h0;
   if (std::fabs(c) < 1) {
@@ -87,8 +88,15 @@ void SunriseSunsetText(double dayFraction, double sunLat, double sunLon, double 
     } else {
       h0 = 90;
     }
+  } else if (pole) {
+    // At a pole the sun keeps one altitude all day: +D at the north pole,
+    // -D at the south.
+    const double altitude = P > 0 ? D : -D;
+    h0 = std::sin(altitude) > g.sunAngleSin ? 180 : 0;
   } else {
-    h0 = D * P >= 0 ? 180 : 0;
+    // The sun's path never crosses the sunrise altitude: it stays above it
+    // (c <= -1) or below it (c >= 1) all day.
+    h0 = c <= -1 ? 180 : 0;
   }
   if (h0 < 0.1) {
     text.assign("Dark all day");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's command line end to end: --help, refused options, the
 # missing window, a headless run to its snapshot, a key script's console
-# transcript on standard output and in the log, lookup in the current folder.
+# transcript on standard output and in the log, lookup in the current folder,
+# and outputs that cannot be written.
 # usage: platform_cli.sh <dayglobe> <data-dir>
 set -euo pipefail
 dayglobe=$(realpath "$1")
@@ -49,4 +50,29 @@ cp "$data/Map2.EGA" map1.ega
 "$dayglobe" --headless --data "$data" --at 1989-02-18T12:30:00 NOCOPY --snapshot b.png >/dev/null \
   || fail "run with a local map"
 cmp -s a.png b.png && fail "map1.ega in the current folder not used"
+# Outputs that cannot be written, and a --data that is no folder: the exit
+# code and a message naming the file. A file-size limit (with SIGXFSZ
+# ignored) stands for a disk that fills up half-way.
+touch plainfile
+while IFS='|' read -r limit args code named; do
+  rm -f err.txt cut.png
+  # shellcheck disable=SC2086
+  (trap '' XFSZ; ulimit -f "$limit"; exec "$dayglobe" --headless --data "$data" NOCOPY $args >/dev/full 2>err.txt) &&
+    got=0 || got=$?
+  [[ $got == "$code" ]] || fail "$args: exit code $got, not $code"
+  grep -qF -- "$named" err.txt || fail "$args: the message does not name $named: $(cat err.txt)"
+done <<'CASES'
+unlimited|--log /dev/full|101|the log file /dev/full
+unlimited|SHOWZONE|101|standard output
+unlimited|--snapshot /nonexistent/x.png|1|/nonexistent/x.png
+unlimited|--snapshot .|1|snapshot file .
+unlimited|--snapshot /dev/full|101|snapshot file /dev/full
+4|--snapshot cut.png|101|snapshot file cut.png
+1|--log cut.log|101|the log file cut.log
+unlimited|--data /nonexistent|1|/nonexistent
+unlimited|--data plainfile|1|plainfile
+CASES
+[[ ! -e cut.png ]] || fail "a snapshot cut short is left behind"
+"$dayglobe" --headless --data "$data" NOCOPY SHOWZONE >&- 2>err.txt && fail "SHOWZONE to a closed standard output exits 0"
+grep -q "standard output" err.txt || fail "no message for a closed standard output"
 echo "platform_cli: ok"

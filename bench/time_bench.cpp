@@ -115,7 +115,7 @@ BENCHMARK(BM_SunriseSunsetText);
 void BM_TzZoneOffset(benchmark::State& state) {
   SetUpState();
   DefineTzZone("TZONE NY America/New_York");
-  const ZoneRecord& z = g.zoneTable[1];
+  ZoneRecord& z = g.zoneTable[1];
   DayNumber t = 30000.25;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ZoneOffset(z, t));
@@ -123,5 +123,20 @@ void BM_TzZoneOffset(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TzZoneOffset);
+
+// Offset of a tz zone at instants months apart, so nearly every call finds a
+// new period (time travel with F and T), across 1945-2099.
+void BM_TzZoneOffsetNewPeriod(benchmark::State& state) {
+  SetUpState();
+  DefineTzZone("TZONE NY America/New_York");
+  ZoneRecord& z = g.zoneTable[1];
+  DayNumber t = 1.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ZoneOffset(z, t));
+    t += 97.3;
+    if (t > 56000) t -= 56000;
+  }
+}
+BENCHMARK(BM_TzZoneOffsetNewPeriod);
 
 }  // namespace

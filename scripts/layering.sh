@@ -20,8 +20,6 @@ libraries=("erfa.h" "erfam.h")
 
 # Known exceptions, "file include" a line. Each is debt to pay off, not a rule.
 allowed=(
-  # TODO: the tz database look-ups move behind a platform service.
-  "src/config/zones.cpp <date/tz.h>"
 )
 
 is_allowed() {

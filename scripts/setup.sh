@@ -8,7 +8,7 @@ DG_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libpng-dev libgif-dev libsdl2-dev         # snapshots, time-lapse GIFs, window frontend
   libchafa-dev                              # terminal frontend
-  libhowardhinnant-date-dev tzdata          # tz-database zones
+  tzdata                                    # tz-database zones (zoneinfo files)
   liberfa-dev                               # the accurate sun (IAU SOFA routines)
   python3-ephem                             # independent ephemeris for bench/sun_accuracy.py
   nlohmann-json3-dev libshp-dev             # the map maker

@@ -149,6 +149,15 @@ TEST_F(PlaceFile, OptionLettersAndZoneFields) {
   }
 }
 
+// Zone fields find every entry of the table, beyond 255 too.
+TEST_F(PlaceFile, ZoneFieldsReachEveryTableEntry) {
+  for (int i = 1; i <= kMaxZones; i++) Zone("ZONE Z" + std::to_string(i) + " N 0");
+  Read("0 0 Home ! Z1\n10 10 A ! Z256\n-10 -10 B ! Z300\n20 -20 C ! Z" + std::to_string(kMaxZones) + "\n");
+  ASSERT_EQ(places.placeCount, 4);
+  const int expected[] = {0, 1, 256, 300, kMaxZones};
+  for (int i = 1; i <= 4; i++) EXPECT_EQ(places.placeTable[i].zoneIndex, expected[i]) << i;
+}
+
 TEST_F(PlaceFile, ZoneTimeLabelsReserveTheTimeAndTheZoneName) {
   Zone("ZONE JST JST 9");
   Read("GMT\n10 20 Tokyo !R *JST");

@@ -25,13 +25,13 @@ class Zones : public ::testing::Test {
     g.zoneTable[0].zoneKey = g.zoneTable[0].standardName = g.zoneTable[0].daylightName = "GMT";
     g.pcZone = g.displayZone = g.zoneTable[0];
   }
-  const ZoneRecord& Zone(const char* key) { return g.zoneTable[FindZone(key)]; }
+  ZoneRecord& Zone(const char* key) { return g.zoneTable[FindZone(key)]; }
 };
 
 TEST_F(Zones, FixedZoneWithoutDaylight) {
   DefineZone("ZONE CET CET 1");
   ASSERT_EQ(g.zoneCount, 1);
-  const ZoneRecord& z = g.zoneTable[1];
+  ZoneRecord& z = g.zoneTable[1];
   EXPECT_EQ(z.zoneKey, "CET");
   EXPECT_EQ(z.standardOffset, 1.0);
   EXPECT_EQ(z.daylightOffset, 1.0);
@@ -58,7 +58,7 @@ TEST_F(Zones, KeyIsUpperCasedNamesKeptAsTypedAndCut) {
 
 TEST_F(Zones, DaylightPeriodIncludesBothEnds) {
   DefineZone("ZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6");
-  const ZoneRecord& z = Zone("EST");
+  ZoneRecord& z = Zone("EST");
   DayNumber start = At(1989, 4, 2, 7), end = At(1989, 10, 29, 6);
   EXPECT_EQ(z.daylightStart, start);
   EXPECT_EQ(z.daylightEnd, end);
@@ -92,23 +92,43 @@ TEST_F(Zones, DateGroups) {
 
 TEST_F(Zones, PeriodAcrossTheNewYearNeverApplies) {
   DefineZone("ZONE AUS AEST 10 AEDT 11 89/10/28/16 89/3/18/16");
-  const ZoneRecord& z = Zone("AUS");
+  ZoneRecord& z = Zone("AUS");
   for (DayNumber d : {At(1989, 1, 1), At(1989, 3, 1), At(1989, 6, 1), At(1989, 12, 1)})
     EXPECT_EQ(ZoneName(z, d), "AEST");
 }
 
-TEST_F(Zones, RedefinitionReplacesInPlaceAndTheTableFills) {
+TEST_F(Zones, RedefinitionReplacesInPlace) {
   DefineZone("ZONE EST EST -5");
   DefineZone("ZONE CET CET 1");
   DefineZone("ZONE est EST -4.5");
   EXPECT_EQ(g.zoneCount, 2);
   EXPECT_EQ(g.zoneTable[1].standardOffset, -4.5);
-  for (int i = 3; i <= kMaxZones; i++) DefineZone("ZONE Z" + std::to_string(i) + " Z 0");
-  EXPECT_EQ(g.zoneCount, kMaxZones);
+}
+
+// Every definition gets its own entry up to the last one (the 81st and the
+// 401st included); a new key in a full table is refused, said once, and
+// overwrites nothing, while known keys can still be redefined.
+TEST_F(Zones, TableHoldsEveryDefinitionAndRefusesOneTooMany) {
+  for (int i = 1; i <= kMaxZones; i++)
+    DefineZone("ZONE Z" + std::to_string(i) + " N" + std::to_string(i) + " " + std::to_string(i % 24));
+  ASSERT_EQ(g.zoneCount, kMaxZones);
+  for (int i : {80, 81, 256, 401, kMaxZones}) {
+    const std::string key = "Z" + std::to_string(i);
+    ASSERT_EQ(FindZone(key), i) << key;
+    EXPECT_EQ(ZoneOffset(g.zoneTable[i], 1.0), (i % 24) / 24.0) << key;
+  }
+  testing::internal::CaptureStderr();
   DefineZone("ZONE NEW NEW 3");
+  DefineTzZone("TZONE NEW2 Europe/Berlin");
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g.zoneCount, kMaxZones);
-  EXPECT_EQ(g.zoneTable[kMaxZones].zoneKey, "NEW");
-  EXPECT_EQ(FindZone("Z80"), 0);
+  EXPECT_EQ(FindZone("NEW"), 0);
+  EXPECT_EQ(FindZone("NEW2"), 0);
+  EXPECT_EQ(g.zoneTable[kMaxZones].zoneKey, "Z" + std::to_string(kMaxZones));
+  EXPECT_NE(said.find("zone table is full"), std::string::npos) << said;
+  EXPECT_EQ(said.find("zone table is full"), said.rfind("zone table is full")) << said;
+  DefineTzZone("TZONE Z81 Europe/Berlin");
+  EXPECT_EQ(ZoneName(Zone("Z81"), At(2021, 7, 1)), "CEST");
 }
 
 TEST_F(Zones, FindZone) {
@@ -127,7 +147,7 @@ TEST_F(Zones, FindZone) {
 // Zones that follow the tz database
 // ---------------------------------------------------------------------------
 
-#if DG_HAVE_DATE_TZ
+
 
 struct TzCase {
   DayNumber d;  // universal time
@@ -135,7 +155,7 @@ struct TzCase {
   const char* name;
 };
 
-void ExpectTz(const ZoneRecord& z, std::initializer_list<TzCase> cases) {
+void ExpectTz(ZoneRecord& z, std::initializer_list<TzCase> cases) {
   for (const TzCase& c : cases) {
     EXPECT_EQ(ZoneOffset(z, c.d), c.hours / 24) << z.tzLocation << " " << FormatDateTime(c.d);
     EXPECT_EQ(ZoneName(z, c.d), c.name) << z.tzLocation << " " << FormatDateTime(c.d);
@@ -198,7 +218,7 @@ TEST_F(Zones, TzHalfHourZones) {
       {At(2021, 4, 3, 16, 29, 59), 10.5, "ACDT"}, {At(2021, 4, 3, 16, 30), 9.5, "ACST"},
       {At(2021, 10, 2, 16, 29, 59), 9.5, "ACST"}, {At(2021, 10, 2, 16, 30), 10.5, "ACDT"},
   });
-  const ZoneRecord& ist = Zone("IST");
+  ZoneRecord& ist = Zone("IST");
   EXPECT_EQ(ist.standardName, "IST");
   EXPECT_EQ(ist.daylightName, "IST");
   EXPECT_EQ(ist.standardOffset, 5.5);
@@ -211,7 +231,7 @@ TEST_F(Zones, TzRecordDescribesTheClockYear) {
   DefineTzZone("TZONE NY America/New_York");
   DefineTzZone("TZONE SYD Australia/Sydney");
   int year = ReadClock().year;
-  const ZoneRecord& ny = Zone("NY");
+  ZoneRecord& ny = Zone("NY");
   EXPECT_EQ(ny.tzLocation, "America/New_York");
   EXPECT_EQ(ny.standardName, "EST");
   EXPECT_EQ(ny.daylightName, "EDT");
@@ -224,7 +244,7 @@ TEST_F(Zones, TzRecordDescribesTheClockYear) {
   EXPECT_EQ(ZoneName(ny, ny.daylightStart - kSecond), "EST");
   EXPECT_EQ(ZoneName(ny, ny.daylightEnd), "EST");
   // A southern summer begins in this year and ends in the next.
-  const ZoneRecord& syd = Zone("SYD");
+  ZoneRecord& syd = Zone("SYD");
   EXPECT_EQ(syd.standardName, "AEST");
   EXPECT_EQ(syd.daylightName, "AEDT");
   EXPECT_EQ(DayNumberToDate(syd.daylightStart).year, year);
@@ -274,23 +294,36 @@ TEST_F(Zones, TzCopiesFollowTheRules) {
   EXPECT_EQ(ZoneOffset(g.pcZone, At(1995, 7, 1)), 2.0 / 24);
 }
 
+// The system's zone: TZ names a location (optionally after ":" or a zoneinfo
+// path) or is a POSIX rule; a TZ the database does not know is said once and
+// the zone of /etc/localtime (else UTC) stands in.
 TEST_F(Zones, TzSystemZoneFromTz) {
   const char* saved = std::getenv("TZ");
   std::string old = saved ? saved : "";
-  setenv("TZ", "Asia/Kolkata", 1);
-  DefineTzZone("TZONE LOCAL");
-  setenv("TZ", ":Europe/Berlin", 1);
-  DefineTzZone("TZONE LOCAL2");
-  setenv("TZ", "Nowhere/Special", 1);
-  DefineTzZone("TZONE LOCAL3");
+  struct Case { const char* tz; const char* key; } cases[] = {
+      {"Asia/Kolkata", "LOCAL"}, {":Europe/Berlin", "LOCAL2"}, {"/usr/share/zoneinfo/Asia/Tokyo", "LOCAL3"},
+      {"EST5EDT,M3.2.0,M11.1.0", "LOCAL4"}, {"Nowhere/Special", "LOCAL5"}, {"Nowhere/Else", "LOCAL6"},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    setenv("TZ", c.tz, 1);
+    DefineTzZone(std::string("TZONE ") + c.key);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  unsetenv("TZ");
+  DefineTzZone("TZONE SYSTEM");
   if (saved) setenv("TZ", old.c_str(), 1);
-  else unsetenv("TZ");
-  EXPECT_EQ(g.zoneCount, 2);
+  EXPECT_EQ(g.zoneCount, 7);
   EXPECT_EQ(Zone("LOCAL").tzLocation, "Asia/Kolkata");
   EXPECT_EQ(ZoneOffset(Zone("LOCAL"), At(2021, 1, 1)), 5.5 / 24);
   EXPECT_EQ(ZoneName(Zone("LOCAL2"), At(2021, 1, 1)), "CET");
+  EXPECT_EQ(ZoneName(Zone("LOCAL3"), At(2021, 1, 1)), "JST");
+  ExpectTz(Zone("LOCAL4"), {{At(2021, 3, 14, 6, 59, 59), -5, "EST"}, {At(2021, 3, 14, 7), -4, "EDT"}});
+  // Unknown: the system's zone, as with no TZ at all; said only for the first.
+  EXPECT_EQ(Zone("LOCAL5").tzLocation, Zone("SYSTEM").tzLocation);
+  EXPECT_EQ(Zone("LOCAL6").tzLocation, Zone("SYSTEM").tzLocation);
+  EXPECT_NE(said.find("TZ \"Nowhere/Special\" is no zone of the tz database"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Nowhere/Else"), std::string::npos) << said;
 }
-
-#endif
 
 }  // namespace

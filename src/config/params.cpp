@@ -246,7 +246,10 @@ void InterpretParameter() {
 }
 
 void ListZones() {
-  for (int i = 0; i <= g.zoneCount; ++i) ListZone(i, g.zoneTable[i]);
+  for (int i = 0; i <= g.zoneCount; ++i) {
+    ResolveZone(g.zoneTable[i]);
+    ListZone(i, g.zoneTable[i]);
+  }
   ListZone(g.zoneCount + 1, g.pcZone);
   ListZone(g.zoneCount + 2, g.displayZone);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/tz.h"
 
 // Days since 31 December 1944 00:00; 1.0 is 1 January 1945 00:00:00.
 // Carries no zone: clock time, universal time and zone time alike.
@@ -28,9 +29,13 @@ struct ZoneRecord {
   DayNumber daylightStart;   // first instant of the daylight period (UT)
   DayNumber daylightEnd;     // last instant of the daylight period (UT)
   std::string tzLocation;    // tz database location when the zone follows tz rules, else empty
+  TzHandle tzHandle = 0;     // tzLocation's rules once looked up; 0 before, -1 when unreadable
+  TzPeriod tzPeriod = {};    // the period of tzLocation found last (empty before the first)
 };
 
-constexpr int kMaxZones = 80;   // zoneTable holds entries 0..kMaxZones
+// zoneTable holds entries 0..kMaxZones: room for every tz location of the
+// shipped places (some 330) and the user's own.
+constexpr int kMaxZones = 512;
 constexpr int kTrigEntries = 129;
 
 // Cuts s to at most n characters (string[n] assignment).

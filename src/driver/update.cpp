@@ -87,7 +87,7 @@ bool DrawPlaceTimes() {
   for (int i = 1; i <= places.placeCount; ++i) {
     const PlaceRecord& place = places.placeTable[i];
     if (place.timeCode <= -100) continue;
-    const ZoneRecord& zone = g.zoneTable[place.zoneIndex];
+    ZoneRecord& zone = g.zoneTable[place.zoneIndex];
     const DayNumber t = place.timeCode > -96
                             ? g.legendTime + place.timeCode / 96.0
                             : ZoneOffset(zone, g.universalTime) + g.universalTime;

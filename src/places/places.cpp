@@ -30,7 +30,7 @@ struct RecordOptions {
   int labelHeight;   // 8, or 14 with E
   uint8_t colour, font;
   int8_t timeCode;
-  uint8_t zoneIndex;
+  int16_t zoneIndex;  // zoneTable index of the zone field
 };
 
 // Option letters that set the label position, colour or font.
@@ -86,7 +86,7 @@ void ApplyZoneField(std::string field, RecordOptions& r) {
     field.erase(0, 1);
     r.timeCode = kZoneTimeNamed;
   }
-  r.zoneIndex = static_cast<uint8_t>(FindZone(field));
+  r.zoneIndex = FindZone(field);
 }
 
 // The header line in fieldSplit: sets the display zone (and for a fixed

@@ -27,7 +27,7 @@ struct PlaceRecord {
   uint8_t labelColour;  // colour of marker and label: 7, or 5 with Y
   uint8_t nameLength;   // characters of the label as drawn, time space included
   int8_t timeCode;      // kNoTime, kZoneTime, kZoneTimeNamed or quarter hours
-  uint8_t zoneIndex;    // zoneTable index for kZoneTime and kZoneTimeNamed
+  int16_t zoneIndex;    // zoneTable index for kZoneTime and kZoneTimeNamed
 };
 
 // Places of the last full redraw (rebuilt by every ReadPlaces).

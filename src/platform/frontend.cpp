@@ -49,6 +49,11 @@ void ExitProcess(int code) { throw RunErrorException{code}; }
 
 int CoprocessorType() { return 3; }
 
+void ReportWarning(std::string_view message) {
+  std::fprintf(stderr, "dayglobe: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+}
+
 void CheckUserBreak() {
   if (!plat.userBreak) return;
   plat.userBreak = 0;

@@ -64,6 +64,10 @@ struct RunErrorException {
 // Used by the orderly end once the screen is back in text mode.
 [[noreturn]] void ExitProcess(int code);
 
+// Writes "dayglobe: MESSAGE" as one line on standard error: something the
+// user should know that does not stop the program.
+void ReportWarning(std::string_view message);
+
 // Coprocessor indication: 0 none, 1 8087, 2 80287, 3 80387.
 int CoprocessorType();
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-// Starts a headless program on map mapKeyword and draws its static picture.
-// The key script is never read, so no pass ends the run.
-void StartHeadless(const char* mapKeyword, const char* sunKeyword) {
+// Starts a headless program with these keyword parameters and draws its
+// static picture. The key script is never read, so no pass ends the run.
+void StartHeadless(const std::vector<std::string>& keywords) {
   std::string error;
   platformOptions = PlatformOptions{};
   platformOptions.frontend = Frontend::Headless;
@@ -26,16 +26,18 @@ void StartHeadless(const char* mapKeyword, const char* sunKeyword) {
   platformOptions.fps = 0;
   platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   if (!PlatformStart(error)) return;
-  StartUp({"NOCOPY", mapKeyword, sunKeyword});
+  std::vector<std::string> arguments = {"NOCOPY"};
+  arguments.insert(arguments.end(), keywords.begin(), keywords.end());
+  StartUp(arguments);
   g.keyTailMark = KeyTail();
   RedrawAll();
 }
 
 // Passes with the clock standing still, or moving on by secondsPerPass as the
 // clock of a running program does.
-void DisplayPass(benchmark::State& state, const char* mapKeyword, const char* sunKeyword,
+void DisplayPass(benchmark::State& state, const std::vector<std::string>& keywords,
                  double secondsPerPass = 0) {
-  StartHeadless(mapKeyword, sunKeyword);
+  StartHeadless(keywords);
   for (auto _ : state) {
     g.keyTailMark = KeyTail();
     g.displayOffset += secondsPerPass / 86400;
@@ -44,15 +46,20 @@ void DisplayPass(benchmark::State& state, const char* mapKeyword, const char* su
   PlatformStop();
 }
 
-// The plain sun and the accurate one (goal: at most 10 us more a pass).
-void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, "MAP1", "PLAINSUN"); }
-void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, "MAP2", "PLAINSUN"); }
-void BM_DisplayPassWorldPrecise(benchmark::State& state) { DisplayPass(state, "MAP1", "PRECISE"); }
-void BM_DisplayPassPolarPrecise(benchmark::State& state) { DisplayPass(state, "MAP2", "PRECISE"); }
-void BM_DisplayPassWorldRunning(benchmark::State& state) { DisplayPass(state, "MAP1", "PLAINSUN", 1); }
-void BM_DisplayPassWorldPreciseRunning(benchmark::State& state) {
-  DisplayPass(state, "MAP1", "PRECISE", 1);
+// The plain sun and the accurate one (goal: at most 10 us more a pass), and
+// the shipped set: the accurate sun with the twilight bands and the moon.
+void BM_DisplayPassWorld(benchmark::State& state) { DisplayPass(state, {"MAP1", "PLAINSUN", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassPolar(benchmark::State& state) { DisplayPass(state, {"MAP2", "PLAINSUN", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassWorldPrecise(benchmark::State& state) { DisplayPass(state, {"MAP1", "PRECISE", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassPolarPrecise(benchmark::State& state) { DisplayPass(state, {"MAP2", "PRECISE", "NOTWILIGHT", "NOMOON"}); }
+void BM_DisplayPassWorldRunning(benchmark::State& state) {
+  DisplayPass(state, {"MAP1", "PLAINSUN", "NOTWILIGHT", "NOMOON"}, 1);
 }
+void BM_DisplayPassWorldPreciseRunning(benchmark::State& state) {
+  DisplayPass(state, {"MAP1", "PRECISE", "NOTWILIGHT", "NOMOON"}, 1);
+}
+void BM_DisplayPassWorldTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP1", "PRECISE", "TWILIGHT", "MOON"}); }
+void BM_DisplayPassPolarTwilightMoon(benchmark::State& state) { DisplayPass(state, {"MAP2", "PRECISE", "TWILIGHT", "MOON"}); }
 
 void BM_StartUpToFirstPicture(benchmark::State& state) {
   std::vector<std::string> args = {"dayglobe", "--headless", "--at", "1989-02-18T12:00:00",
@@ -70,4 +77,6 @@ BENCHMARK(BM_DisplayPassWorldPrecise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolarPrecise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorldRunning)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorldPreciseRunning)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassWorldTwilightMoon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayPassPolarTwilightMoon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstPicture)->Unit(benchmark::kMillisecond);

@@ -67,10 +67,13 @@ long PassAllocations() {
 TEST(DisplayPassMemory, NoPassAllocatesOnTheWorldOrPolarMapWithEitherSun) {
   for (const char* sun : {"PRECISE", "PLAINSUN"}) {
     for (const char* map : {"MAP1", "MAP2"}) {
-      StartHeadless(map, sun);
-      ASSERT_GT(places.placeCount, 0);
-      EXPECT_EQ(PassAllocations(), 0) << map << " " << sun;
-      PlatformStop();
+      for (uint8_t bandsAndMoon : {0, 1}) {
+        StartHeadless(map, sun);
+        ASSERT_GT(places.placeCount, 0);
+        g.twilightOn = g.moonOn = bandsAndMoon;
+        EXPECT_EQ(PassAllocations(), 0) << map << " " << sun << (bandsAndMoon ? " TWILIGHT MOON" : "");
+        PlatformStop();
+      }
     }
   }
 }

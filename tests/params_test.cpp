@@ -25,7 +25,7 @@ struct Settings {
   double styleReal;
   int hideChanges, showMn, ps2Bug, keepVideoMemory, useVideoRam, fastMode;
   double sunAngleSin;
-  int preciseSun;
+  int preciseSun, twilightOn, moonOn;
   std::vector<int> palette;
   bool operator==(const Settings&) const = default;
 };
@@ -35,7 +35,7 @@ Settings Current() {
           g.gridOn, g.gridLabelsOn, g.gridSpacing, g.placesOn, g.markersOn,
           g.screenStyle, g.styleReal, g.hideChanges, g.showMn, g.ps2Bug,
           g.keepVideoMemory, g.useVideoRam, g.fastMode, g.sunAngleSin, g.preciseSun,
-          std::vector<int>(screenPalette, screenPalette + 16)};
+          g.twilightOn, g.moonOn, std::vector<int>(screenPalette, screenPalette + 16)};
 }
 
 std::ostream& operator<<(std::ostream& os, const Settings& s) {
@@ -45,7 +45,9 @@ std::ostream& operator<<(std::ostream& os, const Settings& s) {
      << " markers=" << s.markersOn << " style=" << s.screenStyle << " styleReal=" << s.styleReal
      << " hideCh=" << s.hideChanges << " showMn=" << s.showMn << " ps2=" << s.ps2Bug
      << " keepVideo=" << s.keepVideoMemory << " useRam=" << s.useVideoRam << " fast=" << s.fastMode
-     << " sunAngleSin=" << s.sunAngleSin << " precise=" << s.preciseSun << " palette=";
+     << " sunAngleSin=" << s.sunAngleSin << " precise=" << s.preciseSun
+     << " twilight=" << s.twilightOn << " moon=" << s.moonOn
+     << " palette=";
   for (int v : s.palette) os << v << ",";
   return os;
 }
@@ -137,6 +139,12 @@ const Case kCases[] = {
     {"precise", [](Settings& s) { s.preciseSun = 1; }},
     {"PRECISE ", [](Settings&) {}},
     {"PLAINSUN", [](Settings&) {}},  // the default already
+    {"twilight", [](Settings& s) { s.twilightOn = 1; }},
+    {"NOTWILIGHT", [](Settings&) {}},
+    {"TWILIGHTS", [](Settings&) {}},  // exact keywords
+    {"Moon", [](Settings& s) { s.moonOn = 1; }},
+    {"NOMOON", [](Settings&) {}},
+    {"MOON ", [](Settings&) {}},
     {"HELLO", [](Settings&) {}},
     {"", [](Settings&) {}},
 };
@@ -156,6 +164,16 @@ TEST_F(Params, PreciseAndPlainSunSwitchBothWays) {
     Apply(text);
     EXPECT_EQ(g.preciseSun, text[1] == 'R' ? 1 : 0) << text;
   }
+}
+
+TEST_F(Params, TwilightAndMoonSwitchBothWays) {
+  for (const char* text : {"TWILIGHT", "MOON", "NOTWILIGHT", "TWILIGHT", "NOMOON"}) Apply(text);
+  EXPECT_EQ(g.twilightOn, 1);
+  EXPECT_EQ(g.moonOn, 0);
+  Apply("NOTWILIGHT");
+  Apply("MOON");
+  EXPECT_EQ(g.twilightOn, 0);
+  EXPECT_EQ(g.moonOn, 1);
 }
 
 TEST_F(Params, KeepVideoMemoryIsRecomputedAfterEveryParameter) {

@@ -32,6 +32,7 @@ enum class KeywordEffect : uint8_t {
   Fast, Slow, Equinox, Zone, PcZone, ShowZone, Line, NoCity, City, NoMark,
   Mark, Sound, Quiet, NoCopy, LegendNone, LegendTime, LegendFull, LegendSun,
   LegendTimeB, ColourSet, ColourCode, TzZone, Precise, PlainSun,
+  Twilight, NoTwilight, Moon, NoMoon,
 };
 
 struct KeywordRow {
@@ -87,6 +88,10 @@ const KeywordRow keywordTable[] = {
     {"TZONE", nullptr, KeywordTest::Prefix, KeywordEffect::TzZone},             // 42
     {"PRECISE", nullptr, KeywordTest::Exact, KeywordEffect::Precise},           // 43
     {"PLAINSUN", nullptr, KeywordTest::Exact, KeywordEffect::PlainSun},         // 44
+    {"TWILIGHT", nullptr, KeywordTest::Exact, KeywordEffect::Twilight},         // 45
+    {"NOTWILIGHT", nullptr, KeywordTest::Exact, KeywordEffect::NoTwilight},     // 46
+    {"MOON", nullptr, KeywordTest::Exact, KeywordEffect::Moon},                 // 47
+    {"NOMOON", nullptr, KeywordTest::Exact, KeywordEffect::NoMoon},             // 48
 };
 
 bool RowMatches(const KeywordRow& row, const std::string& upper) {
@@ -190,6 +195,10 @@ void ApplyEffect(KeywordEffect effect, const std::string& upper) {
     case KeywordEffect::TzZone: DefineTzZone(g.paramText); break;
     case KeywordEffect::Precise: g.preciseSun = 1; break;
     case KeywordEffect::PlainSun: g.preciseSun = 0; break;
+    case KeywordEffect::Twilight: g.twilightOn = 1; break;
+    case KeywordEffect::NoTwilight: g.twilightOn = 0; break;
+    case KeywordEffect::Moon: g.moonOn = 1; break;
+    case KeywordEffect::NoMoon: g.moonOn = 0; break;
   }
 }
 

@@ -62,6 +62,8 @@ struct ProgramState {
   uint8_t fastMode;           // fixed-point terminator
   double sunAngleSin;         // sun altitude for sunrise and sunset
   uint8_t preciseSun;         // 1 PRECISE: the sun from the IAU routines; 0 PLAINSUN: the polynomials
+  uint8_t twilightOn;         // TWILIGHT: civil, nautical and astronomical bands on NORM and REV maps
+  uint8_t moonOn;             // MOON: the moon marker with its phase
 
   // Angle factors and fixed-point trigonometry (built by BuildTrigTables)
   double degToRad, radToDeg;
@@ -100,6 +102,8 @@ struct ProgramState {
   std::string sunriseText;
   double sunAzimuth, sunElevation;      // degrees
   int16_t sunX, sunY;
+  double moonLat, moonLon;              // degrees, the sub-lunar point (with MOON)
+  int16_t moonX, moonY;                 // screen position of the moon marker
   std::string legendText;               // at most 80 characters
 };
 

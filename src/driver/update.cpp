@@ -7,11 +7,13 @@
 
 #include "config/zones.h"
 #include "driver/exit.h"
+#include "driver/moonmarker.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"
 #include "map/projection.h"
 #include "map/terminator.h"
+#include "map/twilight.h"
 #include "places/places.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
@@ -218,10 +220,13 @@ void UpdateDisplay() {
   else
     SunPosition(g.universalTime, g.sunLat, g.sunLon);
   if (terminatorStyle) {
+    // A map with colours of its own keeps its day/night plane from pass to
+    // pass, where bands would build up: it shows the plain terminator.
+    const bool twilight = g.twilightOn && !gd.fullColourMap;
     if (proj.isPolar)
-      DrawDaylightPolar(g.sunLat, g.sunLon);
+      twilight ? DrawTwilightPolar(g.sunLat, g.sunLon) : DrawDaylightPolar(g.sunLat, g.sunLon);
     else
-      DrawDaylightRectangular(g.sunLat, g.sunLon);
+      twilight ? DrawTwilightRectangular(g.sunLat, g.sunLon) : DrawDaylightRectangular(g.sunLat, g.sunLon);
   }
 
   // 5. Frame.
@@ -236,11 +241,16 @@ void UpdateDisplay() {
   ComputeAzimuthElevation();
   PlaceSunMarker();
 
-  // 9, 10. Sun marker in XOR.
+  // 9, 10. Sun marker, and the moon's beside it, in XOR.
   gd.drawColour = 15;
   gd.textBackground = kNoBackground;
   SetCombineMode(kChooseXor);
-  if (terminatorStyle) DrawSunMarker();
+  if (terminatorStyle) {
+    const bool moon = g.moonOn != 0;
+    if (moon) PrepareMoonMarker();
+    DrawSunMarker();
+    if (moon) DrawMoonMarker();
+  }
 
   // 11, 12.
   if (KeyArrived()) return;

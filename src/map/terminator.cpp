@@ -12,18 +12,11 @@
 
 namespace {
 
-// Fills the day-lit stretch west..east of a row, split where it leaves the
-// map's longitude window.
+// Fills the day-lit stretch west..east of a row.
 void FillDaylightRow(int16_t row, double west, double east) {
-  if (west >= proj.wrapLow && east <= proj.wrapHigh) {
-    DrawSpan(LonToX(west), row, LonToX(east));
-  } else if (west >= proj.wrapLow) {
-    DrawSpan(LonToX(west), row, gd.maxX);
-    DrawSpan(0, row, LonToX(east - 360));
-  } else {
-    DrawSpan(0, row, LonToX(east));
-    DrawSpan(LonToX(west + 360), row, gd.maxX);
-  }
+  int16_t spans[2][2];
+  const int count = DaylightRowSpans(west, east, spans);
+  for (int i = 0; i < count; ++i) DrawSpan(spans[i][0], row, spans[i][1]);
 }
 
 // Sine of the sun's altitude at (lat, lon), the sun over (asin sinD, sunLon).
@@ -64,6 +57,26 @@ bool PolarSeed(double sunLat, double sunLon, double sinD, double cosD, int16_t& 
 }
 
 }  // namespace
+
+int DaylightRowSpans(double west, double east, int16_t spans[2][2]) {
+  if (west >= proj.wrapLow && east <= proj.wrapHigh) {
+    spans[0][0] = LonToX(west);
+    spans[0][1] = LonToX(east);
+    return 1;
+  }
+  if (west >= proj.wrapLow) {
+    spans[0][0] = LonToX(west);
+    spans[0][1] = gd.maxX;
+    spans[1][0] = 0;
+    spans[1][1] = LonToX(east - 360);
+  } else {
+    spans[0][0] = 0;
+    spans[0][1] = LonToX(east);
+    spans[1][0] = LonToX(west + 360);
+    spans[1][1] = gd.maxX;
+  }
+  return 2;
+}
 
 void DrawDaylightRectangular(double sunLat, double sunLon) {
   gd.drawColour = 15;

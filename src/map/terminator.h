@@ -2,6 +2,7 @@
 // rectangular maps (row spans, fixed or floating point) and polar maps
 // (traced line and flood fill).
 #pragma once
+#include <cstdint>
 
 // Sets colour bit 3 of every day-lit pixel of a rectangular map, row by row.
 // fastMode selects the fixed-point form. Returns early when a key arrives.
@@ -10,3 +11,8 @@ void DrawDaylightRectangular(double sunLat, double sunLon);
 // Traces the terminator of a polar map into plane 3 and fills the sunlit
 // side. A key arriving during the trace ends it without a fill.
 void DrawDaylightPolar(double sunLat, double sunLon);
+
+// The screen spans x1..x2 (inclusive, one or two) of the day-lit stretch
+// west..east of a rectangular map's row, split where the stretch leaves the
+// map's longitude window; returns how many.
+int DaylightRowSpans(double west, double east, int16_t spans[2][2]);

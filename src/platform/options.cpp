@@ -66,6 +66,8 @@ constexpr const char* kKeywordSummary[][2] = {
     {"COLORnxxyy", "colour feature n: night colour xx, day colour yy"},
     {"TZONE key [Area/Location]", "a zone that follows the tz database (no location: the system's zone)"},
     {"PRECISE PLAINSUN", "accurate sun (IAU routines; EQUI does not apply) or the plain polynomials"},
+    {"TWILIGHT NOTWILIGHT", "civil, nautical and astronomical twilight bands, lit edge at SUNANGLE"},
+    {"MOON NOMOON", "moon marker at the sub-lunar point, showing its phase"},
 };
 
 // The keys while running, and in the zoom (Z) and distance (D) tools.

@@ -419,7 +419,7 @@ def main():
         write_lines(os.path.join(args.data, name), lines)
         print(f"{name}: {len(kept)} places on map {m['number']}", file=sys.stderr)
 
-    write_lines(os.path.join(args.data, "dgconfig.dat"), ["CITY", "MARK", "PRECISE"] + zones.tzone_lines())
+    write_lines(os.path.join(args.data, "dgconfig.dat"), ["CITY", "MARK", "PRECISE", "TWILIGHT", "MOON"] + zones.tzone_lines())
     print(f"dgconfig.dat: {len(zones.groups) + 1} zones", file=sys.stderr)
 
 

@@ -1,0 +1,206 @@
+// Twilight bands: the sun's altitude sorted into lit, civil, nautical and
+// astronomical levels, written into the day/night plane as dithered rows.
+#include "map/twilight.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "driver/state.h"
+#include "graphics/graphics.h"
+#include "graphics/maskrow.h"
+#include "map/projection.h"
+#include "map/terminator.h"
+#include "time/trig.h"
+
+const TwilightBand kTwilightBandTable[kTwilightBands] = {
+    {-18.0, {0x88, 0x00, 0x22, 0x00}},  // astronomical: 1/8
+    {-12.0, {0x88, 0x11, 0x22, 0x44}},  // nautical: 1/4
+    {-6.0, {0xAA, 0x55, 0xAA, 0x55}},   // civil: 1/2
+};
+
+namespace {
+
+constexpr int kLevels = kTwilightBands + 1;  // the bands, then the lit side
+constexpr uint8_t kLitPattern = 0xFF;
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 350;
+constexpr int kPixels = kScreenWidth * kScreenHeight;
+constexpr double kVectorScale = 32767.0;  // unit vectors as 16-bit fixed point
+// Multiplier that gathers the low bits of eight bytes (little-endian) into
+// the top byte, the first byte's into bit 7.
+constexpr uint64_t kGatherBits = 0x8040201008040201ull;
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;  // a byte repeated eight times
+static_assert(std::endian::native == std::endian::little, "the bit gathering reads bytes little-endian");
+
+// Sine of each level's lowest altitude, widest level first (the lit side
+// last, at the SUNANGLE altitude).
+struct LevelSines {
+  double sine[kLevels];
+};
+
+LevelSines CurrentLevelSines() {
+  LevelSines l;
+  for (int k = 0; k < kTwilightBands; ++k) l.sine[k] = std::sin(kTwilightBandTable[k].altitude * g.degToRad);
+  l.sine[kTwilightBands] = g.sunAngleSin;
+  return l;
+}
+
+// The dither byte of level k on row y.
+uint8_t LevelPattern(int k, int y) {
+  return k < kTwilightBands ? kTwilightBandTable[k].pattern[y % kTwilightPatternRows] : kLitPattern;
+}
+
+// ORs pattern into the pixels x1..x2 (either order, clamped) of a row mask.
+void OrMaskSpan(uint8_t* mask, int x1, int x2, uint8_t pattern) {
+  if (x1 > x2) std::swap(x1, x2);
+  x1 = std::clamp(x1, 0, kScreenWidth - 1);
+  x2 = std::clamp(x2, 0, kScreenWidth - 1);
+  const int b1 = x1 >> 3, b2 = x2 >> 3;
+  const uint8_t first = static_cast<uint8_t>(0xFF >> (x1 & 7));
+  const uint8_t last = static_cast<uint8_t>(0xFF00 >> (1 + (x2 & 7)));
+  if (b1 == b2) {
+    mask[b1] |= pattern & first & last;
+    return;
+  }
+  mask[b1] |= pattern & first;
+  mask[b2] |= pattern & last;
+  // The bytes between, eight at a time.
+  const uint64_t word = pattern * kEveryByte;
+  int b = b1 + 1;
+  for (; b + 8 <= b2; b += 8) {
+    uint64_t v;
+    std::memcpy(&v, mask + b, sizeof v);
+    v |= word;
+    std::memcpy(mask + b, &v, sizeof v);
+  }
+  for (; b < b2; ++b) mask[b] |= pattern;
+}
+
+// The sun after the REV adjustment: REV paints round the antipode.
+void AdjustSun(double& sunLat, double& sunLon) {
+  sunLon += g.styleReal;
+  if (g.styleReal > 10) sunLat = -sunLat;
+}
+
+// Each pixel's position on the globe as a unit vector (x towards 0 E on the
+// equator, y towards 90 E, z north) in 16-bit fixed point, kept for the
+// polar map it was built for.
+struct PolarVectors {
+  int16_t x[kPixels], y[kPixels], z[kPixels];
+  bool built;                       // the vectors belong to builtFor
+  MapProjection builtFor;           // the projection they were computed on
+};
+PolarVectors polarVectors;
+
+bool SameProjection(const MapProjection& a, const MapProjection& b) {
+  return a.topLat == b.topLat && a.bottomLat == b.bottomLat && a.polarCentreX == b.polarCentreX &&
+         a.polarCentreY == b.polarCentreY && a.polarXScale == b.polarXScale &&
+         a.polarYScale == b.polarYScale;
+}
+
+int16_t Fixed(double v) { return static_cast<int16_t>(std::lrint(v * kVectorScale)); }
+
+void BuildPolarVectors() {
+  if (polarVectors.built && SameProjection(polarVectors.builtFor, proj)) return;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      double lat, lon;
+      ScreenToPolar(static_cast<int16_t>(x), static_cast<int16_t>(y), lat, lon);
+      const double cosLat = std::cos(lat * g.degToRad);
+      const int i = y * kScreenWidth + x;
+      polarVectors.x[i] = Fixed(cosLat * std::cos(lon * g.degToRad));
+      polarVectors.y[i] = Fixed(cosLat * std::sin(lon * g.degToRad));
+      polarVectors.z[i] = Fixed(std::sin(lat * g.degToRad));
+    }
+  }
+  polarVectors.builtFor = proj;
+  polarVectors.built = true;
+}
+
+}  // namespace
+
+void DrawTwilightRectangular(double sunLat, double sunLon) {
+  gd.drawColour = 15;
+  AdjustSun(sunLat, sunLon);
+  WrapToMapWindow(sunLon);
+  SetCombineMode(kChooseReplace);
+  const double sinD = std::sin(sunLat * g.degToRad);
+  const double cosD = std::cos(sunLat * g.degToRad);
+  const double latStep = -1 / proj.yScale;
+  const LevelSines levels = CurrentLevelSines();
+  uint8_t mask[kMaskRowBytes];
+  for (int row = 0; row <= gd.maxY; ++row) {
+    if (KeyArrived()) return;
+    const double phi = (proj.topLat + row * latStep) * g.degToRad;
+    const double sinPart = std::sin(phi) * sinD;
+    const double cosPart = std::cos(phi) * cosD;
+    std::memset(mask, 0, sizeof mask);
+    bool any = false;
+    for (int k = 0; k < kLevels; ++k) {
+      // The hour angle h at which the sun stands at the level's altitude:
+      // cos h = (sin a - sin phi sin d) / (cos phi cos d).
+      const double n = levels.sine[k] - sinPart;
+      if (n >= cosPart) continue;  // the level does not reach this row
+      const double h = n <= -cosPart ? 180 : std::acos(n / cosPart) * g.radToDeg;
+      int16_t spans[2][2];
+      const int count = DaylightRowSpans(sunLon - h, sunLon + h, spans);
+      for (int i = 0; i < count; ++i) OrMaskSpan(mask, spans[i][0], spans[i][1], LevelPattern(k, row));
+      any = true;
+    }
+    if (any) DrawMaskRow(static_cast<int16_t>(row), mask);
+  }
+  SetCombineMode(kChooseReplace);
+}
+
+void DrawTwilightPolar(double sunLat, double sunLon) {
+  gd.drawColour = 15;
+  AdjustSun(sunLat, sunLon);
+  SetCombineMode(kChooseReplace);
+  BuildPolarVectors();
+  const double cosD = std::cos(sunLat * g.degToRad);
+  const int16_t sx = Fixed(cosD * std::cos(sunLon * g.degToRad));
+  const int16_t sy = Fixed(cosD * std::sin(sunLon * g.degToRad));
+  const int16_t sz = Fixed(std::sin(sunLat * g.degToRad));
+
+  // A pixel is lit when the sine of the sun's altitude there (the product of
+  // its vector and the sun's, scaled by 32767 squared) reaches the lowest
+  // level whose pattern holds the pixel's place in the dither cell.
+  const LevelSines levels = CurrentLevelSines();
+  int32_t levelThreshold[kLevels];
+  for (int k = 0; k < kLevels; ++k)
+    levelThreshold[k] = static_cast<int32_t>(std::lrint(levels.sine[k] * kVectorScale * kVectorScale));
+  static int32_t threshold[kTwilightPatternRows][kScreenWidth];
+  for (int r = 0; r < kTwilightPatternRows; ++r) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      int32_t t = INT32_MAX;
+      for (int k = 0; k < kLevels; ++k)
+        if (LevelPattern(k, r) & (0x80 >> (x & 7))) t = std::min(t, levelThreshold[k]);
+      threshold[r][x] = t;
+    }
+  }
+
+  uint8_t lit[kScreenWidth];
+  uint8_t mask[kMaskRowBytes];
+  for (int row = 0; row <= gd.maxY && row < kScreenHeight; ++row) {
+    if (KeyArrived()) return;
+    const int16_t* vx = polarVectors.x + row * kScreenWidth;
+    const int16_t* vy = polarVectors.y + row * kScreenWidth;
+    const int16_t* vz = polarVectors.z + row * kScreenWidth;
+    const int32_t* t = threshold[row % kTwilightPatternRows];
+    for (int x = 0; x < kScreenWidth; ++x)
+      lit[x] = int32_t{sx} * vx[x] + int32_t{sy} * vy[x] + int32_t{sz} * vz[x] >= t[x];
+    uint8_t any = 0;
+    for (int b = 0; b < kMaskRowBytes; ++b) {
+      // Eight 0/1 bytes gathered into one, the first into bit 7.
+      uint64_t eight;
+      std::memcpy(&eight, lit + 8 * b, sizeof eight);
+      mask[b] = static_cast<uint8_t>((eight * kGatherBits) >> 56);
+      any |= mask[b];
+    }
+    if (any) DrawMaskRow(static_cast<int16_t>(row), mask);
+  }
+  SetCombineMode(kChooseReplace);
+}

@@ -1,0 +1,28 @@
+// Twilight: the day-lit side with civil, nautical and astronomical bands
+// dithered into the day/night plane, on rectangular and polar maps.
+#pragma once
+#include <cstdint>
+
+// Pixels whose sun altitude is at or above the SUNANGLE altitude are lit;
+// the bands below it light 1/2 (down to -6 degrees), 1/4 (-12) and 1/8 (-18)
+// of their pixels in fixed ordered-dither patterns, nested so that each
+// pattern holds the sparser ones.
+constexpr int kTwilightBands = 3;
+constexpr int kTwilightPatternRows = 4;  // the patterns repeat every 4 rows and 4 columns
+
+// Lower altitude (degrees) and dither bytes by row mod 4 of each band,
+// widest first; bit 7 of a byte is a pixel whose x is a multiple of 8.
+struct TwilightBand {
+  double altitude;
+  uint8_t pattern[kTwilightPatternRows];
+};
+extern const TwilightBand kTwilightBandTable[kTwilightBands];
+
+// Sets the day/night bit of the lit and banded pixels of a rectangular map:
+// per row one half-width per level, filled as whole spans. Reads styleReal
+// (REV) and sunAngleSin; returns early when a key arrives.
+void DrawTwilightRectangular(double sunLat, double sunLon);
+
+// The same on a polar map, decided pixel by pixel from each pixel's position
+// on the globe (kept for the map in force and rebuilt when it changes).
+void DrawTwilightPolar(double sunLat, double sunLon);

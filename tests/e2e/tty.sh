@@ -28,6 +28,11 @@ wait_for() {
 }
 # How often a 24-bit colour (R;G;B) is set in the pane.
 count_colour() { colours | grep -oE "\[[34]8;2;$1m" | wc -l; }
+# Waits up to 10 s for a colour to be set at least 20 times.
+wait_colour() {
+  for _ in $(seq 100); do [ "$(count_colour "$1")" -ge 20 ] && return 0; sleep 0.1; done
+  return 1
+}
 
 t new-session -d -s dg -x 160 -y 50 "env -i PATH=$PATH HOME=$work TERM=tmux-256color bash --norc --noprofile"
 t send-keys -t dg "cd $work && stty -g > before.txt" Enter
@@ -38,31 +43,34 @@ wait_for "Command Line parameters" || fail "no help text at the start: $(screen 
 wait_for "Press any key to continue" || fail "no key prompt on the help screen"
 t send-keys -t dg Space
 wait_for "Dayglobe - Map 1" || fail "no status line with the map: $(screen | tail -3)"
-sleep 1.5
 # Night and day: the ocean in 0000AA and 5555FF, the land in 005500 and 00AA00.
 for c in "0;0;170" "85;85;255" "0;85;0" "0;170;0"; do
-  n=$(count_colour "$c")
-  [ "$n" -ge 20 ] || fail "map: colour $c set $n times"
+  wait_colour "$c" || fail "map: colour $c set $(count_colour "$c") times"
 done
 
 t send-keys -t dg p
-sleep 0.7
+wait_for "Enter parameter" || fail "no parameter prompt after P"
 t send-keys -t dg -l "LINE30"
 t send-keys -t dg Enter
 sleep 0.3
 t send-keys -t dg Enter
 wait_for "Dayglobe - Map 1" || fail "no map after P"
-sleep 1
-[ "$(count_colour "0;0;170")" -ge 20 ] || fail "map after P: no ocean"
+wait_colour "0;0;170" || fail "map after P: no ocean"
 
-# Z, then Space clicks at the pointer (the middle of the world map, Africa):
-# each steps to a map that holds the point.
+# Z, then a Space click at the pointer (the middle of the world map,
+# Africa) steps to a map that holds the point. Space clicks only while the
+# tool reads the mouse, so it is pressed again until the tool has started.
 t send-keys -t dg z
-sleep 0.7
-t send-keys -t dg Space
-sleep 1.5
-if screen | grep -q "Dayglobe - Map 1\b"; then fail "Space did not zoom: $(screen | tail -1)"; fi
-screen | grep -qE "Dayglobe - Map [0-9]+" || fail "no map after the zoom: $(screen | tail -2)"
+zoomed=
+for _ in $(seq 10); do
+  sleep 0.5
+  t send-keys -t dg Space
+  for _ in $(seq 10); do
+    if screen | grep -qE "Dayglobe - Map ([02-9]|1[0-9])"; then zoomed=1; break 2; fi
+    sleep 0.1
+  done
+done
+[ -n "$zoomed" ] || fail "Space did not zoom: $(screen | tail -1)"
 t send-keys -t dg Escape
 sleep 0.7
 

@@ -30,14 +30,60 @@ TEST_F(GraphicsPointer, WithoutAMouseKeysAndShiftStateAreTheButtons) {
     int16_t buttons;
   } cases[] = {{0, false, 0}, {4, false, 1}, {8, false, 2}, {12, false, 3}, {0, true, 4}, {4, true, 5}, {3, false, 0}};
   for (const Case& c : cases) {
+    int16_t x = 100, y = 50, buttons = -1;
+    plat.shiftState = 0;
+    ReadPointer(x, y, buttons);  // all released: the keys below are fresh presses
     plat.shiftState = c.shift;
     if (c.escape) Key(27);
-    int16_t x = 100, y = 50, buttons = -1;
     ReadPointer(x, y, buttons);
     EXPECT_EQ(buttons, c.buttons) << int(c.shift) << " " << c.escape;
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 50);
   }
+}
+
+// Reads the pointer at the given tick (headless ticks are the test's).
+int16_t ButtonsAtTick(uint32_t tick) {
+  plat.ticks = tick;
+  int16_t x = 100, y = 50, buttons = 0;
+  ReadPointer(x, y, buttons);
+  return buttons;
+}
+
+TEST_F(GraphicsPointer, AHeldButtonStepsAtThePressThenRepeatsLikeAHeldKey) {
+  // Ctrl, Alt and the mouse buttons alike: once at the press, again after 9
+  // ticks, then every 4 ticks until released.
+  for (int bit : {1, 2}) {
+    const bool mouse = bit == 1;
+    StartWithMouse(mouse);
+    ButtonsAtTick(0);
+    if (mouse) SetMouseButtons(bit);
+    else SetShiftState(uint8_t(bit << 2));
+    std::string steps;
+    for (uint32_t t = 1; t <= 20; ++t) steps += ButtonsAtTick(t) & bit ? '1' : '.';
+    EXPECT_EQ(steps, "1........1...1...1..") << bit;
+    if (mouse) SetMouseButtons(0);
+    else SetShiftState(0);
+    EXPECT_EQ(ButtonsAtTick(21) & bit, 0);
+    EXPECT_EQ(ButtonsAtTick(40) & bit, 0);
+  }
+}
+
+TEST_F(GraphicsPointer, APressReleasedBeforeTheReadCountsOnce) {
+  StartWithMouse(true);
+  ButtonsAtTick(0);
+  SetMouseButtons(2);
+  SetMouseButtons(0);
+  SetShiftState(4);
+  SetShiftState(0);
+  EXPECT_EQ(ButtonsAtTick(1), 3);
+  EXPECT_EQ(ButtonsAtTick(2), 0);
+  // Where no release is reported (a terminal's Space), each press is a click.
+  ClickMouseButtons(1);
+  EXPECT_EQ(ButtonsAtTick(3), 1);
+  ClickMouseButtons(1);
+  EXPECT_EQ(ButtonsAtTick(4), 1);
+  EXPECT_EQ(ButtonsAtTick(20), 0);
 }
 
 TEST_F(GraphicsPointer, KeysMoveByTheirTableEntries) {

@@ -103,7 +103,7 @@ TEST_F(Measure, ReadoutsWaitUntilThePointerRests) {
   EXPECT_EQ(positions[8], "544 15 " + FormatDegMinSec(XToLon(481), "EW"));
 }
 
-TEST_F(Measure, CtrlDragsPointOneAndThePictureComesBackExactly) {
+TEST_F(Measure, CtrlSetsPointOneThenThePointerMovesOnAndThePictureComesBackExactly) {
   // Markers of points 1 and 2 overlap; the picture from before comes back.
   Slot(2, 0, 1);
   for (int y = 0; y < 350; ++y)
@@ -111,13 +111,16 @@ TEST_F(Measure, CtrlDragsPointOneAndThePictureComesBackExactly) {
   static uint8_t before[4][kPlaneBytes];
   std::memcpy(before, gd.planes[0], sizeof before);
 
-  Run(std::string("{ctrl}{right}{right}{right}{ctrl}") + kRest);
+  // A click (Ctrl pressed and released) sets point 1 where the pointer is;
+  // the pointer then moves on without it.
+  Run(std::string("{ctrl}{ctrl}{right}{right}{right}") + kRest);
   const std::vector<std::string> positions = TextsAt(335);
-  ASSERT_GE(positions.size(), 3u);
-  EXPECT_EQ(positions[2], "124 11 " + FormatDegMinSec(XToLon(483), "EW"));
+  ASSERT_GE(positions.size(), 9u);
+  EXPECT_EQ(positions[2], "124 11 " + FormatDegMinSec(XToLon(480), "EW"));
+  EXPECT_EQ(positions.back(), "544 15 " + FormatDegMinSec(XToLon(483), "EW"));  // point 3, drawn last
   const std::vector<std::string> distances = TextsAt(321);
   ASSERT_GE(distances.size(), 1u);
-  EXPECT_EQ(distances[0], "12 11 " + PairKmText(1, CentralAngle(0, XToLon(483), 0, 1)));
+  EXPECT_EQ(distances[0], "12 11 " + PairKmText(1, CentralAngle(0, XToLon(480), 0, 1)));
 
   EXPECT_EQ(0, std::memcmp(before, gd.planes[0], sizeof before));
   EXPECT_EQ(gd.shownPage, 0);

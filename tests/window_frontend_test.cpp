@@ -198,6 +198,30 @@ TEST_F(WindowFrontend, MouseFollowsTheLetterboxAndRanges) {
   EXPECT_EQ(y, 60);
 }
 
+TEST_F(WindowFrontend, APressReleasedWithinOnePumpIsStillAClick) {
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 320, 240);
+  PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 320, 240);
+  PushKeyEvent(SDL_KEYDOWN, SDLK_LALT);
+  PushKeyEvent(SDL_KEYUP, SDLK_LALT);
+  int x, y, b;
+  win.lastPump = {};
+  MouseState(x, y, b);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(ShiftState(), 0);
+  EXPECT_EQ(TakePointerPresses(), 3);  // the left button, and Alt for the right one
+  EXPECT_EQ(TakePointerPresses(), 0);  // counted once
+
+  // Held across reads: one press, however many pumps see it held.
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 320, 240);
+  win.lastPump = {};
+  MouseState(x, y, b);
+  EXPECT_EQ(TakePointerPresses(), 2);
+  win.lastPump = {};
+  MouseState(x, y, b);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(TakePointerPresses(), 0);
+}
+
 TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   Delay(20);
   const long before = win.presents;

@@ -144,13 +144,40 @@ static const PointerKey* FindPointerKey(uint8_t code) {
   return nullptr;
 }
 
-void ReadPointer(int16_t& x, int16_t& y, int16_t& buttons) {
-  if (pointer.mouseState == 1) {
-    // Poll the mouse at most once a tick.
-    uint8_t tick;
-    while ((tick = TickCount()) == pointer.lastTick) CheckUserBreak();
-    pointer.lastTick = tick;
+// The button bits a read reports: bits 0 and 1 once when pressed (also a
+// press released again since the last read), then again while held, after
+// kFirstRepeatTicks and every kRepeatTicks; the other bits as they are, a
+// middle button press also when released since.
+static int16_t ButtonSteps(int16_t held, int presses, uint8_t now) {
+  int16_t steps = static_cast<int16_t>((held & ~3) | (presses & 4));
+  for (int i = 0; i < 2; ++i) {
+    const int bit = 1 << i;
+    const bool isHeld = held & bit, wasHeld = pointer.heldButtons & bit;
+    const uint8_t wait = pointer.repeating[i] ? kRepeatTicks : kFirstRepeatTicks;
+    if ((presses & bit) || (isHeld && !wasHeld)) {
+      pointer.repeating[i] = false;
+    } else if (isHeld && static_cast<uint8_t>(now - pointer.stepTick[i]) >= wait) {
+      pointer.repeating[i] = true;
+    } else {
+      continue;
+    }
+    steps = static_cast<int16_t>(steps | bit);
+    pointer.stepTick[i] = now;
   }
+  pointer.heldButtons = static_cast<uint8_t>(held & 3);
+  return steps;
+}
+
+void ReadPointer(int16_t& x, int16_t& y, int16_t& buttons) {
+  // Poll the mouse at most once a tick; the wait sleeps and ends early when
+  // something happens.
+  uint8_t tick = TickCount();
+  if (pointer.mouseState == 1 && tick == pointer.lastTick) {
+    WaitForPointerTick(pointer.lastTick);
+    tick = TickCount();
+  }
+  CheckUserBreak();
+  pointer.lastTick = tick;
   LookForPointerInput();
   if (pointer.mouseState == 1) {
     int mx = x, my = y, mb = 0;
@@ -161,7 +188,7 @@ void ReadPointer(int16_t& x, int16_t& y, int16_t& buttons) {
   } else {
     buttons = 0;
   }
-  buttons = static_cast<int16_t>(buttons | ((ShiftState() >> 2) & 3));
+  buttons = ButtonSteps(static_cast<int16_t>(buttons | ((ShiftState() >> 2) & 3)), TakePointerPresses(), tick);
   while (KeyWaiting()) {
     uint8_t code = ReadKey();
     if (code == 0)
@@ -185,3 +212,7 @@ void RestoreMarker(const uint8_t* buffer, int16_t x, int16_t y) {
   RestoreBox(buffer, x, y);
   SetDrawMode(kKeepMode, kKeepColour);
 }
+
+ToolHint::ToolHint(const char* text) { SetStatusText(text); }
+
+ToolHint::~ToolHint() { SetStatusText({}); }

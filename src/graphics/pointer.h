@@ -12,7 +12,16 @@ struct PointerState {
   uint8_t saveBuffer[kMarkerBytes]; // the box under the cursor, plane by plane
   uint8_t mouseState;               // 0 not probed, 1 mouse, 2 no mouse
   uint8_t lastTick;                 // tick count at the last mouse poll
+  // Clicks: a press counts once; a held button (or Ctrl, Alt) repeats.
+  uint8_t heldButtons = 0;          // bits 0 and 1 held at the last read
+  uint8_t stepTick[2] = {};         // tick of the last step of each of them
+  bool repeating[2] = {};           // ... which was a repeat, not the press
 };
+
+// A held button steps again after this many ticks (about 0.5 s), then
+// every kRepeatTicks, like a held key.
+constexpr uint8_t kFirstRepeatTicks = 9;
+constexpr uint8_t kRepeatTicks = 4;
 
 extern PointerState pointer;
 
@@ -42,3 +51,13 @@ void ReadPointer(int16_t& x, int16_t& y, int16_t& buttons);
 void DrawMarker(uint8_t* buffer, int16_t x, int16_t y, int colour);
 // Writes a box saved by DrawMarker back.
 void RestoreMarker(const uint8_t* buffer, int16_t x, int16_t y);
+
+// While a pointer tool runs, its hint stands on the status line (the
+// window's title, the terminal's line below the picture); it goes when the
+// tool ends, however it ends.
+struct ToolHint {
+  explicit ToolHint(const char* text);
+  ~ToolHint();
+  ToolHint(const ToolHint&) = delete;
+  ToolHint& operator=(const ToolHint&) = delete;
+};

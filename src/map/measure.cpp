@@ -56,7 +56,13 @@ std::string PairKmText(int i, double theta) {
 
 std::string PairMilesText(double theta) { return FormatReal(kEarthRadiusMiles * theta, 7, 1) + " mi"; }
 
+namespace {
+constexpr const char* kMeasureHint =
+    "Distance: click or Ctrl = point 1, right click or Alt = point 2, Esc = done";
+}  // namespace
+
 void RunMeasure() {
+  const ToolHint hint(kMeasureHint);
   if (gd.shownPage == 0) CopyPage(0, 1, 15);
   SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   gd.planeMask = 15;

@@ -109,7 +109,12 @@ bool EntryContains(const MapCatalogueEntry& entry, double lat, double lon) {
   return l <= entry.eastLon;
 }
 
+namespace {
+constexpr const char* kZoomHint = "Zoom: click or Ctrl = closer, right click or Alt = wider, Esc = done";
+}  // namespace
+
 void RunZoom() {
+  const ToolHint hint(kZoomHint);
   const uint8_t hideChanges = g.hideChanges;
   g.hideChanges = 0;
   LoadMap();

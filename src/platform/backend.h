@@ -8,7 +8,8 @@
 //     of their libraries; each hands frontend.cpp a FrontendModule record;
 //   - its pump is called by every look for input: it turns the frontend's
 //     events into PushKey (PC key codes into the BIOS buffer, moving the
-//     tail), plat.shiftState, plat.mouseX/Y/Buttons and plat.userBreak;
+//     tail), SetShiftState, plat.mouseX/Y, SetMouseButtons (or ClickMouseButtons
+//     where no release is reported) and plat.userBreak;
 //   - its present is called by VideoChanged (at most once a frame is the
 //     frontend's own business); it reads the picture through the picture
 //     hooks (platform.h), the text screen through Console();
@@ -64,7 +65,8 @@ struct PlatformState {
   uint16_t keyTail = kKeyBufferStart;
   bool haveSecondByte = false;      // ReadKey returned the 0 of an extended key
   uint8_t secondByte = 0;           // ... and this scan code comes next
-  uint8_t shiftState = 0;           // bit 2 Ctrl, bit 3 Alt
+  uint8_t shiftState = 0;           // bit 2 Ctrl, bit 3 Alt (set through SetShiftState)
+  uint8_t shiftPresses = 0;         // shift bits that went down since the last pointer read
   uint32_t ticks = 0;               // headless tick count
   SteadyTime startTime{};           // real-time frontends: ticks and clock count from here
 
@@ -83,6 +85,7 @@ struct PlatformState {
   // Mouse (int 33h answers, 640x350 coordinates)
   bool mouseInstalled = false;
   int mouseX = 320, mouseY = 175, mouseButtons = 0;
+  int mousePresses = 0;             // buttons pressed since the last pointer read, released or not
   int mouseLowX = 0, mouseHighX = 639, mouseLowY = 0, mouseHighY = 349;
 
   // Text console
@@ -125,6 +128,12 @@ SteadyTime NextClockSecond();
 // ---------------------------------------------------------------------------
 // [SECTION] Keyboard seam
 // ---------------------------------------------------------------------------
+
+// The frontends' mouse and shift-key changes: a press is remembered until
+// the next pointer read, so a click quicker than a tick still counts.
+void SetMouseButtons(int buttons);      // the buttons held now (bits 1 left, 2 right, 4 middle)
+void ClickMouseButtons(int buttons);    // presses whose release is not reported (a terminal)
+void SetShiftState(uint8_t state);      // the shift-state byte now (bit 2 Ctrl, bit 3 Alt)
 
 // Puts one key into the BIOS buffer and moves the tail; a full buffer drops
 // the key (the BIOS beeps). An extended key is character 0 with its scan code.

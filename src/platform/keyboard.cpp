@@ -11,6 +11,7 @@
 // Each kind of look has its rule (kLookRules): how a {pass} met there
 // completes, and what a headless run whose script is used up types there.
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 
@@ -178,8 +179,8 @@ void LookForInput(InputLook look) {
     AdvanceScript();
     switch (item.kind) {
       case ScriptKind::Key: PushKey(item.character, item.scanCode); break;
-      case ScriptKind::Ctrl: plat.shiftState ^= kCtrlBit; break;
-      case ScriptKind::Alt: plat.shiftState ^= kAltBit; break;
+      case ScriptKind::Ctrl: SetShiftState(plat.shiftState ^ kCtrlBit); break;
+      case ScriptKind::Alt: SetShiftState(plat.shiftState ^ kAltBit); break;
       case ScriptKind::Mouse:
         // At the place the script last put it the mouse has not been moved:
         // only its buttons change, wherever the program moved the pointer
@@ -192,7 +193,7 @@ void LookForInput(InputLook look) {
         plat.scriptMouseGiven = true;
         plat.scriptMouseX = item.x;
         plat.scriptMouseY = item.y;
-        plat.mouseButtons = item.buttons;
+        SetMouseButtons(item.buttons);
         break;
       case ScriptKind::Pass: break;
     }
@@ -286,6 +287,35 @@ void MouseState(int& x, int& y, int& buttons) {
   buttons = plat.mouseButtons;
   plat.lastMousePoll = std::chrono::steady_clock::now();
   plat.mousePolls++;
+}
+
+void SetMouseButtons(int buttons) {
+  plat.mousePresses |= buttons & ~plat.mouseButtons;
+  plat.mouseButtons = buttons;
+}
+
+void ClickMouseButtons(int buttons) { plat.mousePresses |= buttons; }
+
+void SetShiftState(uint8_t state) {
+  plat.shiftPresses |= uint8_t(state & ~plat.shiftState);
+  plat.shiftState = state;
+}
+
+int TakePointerPresses() {
+  const int presses = plat.mousePresses | ((plat.shiftPresses >> 2) & 3);
+  plat.mousePresses = 0;
+  plat.shiftPresses = 0;
+  return presses;
+}
+
+void WaitForPointerTick(uint8_t lastTick) {
+  if (!RealTimeFrontend() || TickCount() != lastTick) return;
+  // The next tick starts at a whole multiple of the tick length from the start.
+  const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - plat.startTime).count();
+  const double nextTick = std::floor(elapsed * kTicksPerSecond) + 1;
+  const auto until = plat.startTime + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(nextTick / kTicksPerSecond));
+  FrontendWait(until, WakeOn::Event);
 }
 
 void MouseSetPosition(int x, int y) {

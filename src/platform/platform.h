@@ -355,5 +355,14 @@ int MouseReset();
 // the key script (the pointer read's look does).
 void MouseState(int& x, int& y, int& buttons);
 void MouseSetPosition(int x, int y);
+
+// The pointer buttons pressed since the last call, released since or not:
+// bit 0 left button or Ctrl, bit 1 right button or Alt, bit 2 middle button.
+int TakePointerPresses();
+
+// The pointer read's wait for the next tick: sleeps in the frontend until the
+// tick counter moves on from lastTick or an event arrives. Returns at once
+// headless (its ticks move on at every reading).
+void WaitForPointerTick(uint8_t lastTick);
 void MouseSetRangeX(int low, int high);
 void MouseSetRangeY(int low, int high);

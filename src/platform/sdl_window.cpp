@@ -258,7 +258,7 @@ int ButtonBit(uint8_t button) {
 void HandleKeyDown(const SDL_KeyboardEvent& key) {
   if (const uint8_t bit = ModifierKeyBit(key.keysym.sym)) {
     win.heldModifierKeys |= bit;
-    plat.shiftState = ShiftStateOf(win.heldModifierKeys);
+    SetShiftState(ShiftStateOf(win.heldModifierKeys));
     return;
   }
   // Ctrl counts as held when its key went down here or the event says so.
@@ -276,7 +276,7 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_KEYUP:
       if (const uint8_t bit = ModifierKeyBit(e.key.keysym.sym)) {
         win.heldModifierKeys &= uint8_t(~bit);
-        plat.shiftState = ShiftStateOf(win.heldModifierKeys);
+        SetShiftState(ShiftStateOf(win.heldModifierKeys));
       }
       break;
     case SDL_TEXTINPUT: {
@@ -288,11 +288,11 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION: SetMouseFromWindow(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
       SetMouseFromWindow(e.button.x, e.button.y);
-      plat.mouseButtons |= ButtonBit(e.button.button);
+      SetMouseButtons(plat.mouseButtons | ButtonBit(e.button.button));
       break;
     case SDL_MOUSEBUTTONUP:
       SetMouseFromWindow(e.button.x, e.button.y);
-      plat.mouseButtons &= ~ButtonBit(e.button.button);
+      SetMouseButtons(plat.mouseButtons & ~ButtonBit(e.button.button));
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

@@ -84,24 +84,25 @@ shot grid.xwd 1.5
 ocean=$(share grid.xwd 0000AA 5555FF)
 [ "$ocean" -ge 200 ] || fail "map after P: $ocean/1000 ocean"
 
-# Z, then clicks over Europe (51N 10E): each pointer poll that finds the
-# button down steps to the next map that holds the point, so after every
-# click the map holds it, provided each poll reads the place the pointer was
-# last moved to.
+# Z, then clicks over Europe (51N 10E): every click steps once to the next
+# map that holds the point (world 1, north polar 2, Europe 4, Central
+# Europe 11, British Isles 10, round again), a tap as quick as xdotool's as well as a 120 ms
+# press; the title says how to use the tool.
 xdotool key z
 sleep 0.7
 xdotool mousemove --window "$wid" 338 104
 sleep 0.3
-for _ in 1 2 3 4 5 6; do
-  xdotool mousedown 1
-  sleep 0.12
-  xdotool mouseup 1
-  sleep 0.5
+hint="Zoom: click or Ctrl = closer, right click or Alt = wider, Esc = done"
+expected=(2 4 11 10 1 2 4 11 10 1 2 4)
+for i in "${!expected[@]}"; do
+  if ((i < 10)); then
+    xdotool click 1
+  else
+    xdotool mousedown 1; sleep 0.12; xdotool mouseup 1
+  fi
+  sleep 0.4
   title=$(xdotool getwindowname "$wid")
-  case "$title" in
-    "Dayglobe - Map "[124]|"Dayglobe - Map "1[01]) ;;
-    *) fail "zoom over Europe went to '$title', a map without the point"; break ;;
-  esac
+  [ "$title" = "Dayglobe - Map ${expected[$i]} - $hint" ] || fail "click $((i + 1)) over Europe: '$title', not Map ${expected[$i]} with the hint"
 done
 xdotool key Escape
 sleep 0.5

@@ -14,7 +14,11 @@ command -v tmux >/dev/null || { echo "tty_cpu: tmux is not installed"; exit 1; }
 work=$(mktemp -d)
 session=dgbench$$
 socket="$work/tmux.sock"
-cleanup() { tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && return 0; sleep 0.2; done
+  return 0
+}
 trap cleanup EXIT
 
 tmux -S "$socket" new-session -d -s "$session" -x 160 -y 50 \

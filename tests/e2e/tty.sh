@@ -12,7 +12,12 @@ data=$(realpath "$2")
 command -v tmux >/dev/null || { echo "tty: tmux is not installed, skipped"; exit 0; }
 work=$(mktemp -d)
 socket=$work/tmux.sock
-cleanup() { tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+# The pane's shell may still be writing into the folder as the server ends.
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && return 0; sleep 0.2; done
+  return 0
+}
 trap cleanup EXIT
 cd "$work"
 

@@ -67,16 +67,22 @@ void OrMaskSpan(uint8_t* mask, int x1, int x2, uint8_t pattern) {
   }
   mask[b1] |= pattern & first;
   mask[b2] |= pattern & last;
-  // The bytes between, eight at a time.
-  const uint64_t word = pattern * kEveryByte;
+  // The bytes between, eight at a time; the last eight may overlap the ones
+  // before them, which OR leaves as they are.
   int b = b1 + 1;
-  for (; b + 8 <= b2; b += 8) {
-    uint64_t v;
-    std::memcpy(&v, mask + b, sizeof v);
-    v |= word;
-    std::memcpy(mask + b, &v, sizeof v);
+  if (b2 - b < 8) {
+    for (; b < b2; ++b) mask[b] |= pattern;
+    return;
   }
-  for (; b < b2; ++b) mask[b] |= pattern;
+  const uint64_t word = pattern * kEveryByte;
+  auto orWord = [&](int at) {
+    uint64_t v;
+    std::memcpy(&v, mask + at, sizeof v);
+    v |= word;
+    std::memcpy(mask + at, &v, sizeof v);
+  };
+  for (; b + 8 <= b2; b += 8) orWord(b);
+  if (b < b2) orWord(b2 - 8);
 }
 
 // The sun after the REV adjustment: REV paints round the antipode.
@@ -132,11 +138,16 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
   const double latStep = -1 / proj.yScale;
   const LevelSines levels = CurrentLevelSines();
   uint8_t mask[kMaskRowBytes];
+  // The row latitude's sine and cosine, turned by one row's step at a time.
+  const double stepSin = std::sin(latStep * g.degToRad), stepCos = std::cos(latStep * g.degToRad);
+  double sinPhi = std::sin(proj.topLat * g.degToRad), cosPhi = std::cos(proj.topLat * g.degToRad);
   for (int row = 0; row <= gd.maxY; ++row) {
     if (KeyArrived()) return;
-    const double phi = (proj.topLat + row * latStep) * g.degToRad;
-    const double sinPart = std::sin(phi) * sinD;
-    const double cosPart = std::cos(phi) * cosD;
+    const double sinPart = sinPhi * sinD;
+    const double cosPart = cosPhi * cosD;
+    const double nextSin = sinPhi * stepCos + cosPhi * stepSin;
+    cosPhi = cosPhi * stepCos - sinPhi * stepSin;
+    sinPhi = nextSin;
     std::memset(mask, 0, sizeof mask);
     bool any = false;
     for (int k = 0; k < kLevels; ++k) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,10 +197,21 @@ std::string FormatReal(double value, int width, int decimals);
 // opened)
 // ---------------------------------------------------------------------------
 
+// An open data file: on disk, read only as far as it is needed, or held in
+// memory (tests and fuzzing fill bytes and set open). The file is closed by
+// CloseFile, or when the record goes out of scope.
 struct DataFile {
-  std::vector<uint8_t> bytes;  // the whole file, read at open
-  size_t position = 0;         // byte position of the next read
+  std::FILE* stream = nullptr;  // the file on disk, or nullptr: bytes
+  std::vector<uint8_t> bytes;   // the content, when held in memory
+  size_t position = 0;          // memory: byte position of the next read
   bool open = false;
+
+  DataFile() = default;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  DataFile(DataFile&& other) noexcept;
+  DataFile& operator=(DataFile&& other) noexcept;
+  ~DataFile();
 };
 
 // Text files.

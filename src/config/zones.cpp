@@ -13,12 +13,6 @@ namespace {
 
 constexpr size_t kMaxZoneName = 7;
 
-std::string UpperCase(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return s;
-}
-
 // The entry for key: the last defined entry with that key, else a new
 // entry; nullptr when the table is full (said once).
 ZoneRecord* EntryFor(const std::string& key) {

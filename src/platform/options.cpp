@@ -176,7 +176,6 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
     std::vector<ScriptItem> items;
     if (!ParseKeyScript(value, items, error)) return false;
     options.keys = value;
-    options.haveKeys = true;
   } else if (name == "--snapshot") options.snapshotPath = value;
   else if (name == "--log") options.logPath = value;
   else if (name == "--data") options.dataDir = value;

@@ -462,11 +462,14 @@ std::string EntryLike(const std::string& folder, std::string_view part) {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  bytes.resize(kMaxFileSize + 1);
-  const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+  struct stat st;
+  bool ok = fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) <= kMaxFileSize;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
   std::fclose(f);
-  bytes.resize(n);
-  return n > 0 && n <= kMaxFileSize;
+  return ok;
 }
 
 // The location behind the /etc/localtime link (the zoneinfo path after

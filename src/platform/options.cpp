@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/tz.h"
 
 PlatformOptions platformOptions;
 
@@ -222,8 +223,7 @@ bool CheckTimeLapse(PlatformOptions& options, std::string& error) {
     // The pictures follow from the instant the run starts, not from the
     // seconds the writing takes.
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    const long offset = options.localClock && localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+    const long offset = options.localClock ? TzSystemOffsetAt(now) : 0;
     options.atUnixSeconds = int64_t(now) + offset;
     options.haveAt = true;
   }

@@ -2,11 +2,11 @@
 #include "config/zones.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "config/fields.h"
 #include "platform/platform.h"
+#include "platform/tz.h"
 #include "time/calendar.h"
 
 namespace {

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string u(text);
-  for (char& c : u) c = char(std::toupper(uint8_t(c)));
-  return u;
-}
-
 bool HasSeparator(std::string_view name) {
   return name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos;
 }
@@ -36,7 +30,7 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
       starP = p++;
       starN = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || std::toupper(uint8_t(pattern[p])) == std::toupper(uint8_t(name[n])))) {
+               (pattern[p] == '?' || UpperChar(pattern[p]) == UpperChar(name[n]))) {
       p++;
       n++;
     } else if (starP != std::string_view::npos) {
@@ -108,7 +102,7 @@ std::string FindInFolder(const fs::path& folder, std::string_view name) {
   std::error_code ec;
   if (fs::is_regular_file(folder / fs::path(name), ec)) return std::string(name);
   for (const std::string& candidate : MatchingFiles(folder, name))
-    if (Upper(candidate) == Upper(name)) return candidate;
+    if (UpperCase(candidate) == UpperCase(name)) return candidate;
   return {};
 }
 
@@ -292,7 +286,7 @@ std::vector<std::string> FindFiles(std::string_view pattern) {
   std::vector<std::string> seen;  // upper-case names already given
   for (const fs::path& folder : LookupFolders())
     for (std::string& name : MatchingFiles(folder, pattern)) {
-      std::string key = Upper(name);
+      std::string key = UpperCase(name);
       if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
       seen.push_back(key);
       names.push_back(std::move(name));

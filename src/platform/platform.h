@@ -22,7 +22,6 @@ struct PlatformOptions {
   int64_t atUnixSeconds = 0;    // --at as seconds since 1970-01-01 00:00 (as typed, no zone)
   bool localClock = false;      // --local-clock
   std::string keys;             // --keys script
-  bool haveKeys = false;
   std::string snapshotPath;     // --snapshot FILE.png
   std::string logPath;          // --log FILE
   std::string dataDir;          // --data DIR (else DAYGLOBE_DATA, else the shipped folder)
@@ -186,6 +185,16 @@ void ConsoleWriteReal(double value, int width, int decimals);  // fixed point
 void ConsoleEndLine();
 // Reads a line up to Enter with echo and Backspace; keeps at most maxChars.
 std::string ConsoleReadLine(size_t maxChars);
+
+// A letter a..z as A..Z, every other character as it is: how keywords, zone
+// keys and file names compare (independent of the locale).
+inline char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// The text with UpperChar applied to every character.
+inline std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
 
 // Formats a real in fixed point, right-aligned in width (wider when needed),
 // exactly as the console writes it. Shared with the graphics-screen texts.

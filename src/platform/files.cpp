@@ -110,7 +110,7 @@ std::string FindInFolder(const fs::path& folder, std::string_view name) {
 bool OpenStream(DataFile& file, std::string_view name) {
   CloseFile(file);
   for (const MemoryFile& m : memoryFiles)
-    if (m.upperName == Upper(name)) {
+    if (m.upperName == UpperCase(name)) {
       file.bytes = m.bytes;
       file.open = true;
       return true;
@@ -141,7 +141,7 @@ std::string UserConfigFolder() {
 }
 
 void SetMemoryFile(std::string_view name, const uint8_t* data, size_t size) {
-  const std::string upper = Upper(name);
+  const std::string upper = UpperCase(name);
   for (MemoryFile& m : memoryFiles)
     if (m.upperName == upper) {
       m.bytes.assign(data, data + size);

@@ -21,10 +21,16 @@ libraries=("erfa.h" "erfam.h")
 # Known exceptions, "file include" a line. Each is debt to pay off, not a rule.
 allowed=(
 )
+declare -A used=()
 
 is_allowed() {
   local entry
-  for entry in "${allowed[@]}"; do [[ $entry == "$1 $2" ]] && return 0; done
+  for entry in "${allowed[@]}"; do
+    if [[ $entry == "$1 $2" ]]; then
+      used[$entry]=1
+      return 0
+    fi
+  done
   return 1
 }
 
@@ -72,6 +78,14 @@ while IFS=: read -r line text; do
     bad=1
   fi
 done < <(grep -n '^[[:space:]]*#[[:space:]]*include' src/driver/state.h || true)
+
+# An exception that no file needs any more is struck off the list.
+for entry in "${allowed[@]}"; do
+  if [[ -z ${used[$entry]+x} ]]; then
+    echo "layering: the exception \"$entry\" is no longer needed; remove it from scripts/layering.sh"
+    bad=1
+  fi
+done
 
 if ((bad)); then
   echo "layering: includes point the wrong way (see docs/ARCHITECTURE.md)"

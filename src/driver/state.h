@@ -33,6 +33,7 @@ struct ZoneRecord {
   TzPeriod tzPeriod = {};    // the period of tzLocation found last (empty before the first)
 };
 
+constexpr size_t kParamTextMax = 80;  // characters a keyword parameter (paramText) keeps
 // zoneTable holds entries 0..kMaxZones: room for every tz location of the
 // shipped places (some 330) and the user's own.
 constexpr int kMaxZones = 512;
@@ -84,7 +85,7 @@ struct ProgramState {
   double placeSlotLat[5], placeSlotLon[5];  // slots 1..4 used
 
   // Main loop and time controls
-  std::string paramText;                // at most 80 characters
+  std::string paramText;                // the parameter being applied, at most kParamTextMax characters
   uint8_t mapDrawn;                     // 1 after a full redraw
   double timeRate;                      // hours per pass
   double rateAccumulator;               // hours

@@ -24,9 +24,10 @@ const Palette kStandardPalette = {0,  1,  2,  3,  4,  5,  6,  7,   //
 const Palette kAdapterDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,   //
                                         56, 57, 58, 59, 60, 61, 62, 63,  //
                                         0};
-Palette screenPalette = {4,  1,  16, 2, 0,  62, 9, 63,   //
-                         60, 57, 2,  58, 63, 62, 1, 63,  //
-                         0};
+// The palette in force starts as kInitialScreenPalette (copied before main).
+Palette screenPalette;
+[[maybe_unused]] static const bool screenPaletteStarted =
+    (std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette), true);
 
 // [SECTION] Modes and pages
 

@@ -149,11 +149,6 @@ void WriteGlyphs(const TextWrite& t, int16_t x, int16_t y, const uint8_t* text, 
 
 }  // namespace
 
-void DrawChar(int16_t& x, int16_t y, uint8_t c) {
-  WriteGlyphs(PrepareText(), x, y, &c, 1);
-  x = static_cast<int16_t>(x + 8);
-}
-
 // Each character would put the same state into force again: it is done
 // once for the whole string.
 void DrawText(int16_t x, int16_t y, const char* text, int length) {

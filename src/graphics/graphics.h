@@ -122,7 +122,6 @@ int PixelColour(int page, int x, int y);
 // [SECTION] Fonts and text
 void DrawText(int16_t x, int16_t y, const char* text, int length);
 void DrawText(int16_t x, int16_t y, const std::string& text);
-void DrawChar(int16_t& x, int16_t y, uint8_t c);
 // Rows per glyph of font 0..3.
 int FontHeight(int fontIndex);
 // The glyph rows of character c in font index (loading the font on first use).

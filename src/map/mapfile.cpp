@@ -20,17 +20,6 @@ uint8_t stagingMemory[kMaxStagingSize];
 constexpr int kFieldSize = 8;
 constexpr int kFieldText = 7;
 
-// Trailer field numbers.
-enum TrailerFieldIndex {
-  kProjectionField = 0,
-  kTopField = 1,
-  kBottomField = 2,
-  kWestField = 3,
-  kEastField = 4,
-  kColourCodeField = 12,
-  kFirstTitleField = 13,
-};
-
 // The bounds of the whole world, for the first load without a map and for
 // files whose bounds have no extent.
 void SetWholeWorld() {
@@ -48,6 +37,15 @@ constexpr double kLargestBound = 1.0e7;
 bool SaneBound(double v) { return std::fabs(v) < kLargestBound; }
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Gives the heap staging memory back when the map image has been read, also
+// when a read error ends the load early.
+struct StagingRelease {
+  uint16_t size;  // bytes reserved, 0 for none
+  ~StagingRelease() {
+    if (size > 0) ReleaseMemory(size);
+  }
+};
 
 }  // namespace
 
@@ -131,6 +129,7 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
     ChooseStagingArea(heap, heapSize);
     if (heapSize == 0) RunError(203);
   }
+  const StagingRelease release{heapSize};
   // The page not on display holds the block in its plane 3.
   uint8_t* stagingPlane = gd.planes[1 - gd.shownPage][3];
 
@@ -148,10 +147,7 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
       if (length > kVideoStagingEnd) RunError(203);
       block = stagingPlane + (kVideoStagingEnd - length);
     } else {
-      if (records * kRecordSize > heapSize) {
-        ReleaseMemory(heapSize);
-        RunError(203);
-      }
+      if (records * kRecordSize > heapSize) RunError(203);
       block = heap;
     }
 
@@ -160,12 +156,7 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
     int first = length < kRecordSize ? length : kRecordSize;
     std::memmove(block, record, first);
     for (int r = 1; r < records; ++r) {
-      try {
-        ReadRecords(file, record, 1);
-      } catch (...) {
-        if (heap) ReleaseMemory(heapSize);
-        throw;
-      }
+      ReadRecords(file, record, 1);
       int offset = r * kRecordSize;
       int n = length - offset < kRecordSize ? length - offset : kRecordSize;
       std::memmove(block + offset, record, n);
@@ -174,13 +165,7 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
     DecodePlane(block + 4, length - 4, gd.planes[gd.drawPage][k], kPlaneBytes, unpackedLength);
   }
 
-  try {
-    ReadRecords(file, trailer, 1);
-  } catch (...) {
-    if (heap) ReleaseMemory(heapSize);
-    throw;
-  }
-  if (heap) ReleaseMemory(heapSize);
+  ReadRecords(file, trailer, 1);
 }
 
 void LoadMap() {

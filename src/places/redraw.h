@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// Label positions: index j of the placement table; a position choice p of
-// 1..4 tries only j = p - 1, choice 0 tries all four in this order.
-enum LabelPosition : uint8_t { kLabelRight = 0, kLabelLeft = 1, kLabelBelow = 2, kLabelAbove = 3 };
+// Label positions right, left, below and above: a position choice p of 1..4
+// tries only the p-th, choice 0 tries all four in this order.
 constexpr int kLabelPositions = 4;
 
 struct RedrawState {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,6 @@ struct PlatformOptions {
   int64_t atUnixSeconds = 0;    // --at as seconds since 1970-01-01 00:00 (as typed, no zone)
   bool localClock = false;      // --local-clock
   std::string keys;             // --keys script
-  bool haveKeys = false;
   std::string snapshotPath;     // --snapshot FILE.png
   std::string logPath;          // --log FILE
   std::string dataDir;          // --data DIR (else DAYGLOBE_DATA, else the shipped folder)
@@ -186,6 +186,16 @@ void ConsoleEndLine();
 // Reads a line up to Enter with echo and Backspace; keeps at most maxChars.
 std::string ConsoleReadLine(size_t maxChars);
 
+// A letter a..z as A..Z, every other character as it is: how keywords, zone
+// keys and file names compare (independent of the locale).
+inline char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// The text with UpperChar applied to every character.
+inline std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
+
 // Formats a real in fixed point, right-aligned in width (wider when needed),
 // exactly as the console writes it. Shared with the graphics-screen texts.
 std::string FormatReal(double value, int width, int decimals);
@@ -196,10 +206,21 @@ std::string FormatReal(double value, int width, int decimals);
 // opened)
 // ---------------------------------------------------------------------------
 
+// An open data file: on disk, read only as far as it is needed, or held in
+// memory (tests and fuzzing fill bytes and set open). The file is closed by
+// CloseFile, or when the record goes out of scope.
 struct DataFile {
-  std::vector<uint8_t> bytes;  // the whole file, read at open
-  size_t position = 0;         // byte position of the next read
+  std::FILE* stream = nullptr;  // the file on disk, or nullptr: bytes
+  std::vector<uint8_t> bytes;   // the content, when held in memory
+  size_t position = 0;          // memory: byte position of the next read
   bool open = false;
+
+  DataFile() = default;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  DataFile(DataFile&& other) noexcept;
+  DataFile& operator=(DataFile&& other) noexcept;
+  ~DataFile();
 };
 
 // Text files.

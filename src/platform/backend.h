@@ -106,6 +106,8 @@ struct PlatformState {
   volatile std::sig_atomic_t userBreak = 0;
 
   std::string statusText;           // the status line (SetStatusText)
+  SteadyTime lastMousePoll{};       // when the program last read the mouse (MouseState)
+  long mousePolls = 0;              // how many times it has read it
 };
 
 extern PlatformState plat;
@@ -230,6 +232,17 @@ bool ValidFrameNamePattern(const std::string& path);
 // The name of frame number frame (from 1) for such a pattern; the name is
 // never used as a format string. Empty for a name that is not a pattern.
 std::string FrameFileName(const std::string& pattern, int frame);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Code page 437 (cp437.cpp)
+// ---------------------------------------------------------------------------
+
+// Decodes UTF-8 text into code page 437 characters (those without one, and
+// controls, are dropped); returns how many were written to out.
+int TextToCp437(std::string_view utf8, uint8_t* out, int capacity);
+// The UTF-8 of the symbol a PC shows for character c (a smiley for 1, a
+// box corner for 0xDA, ...).
+const char* Cp437ToUtf8(uint8_t c);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Console internals

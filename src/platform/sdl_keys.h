@@ -29,6 +29,3 @@ uint8_t ModifierKeyBit(SDL_Keycode key);
 // The shift-state byte (bit 2 Ctrl, bit 3 Alt) of a held-keys mask.
 uint8_t ShiftStateOf(uint8_t heldModifierKeys);
 
-// Decodes the UTF-8 of a text event into code page 437 characters (those
-// without one are dropped); returns how many were written to out.
-int TextToCp437(std::string_view utf8, uint8_t* out, int capacity);

@@ -255,6 +255,11 @@ const char* Cp437ToUtf8(uint8_t c);
 
 // Ends the console line being written: standard output (headless) and log.
 void FlushConsoleLine();
+// Tests and fuzzing: OpenTextFile and OpenRecordFile serve a file of this
+// name (case ignored) from these bytes, ahead of every folder, until
+// ClearMemoryFiles. FindFiles does not list it.
+void SetMemoryFile(std::string_view name, const uint8_t* data, size_t size);
+void ClearMemoryFiles();
 // --data names an existing folder (or is empty); else false with a message.
 bool CheckDataFolder(const std::string& folder, std::string& error);
 // A file could be written at path (empty: nothing to write); else false with

@@ -145,6 +145,12 @@ void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry);
 void DrawSpan(int16_t x1, int16_t y, int16_t x2);
 // Pixel (x, y) of the drawing page has colour's bit in every plane of comparePlanes.
 bool PixelMatches(int16_t x, int16_t y, int colour);
+// Plots in colour, as PlotPixelDirect would one by one, the pixels of row y
+// from x1 to x2 (of the count columns xs from y1 to y2, row by row) that
+// match colour a or b in the compared planes, a byte at a time. False when
+// none matched, which leaves the drawing colour as it was.
+bool PlotMatchingSpan(int16_t x1, int16_t y, int16_t x2, int a, int b, int colour);
+bool PlotMatchingColumns(const int16_t* xs, int count, int16_t y1, int16_t y2, int a, int b, int colour);
 // The one-pixel frame round the screen, in the current drawing state.
 void DrawScreenFrame();
 // Colour of pixel (x, y) of a page (all four planes), for tests and pictures.

@@ -441,7 +441,7 @@ void UpdateStatus() {
 void ShowTooSmall() {
   ClearWanted();
   char message[160];
-  std::snprintf(message, sizeof message, "Dayglobe needs a terminal of at least %dx%d for this screen (this one is %dx%d)",
+  std::snprintf(message, sizeof message, "Dayglobe needs at least %dx%d (this is %dx%d)",
                 kTextColumns, kTextRows, tty.columns, tty.rows);
   PutText(0, 0, message, kStatusFg, kStatusBg);
 }

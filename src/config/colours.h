@@ -15,8 +15,8 @@ extern const char* const featureNames[kFeatureCount];
 
 // One colour letter of the editor and the EGA colour bit it stands for.
 struct ColourLetter {
-  char letter;
-  uint8_t bit;
+  char letter;  // the letter typed in the editor
+  uint8_t bit;  // the EGA colour bit (value) it toggles
 };
 // In display order: r g b (one-third intensity), R G B (two-thirds).
 extern const ColourLetter colourLetters[kColourLetterCount];

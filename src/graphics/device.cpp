@@ -167,11 +167,33 @@ void FillPageColour(int page, int colour, int planes) {
 }
 
 void ReplaceColour(int from, int to) {
+  // Eight bytes of every plane at a time: the matching pixels of the word,
+  // then the write into them.
+  constexpr int kWordBytes = 8;
+  constexpr uint64_t kEveryByte = 0x0101010101010101u;
   const PlaneCompare compare = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(from & 15), 15);
   const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(to & 15), gd.combineMode, 15);
-  for (int i = 0; i <= gd.pageLastByte; ++i) {
-    const uint8_t m = CompareBytes(compare, i);
-    if (m) WritePlanes(write, i, m);
+  auto& planes = gd.planes[gd.drawPage];
+  const int n = gd.pageLastByte + 1;
+  int offset = 0;
+  for (; offset + kWordBytes <= n; offset += kWordBytes) {
+    uint64_t m = ~uint64_t{0};
+    for (int i = 0; i < compare.count; ++i) {
+      uint64_t b;
+      std::memcpy(&b, planes[compare.plane[i]] + offset, kWordBytes);
+      m &= b ^ (compare.invert[i] * kEveryByte);
+    }
+    if (!m) continue;
+    for (int i = 0; i < write.count; ++i) {
+      uint64_t b;
+      std::memcpy(&b, planes[write.plane[i]] + offset, kWordBytes);
+      b = (b & ~m) | (((b & (write.keep[i] * kEveryByte)) ^ (write.flip[i] * kEveryByte)) & m);
+      std::memcpy(planes[write.plane[i]] + offset, &b, kWordBytes);
+    }
+  }
+  for (; offset < n; ++offset) {
+    const uint8_t m = CompareBytes(compare, offset);
+    if (m) WritePlanes(write, offset, m);
   }
   MarkShownPage(gd.drawPage);
 }

@@ -1,4 +1,5 @@
 // Drawing primitives: pixels, lines, ellipses, spans and the colour test.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,9 +145,87 @@ bool PixelMatches(int16_t x, int16_t y, int colour) {
   return (m >> (7 - (x & 7))) & 1;
 }
 
+namespace {
+
+// Plots in colour the pixels of rows y1..y2 that match colour a or b in the
+// compared planes, in each row within columns lefts[k]..rights[k] for every
+// k (clipped to the screen), a byte at a time and row by row. The compares
+// and the write are prepared once, into locals: a byte written may alias
+// any memory, which would make the compiler read prepared state again after
+// every write.
+bool PlotMatching(const int16_t* lefts, const int16_t* rights, int ranges, int y1, int y2, int a, int b,
+                  int colour) {
+  const int top = std::max(y1, 0), bottom = std::min(y2, static_cast<int>(gd.maxY));
+  const PlaneCompare first = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(a), gd.comparePlanes);
+  const PlaneCompare second = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(b), gd.comparePlanes);
+  const int compared = first.count;
+  const uint8_t* comparedPlane[4];
+  uint8_t invertFirst[4], invertSecond[4];
+  for (int i = 0; i < compared; ++i) {
+    comparedPlane[i] = gd.planes[gd.drawPage][first.plane[i]];
+    invertFirst[i] = first.invert[i];
+    invertSecond[i] = second.invert[i];
+  }
+  int written = 0;
+  uint8_t* writtenPlane[4];
+  uint8_t keep[4], flip[4];
+  bool any = false;
+  for (int y = top; y <= bottom; ++y) {
+    const int row = gd.rowOffset[y];
+    for (int k = 0; k < ranges; ++k) {
+    const int left = std::max<int>(lefts[k], 0), right = std::min<int>(rights[k], gd.maxX);
+    for (int x = left; x <= right;) {
+      const int offset = row + (x >> 3);
+      const int byteLast = std::min(right, x | 7);
+      const uint8_t span = static_cast<uint8_t>((0xFF >> (x & 7)) & (0xFF << (7 - (byteLast & 7))));
+      x = byteLast + 1;
+      uint8_t matchFirst = 0xFF, matchSecond = 0xFF;
+      for (int i = 0; i < compared; ++i) {
+        const uint8_t v = comparedPlane[i][offset];
+        matchFirst &= v ^ invertFirst[i];
+        matchSecond &= v ^ invertSecond[i];
+      }
+      const uint8_t m = (matchFirst | matchSecond) & span;
+      if (!m) continue;
+      if (!any) {
+        // As PlotPixelDirect: colour and function into force, the map mask as last set.
+        gd.drawColour = static_cast<uint8_t>(colour);
+        gd.activeColour = gd.drawColour;
+        gd.activeMode = gd.combineMode;
+        MarkShownPage(gd.drawPage);
+        const PlaneWrite write = ActiveWrite();
+        written = write.count;
+        for (int i = 0; i < written; ++i) {
+          writtenPlane[i] = gd.planes[write.page][write.plane[i]];
+          keep[i] = write.keep[i];
+          flip[i] = write.flip[i];
+        }
+        any = true;
+      }
+      for (int i = 0; i < written; ++i) {
+        uint8_t& byte = writtenPlane[i][offset];
+        byte = static_cast<uint8_t>((byte & ~m) | (((byte & keep[i]) ^ flip[i]) & m));
+      }
+    }
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+bool PlotMatchingSpan(int16_t x1, int16_t y, int16_t x2, int a, int b, int colour) {
+  return PlotMatching(&x1, &x2, 1, y, y, a, b, colour);
+}
+
+bool PlotMatchingColumns(const int16_t* xs, int count, int16_t y1, int16_t y2, int a, int b, int colour) {
+  return PlotMatching(xs, xs, count, y1, y2, a, b, colour);
+}
+
 void DrawScreenFrame() {
-    DrawLine(0, 0, gd.maxX, 0);
+    // The top and bottom as spans, whole bytes at a time.
+    DrawSpan(0, 0, gd.maxX);
     DrawLine(0, 0, 0, gd.maxY);
-    DrawLine(0, gd.maxY, gd.maxX, gd.maxY);
+    DrawSpan(0, gd.maxY, gd.maxX);
     DrawLine(gd.maxX, 0, gd.maxX, gd.maxY);
 }

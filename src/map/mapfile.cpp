@@ -169,11 +169,13 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
 }
 
 void LoadMap() {
+  // 1. Colour 15 on all planes, replace, put into force.
   gd.drawColour = 15;
   gd.planeMask = 15;
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);
 
+  // 2. The map file, or no map (the whole world at the first load).
   DataFile file;
   bool haveMap = g.mapNumber > 0 &&
                  OpenRecordFile(file, "Map" + std::to_string(g.mapNumber) + ".EGA");
@@ -186,9 +188,12 @@ void LoadMap() {
   }
   mapFile.firstMapLoad = 0;
 
+  // 3. A working copy of the palette in force.
   Palette working;
   std::memcpy(working, screenPalette, sizeof working);
 
+  // 4. HIDECH: page 1, a copy of the picture, stays shown while page 0 is
+  //    drawn; else page 0 is drawn in view, in the start-up palette.
   if (g.hideChanges) {
     if (gd.shownPage == 0) CopyPage(0, 1, 15);
     SwitchScreen(kScreenGraphics | kScreenShowPage1);
@@ -197,6 +202,8 @@ void LoadMap() {
     SwitchScreen(kScreenGraphics);
   }
 
+  // 5. The picture and trailer: projection, colour code, bounds, longitude
+  //    window; without a map, page 0 in dark ocean.
   std::string colourCode;
   uint8_t trailer[kTrailerSize] = {};
   if (haveMap) {
@@ -235,8 +242,10 @@ void LoadMap() {
     FillPageColour(0, 1, 15);
   }
 
+  // 6. Scales from the bounds.
   ComputeMapScales();
 
+  // 7. The SHOWMN label in the top right corner.
   if (g.showMn) {
     std::string label = MapLabel(g.mapNumber, haveMap ? trailer : nullptr);
     gd.drawColour = 15;
@@ -246,10 +255,13 @@ void LoadMap() {
     DrawText(static_cast<int16_t>(gd.maxX - 8 * static_cast<int>(label.size()) - 2), 1, label);
   }
 
+  // 8. Colour 15 on all planes again.
   gd.drawColour = 15;
   gd.planeMask = 15;
   SetDrawMode(kKeepMode, kKeepColour);
 
+  // 9. A map with colours of its own ("xN") keeps the palette from before
+  //    it; the next map without them gets that palette back.
   if (haveMap && colourCode.size() >= 2 && colourCode[1] == 'N') {
     if (!gd.fullColourMap) std::memcpy(mapFile.savedMapPalette, working, sizeof working);
     mapFile.frameOn = colourCode[0] != '!';
@@ -261,8 +273,10 @@ void LoadMap() {
     mapFile.frameOn = 1;
   }
 
+  // 10. The frame.
   if (mapFile.frameOn) DrawScreenFrame();
 
+  // 11. The working copy becomes the palette in force.
   std::memcpy(screenPalette, working, sizeof screenPalette);
   if (!g.hideChanges) SwitchScreen(kScreenGraphics);
 }

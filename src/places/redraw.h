@@ -8,11 +8,13 @@
 // tries only the p-th, choice 0 tries all four in this order.
 constexpr int kLabelPositions = 4;
 
+// What the full redraw leaves for the display update.
 struct RedrawState {
   int16_t mapAreaBottom;    // lowest y labels may reach, above the legend
   uint8_t pageCopyPending;  // the display update still copies page 0 to page 1
 };
 
+// The redraw state.
 extern RedrawState redraw;
 
 // The lowest y that labels may reach under legend mode mode.

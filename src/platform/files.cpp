@@ -69,6 +69,13 @@ std::vector<fs::path> LookupFolders() {
   return folders;
 }
 
+// Files served from memory ahead of every folder (tests and fuzzing).
+struct MemoryFile {
+  std::string upperName;
+  std::vector<uint8_t> bytes;
+};
+std::vector<MemoryFile> memoryFiles;
+
 }  // namespace
 
 std::string DataFolder() {
@@ -102,6 +109,12 @@ std::string FindInFolder(const fs::path& folder, std::string_view name) {
 // Opens a looked-up file for reading as it is needed.
 bool OpenStream(DataFile& file, std::string_view name) {
   CloseFile(file);
+  for (const MemoryFile& m : memoryFiles)
+    if (m.upperName == UpperCase(name)) {
+      file.bytes = m.bytes;
+      file.open = true;
+      return true;
+    }
   const std::string path = ResolveDataFile(name);
   if (path.empty()) return false;
   file.stream = std::fopen(path.c_str(), "rb");
@@ -126,6 +139,18 @@ std::string UserConfigFolder() {
   if (home && home[0] == '/') return (fs::path(home) / ".config" / kUserFolderName).string();
   return {};
 }
+
+void SetMemoryFile(std::string_view name, const uint8_t* data, size_t size) {
+  const std::string upper = UpperCase(name);
+  for (MemoryFile& m : memoryFiles)
+    if (m.upperName == upper) {
+      m.bytes.assign(data, data + size);
+      return;
+    }
+  memoryFiles.push_back(MemoryFile{upper, std::vector<uint8_t>(data, data + size)});
+}
+
+void ClearMemoryFiles() { memoryFiles.clear(); }
 
 bool CheckDataFolder(const std::string& folder, std::string& error) {
   if (folder.empty()) return true;

@@ -14,10 +14,12 @@
 // [SECTION] Options and command line
 // ---------------------------------------------------------------------------
 
+// Where the program shows itself; Auto picks the window when a display is there.
 enum class Frontend : uint8_t { Auto, Window, Terminal, Headless };
 
+// The platform options of the command line (the arguments beginning with --).
 struct PlatformOptions {
-  Frontend frontend = Frontend::Auto;
+  Frontend frontend = Frontend::Auto;  // --headless, --tty, or the window
   bool haveAt = false;          // --at given
   int64_t atUnixSeconds = 0;    // --at as seconds since 1970-01-01 00:00 (as typed, no zone)
   bool localClock = false;      // --local-clock
@@ -33,6 +35,7 @@ struct PlatformOptions {
   bool wantVersion = false;     // --version: print the version and the data folder, run nothing
 };
 
+// The options of this run (set by RunDayglobe from the command line).
 extern PlatformOptions platformOptions;
 
 // Splits argv into platform options (taken out) and keyword parameters (in
@@ -54,7 +57,7 @@ void PrintVersion();
 
 // A fatal run-time error travelling to the top, where ExitHandler reports it.
 struct RunErrorException {
-  int code;
+  int code;  // the run-time error code (0: the orderly end)
 };
 
 // Ends the program with run-time error code (thrown to the top).
@@ -100,8 +103,10 @@ void CheckUserBreak();
 // One reading of the PC clock, taken as one instant and broken down once,
 // so the date and time always belong together.
 struct ClockReading {
-  uint16_t year, month, day, hour, minute, second;
+  uint16_t year, month, day, hour, minute, second;  // the instant's calendar fields
 };
+// Reads the PC clock once: the system clock in UTC (local time with
+// --local-clock), started at the --at instant when given.
 ClockReading ReadClock();
 
 // ---------------------------------------------------------------------------
@@ -166,7 +171,7 @@ struct ConsoleCell {
 };
 
 struct ConsoleScreen {
-  ConsoleCell cells[kConsoleRows][kConsoleColumns];
+  ConsoleCell cells[kConsoleRows][kConsoleColumns];  // row, column (0-based)
   int cursorColumn;  // 1-based
   int cursorRow;     // 1-based
   uint8_t attribute; // attribute of later writes
@@ -213,7 +218,7 @@ struct DataFile {
   std::FILE* stream = nullptr;  // the file on disk, or nullptr: bytes
   std::vector<uint8_t> bytes;   // the content, when held in memory
   size_t position = 0;          // memory: byte position of the next read
-  bool open = false;
+  bool open = false;            // opened and not yet closed
 
   DataFile() = default;
   DataFile(const DataFile&) = delete;

@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <string_view>
 
+// What a window key press gives the PC keyboard.
 enum class PcKeyKind : uint8_t {
   None,   // nothing for the keyboard buffer (the character comes as typed text, or no PC key)
   Key,    // character and scan code into the buffer
   Break,  // Ctrl-C or Ctrl-Break: the user break
 };
 
+// A PC key: the two bytes the BIOS buffer holds for it.
 struct PcKey {
-  PcKeyKind kind;
+  PcKeyKind kind;     // whether and how the press reaches the buffer
   uint8_t character;  // 0 for an extended key
-  uint8_t scanCode;
+  uint8_t scanCode;   // the key's scan code (the second byte of an extended key)
 };
 
 // The PC key of a key press with the modifiers held (SDL_Keymod bits).

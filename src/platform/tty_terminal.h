@@ -41,6 +41,7 @@ struct TerminalState {
   int pictureColumns = 1, pictureRows = 1;      // size in cells
   int scaledWidth = 8, scaledHeight = 8;        // the picture scaled for chafa, pixels
   int cellPixelsX = 8, cellPixelsY = 8;         // scaled pixels per cell
+  int imageBandRows = 4;                        // cell rows of each image of a pixel protocol
   std::vector<uint32_t> picture;                // 640x350 0xFFRRGGBB from the picture hooks, as drawn
   std::vector<uint32_t> fresh;                  // rows just rendered, to compare with it
   std::vector<uint32_t> scaled;                 // scaledWidth x scaledHeight

@@ -126,6 +126,27 @@ void DrawPlace(bool markers, bool labels, double lat, double lon, const std::str
   if (labels && labelX > 0) DrawText(labelX, labelY, text);
 }
 
+void DrawPlaces() {
+  DataFile file;
+  if (!OpenPlaceFile(file)) return;
+  const bool headerIsRecord = ReadPlaceHeader(file);
+
+  int n = 1, k = 1;
+  bool firstRecord = true;
+  places.placeTimesOn = 0;
+  do {
+    const LabelRequest r = ReadPlaceRecord(file, k, n, firstRecord, headerIsRecord && firstRecord);
+    firstRecord = false;
+    if (PlaceLabel(k, r.choice, r.labelHeight, n)) {
+      n++;
+      if (k < kPlaceSlots) k++;
+    }
+  } while (!AtEndOfFile(file) && n <= kMaxPlaces);
+
+  places.placeCount = static_cast<int16_t>(n - 1);
+  CloseFile(file);
+}
+
 void RedrawAll() {
   LoadMap();
   if (KeyArrived()) return;
@@ -136,7 +157,7 @@ void RedrawAll() {
 
   gd.fontIndex = 2;
   gd.drawColour = 15;
-  ReadPlaces();
+  DrawPlaces();
 
   // The legend of the display update is written in this font and colour.
   gd.fontIndex = 2;

@@ -23,6 +23,15 @@ TerminalState tty;
 
 namespace {
 
+// The terminal's files: standard input and output (tests give a pseudo-terminal).
+int terminalInput = STDIN_FILENO, terminalOutput = STDOUT_FILENO;
+
+}  // namespace
+
+void UseTerminalFiles(int input, int output) { terminalInput = input, terminalOutput = output; }
+
+namespace {
+
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kFrame = std::chrono::milliseconds(50);          // at most one picture this often
@@ -664,7 +673,7 @@ void PrintTextScreen() {
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------
 
-bool TerminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool TerminalAvailable() { return isatty(terminalInput) && isatty(terminalOutput); }
 
 bool TerminalStart(std::string& error) {
   if (!TerminalAvailable()) {
@@ -673,6 +682,7 @@ bool TerminalStart(std::string& error) {
     return false;
   }
   tty = TerminalState{};
+  tty.input = terminalInput, tty.output = terminalOutput;
   if (tcgetattr(tty.input, &tty.saved) != 0) {
     error = std::string("cannot set up the terminal: ") + std::strerror(errno);
     return false;

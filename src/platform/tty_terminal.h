@@ -80,6 +80,10 @@ extern TerminalState tty;
 // The terminal module's record (linked into tests in place of the module).
 extern "C" const FrontendModule* DayglobeTerminalModule();
 
+// The terminal the next start takes (standard input and output unless a
+// test gives a pseudo-terminal).
+void UseTerminalFiles(int input, int output);
+
 // Reads a forced mode from the words of text (DAYGLOBE_TTY): "sextants",
 // "halves", "sixel", "kitty", "iterm2" and "truecolor", "256", "16";
 // unknown words are ignored. Returns false when it holds none.

@@ -74,6 +74,7 @@ struct TerminalState {
   bool reportAfterStop = false;                 // print the text screen once the terminal is given back
 };
 
+// The terminal frontend state.
 extern TerminalState tty;
 
 // The terminal module's record (linked into tests in place of the module).

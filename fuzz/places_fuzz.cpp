@@ -1,5 +1,5 @@
 // Fuzz target: a place file of any bytes (served from memory) through
-// ReadPlaces on a world map: the zone header, the records with their options
+// DrawPlaces on a world map: the zone header, the records with their options
 // and the label placement that draws them.
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetFreeMemory(1 << 20);
   SetMemoryFile("dayglobe.dat", data, size);
   try {
-    ReadPlaces();
+    DrawPlaces();
   } catch (const RunErrorException& e) {
     if (e.code != 2 && e.code != 100 && e.code != 203) __builtin_trap();  // a font file it cannot read
   }

@@ -84,6 +84,7 @@ struct PlaneCompare {
   uint8_t invert[4];    // per plane: NOT the colour's bit, spread over the byte
 };
 
+// The colour-compare read of colour on the planes of planes (low 4 bits) of page.
 inline PlaneCompare MakePlaneCompare(int page, uint8_t colour, uint8_t planes) {
   PlaneCompare c{};
   c.page = page;

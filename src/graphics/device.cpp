@@ -60,7 +60,7 @@ void SetGraphicsDefaults() {
   SetScreenLayout();
   gd.textBackground = 0;
   gd.drawColour = 15;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.combineMode = 0;
   gd.fontIndex = 0;
   gd.firstModeSet = true;
@@ -72,7 +72,7 @@ void SetGraphicsMode() {
   if (!keep) std::memset(gd.planes, 0, sizeof gd.planes);
   gd.textMode = false;
   std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, kPaletteSize);
-  gd.comparePlanes = 15;
+  gd.comparePlanes = kAllPlanes;
   ResetDrawState();
   gd.firstModeSet = false;
   VideoChanged();
@@ -81,7 +81,7 @@ void SetGraphicsMode() {
 void ResetDrawState() {
   gd.textBackground = 0;
   gd.drawColour = 15;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.combineMode = 0;
   gd.activeColour = 15;
   gd.activeMode = 0;
@@ -210,7 +210,7 @@ void ResetDayNightPlane() {
 
 void SwitchScreen(int flags) {
   if (!(flags & kScreenGraphics)) {
-    if (gd.pagesRecorded && gd.shownPage == 0) CopyPage(0, 1, 15);
+    if (gd.pagesRecorded && gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
     SetTextMode();
     gd.graphicsActive = false;
     return;
@@ -219,13 +219,13 @@ void SwitchScreen(int flags) {
     SetGraphicsMode();
     SelectPages(1, 0);
     LoadPalette(screenPalette);
-    if (gd.pagesRecorded) CopyPage(1, 0, 15);
+    if (gd.pagesRecorded) CopyPage(1, 0, kAllPlanes);
   }
   gd.drawPage = (flags & kScreenDrawPage1) ? 1 : 0;
   gd.shownPage = (flags & kScreenShowPage1) ? 1 : 0;
   SelectPages(gd.shownPage, gd.drawPage);
   LoadPalette(screenPalette);
-  gd.planeMask = 8;
+  gd.planeMask = kDayNightPlane;
   if (flags & (kScreenResetDayNight | kScreenResetDayNightToo)) ResetDayNightPlane();
   gd.graphicsActive = true;
 }

@@ -8,6 +8,8 @@
 
 constexpr int kPlaneBytes = 32768;   // every plane is 32 KB of addressable memory
 constexpr int kPaletteSize = 17;     // 16 colour entries and the border
+constexpr uint8_t kAllPlanes = 15;     // plane bits (planeMask, comparePlanes, planes arguments): all four
+constexpr uint8_t kDayNightPlane = 8;  // plane bits: plane 3 alone, the day/night plane
 
 // A palette: the 6-bit EGA colour of each of the 16 colours, then the border.
 using Palette = uint8_t[kPaletteSize];

@@ -23,6 +23,7 @@ struct MapProjection {
   double traceAngleStep;  // parameter step of the polar terminator (radians)
 };
 
+// The projection of the map on screen.
 extern MapProjection proj;
 
 // A polar map centred on the north pole (topLat above 85), else south.

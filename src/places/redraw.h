@@ -20,6 +20,11 @@ extern RedrawState redraw;
 // The lowest y that labels may reach under legend mode mode.
 int16_t MapAreaBottom(uint8_t legendMode);
 
+// Reads the place file and draws its places in order, each at the first
+// label position that fits, until the file or the place table ends. Called by
+// RedrawAll after the grid.
+void DrawPlaces();
+
 // Loads the map, draws grid and places, copies the picture to page 1 (or
 // leaves that to the display update with HIDECH) and sets mapDrawn. Stops
 // after the map image, mapDrawn still 0, when a key arrives while it loads.

@@ -201,7 +201,9 @@ struct FrontendModule {
 // the module.
 void UseLinkedFrontend(Frontend which, const FrontendModule* module);
 
+// Starts the chosen frontend (loading its module); false with a message when it cannot.
 bool FrontendStart(std::string& error);
+// Stops the frontend that runs, if any.
 void FrontendStop();
 void FrontendPump();              // events into keys, mouse and break
 void FrontendPresent();           // show what the picture hooks / the console hold

@@ -154,16 +154,16 @@ uint8_t TickCount();
 // [SECTION] Speaker
 // ---------------------------------------------------------------------------
 
-void StartTone(int hertz);
-void StopTone();
-void Delay(int milliseconds);
+void StartTone(int hertz);     // the speaker sounds at hertz until StopTone
+void StopTone();               // the speaker falls silent
+void Delay(int milliseconds);  // waits (headless: returns at once)
 
 // ---------------------------------------------------------------------------
 // [SECTION] Text console (80 x 25 cells)
 // ---------------------------------------------------------------------------
 
-constexpr int kConsoleColumns = 80;
-constexpr int kConsoleRows = 25;
+constexpr int kConsoleColumns = 80;  // cells a console row holds
+constexpr int kConsoleRows = 25;     // rows of the console
 
 struct ConsoleCell {
   uint8_t character;  // code page 437
@@ -180,14 +180,14 @@ struct ConsoleScreen {
 // The text screen as it stands (for pictures and frontends).
 const ConsoleScreen& Console();
 
-void ConsoleSetAttribute(uint8_t attribute);
+void ConsoleSetAttribute(uint8_t attribute);  // attribute of what is written next
 void ConsoleClear();                          // in the current attribute, cursor to 1,1
 void ConsoleGotoXY(int column, int row);      // 1-based
-void ConsoleWrite(std::string_view text);
+void ConsoleWrite(std::string_view text);     // at the cursor, wrapping and scrolling
 void ConsoleWriteField(std::string_view text, int width);  // right-aligned, wider when needed
 void ConsoleWriteInt(long value, int width);               // right-aligned, wider when needed
 void ConsoleWriteReal(double value, int width, int decimals);  // fixed point
-void ConsoleEndLine();
+void ConsoleEndLine();                        // cursor to the start of the next line
 // Reads a line up to Enter with echo and Backspace; keeps at most maxChars.
 std::string ConsoleReadLine(size_t maxChars);
 
@@ -244,6 +244,7 @@ void ReadRecords(DataFile& file, uint8_t* destination, int count);
 void SeekRecord(DataFile& file, long record);
 long RecordCount(const DataFile& file);
 
+// Closes the file (also when it holds the bytes in memory).
 void CloseFile(DataFile& file);
 
 // Names matching a pattern such as "MAP*.EGA" ("*" matches any characters,
@@ -258,7 +259,7 @@ std::string ResolveDataFile(std::string_view name);
 // $XDG_CONFIG_HOME, else under ~/.config; empty when neither is known.
 // Looked in after the current folder and before the data folder.
 std::string UserConfigFolder();
-constexpr const char* kUserFolderName = "dayglobe";
+constexpr const char* kUserFolderName = "dayglobe";  // the user folder's name under the config base
 
 // The data folder in use (--data, DAYGLOBE_DATA, the installed or the
 // shipped one), as --version shows it.
@@ -327,7 +328,7 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
 // hooks: the graphics device installs the picture hooks, the driver the
 // title. A frontend reads the picture only through the calls below.
 
-constexpr int kPictureWidth = 640, kPictureHeight = 350;
+constexpr int kPictureWidth = 640, kPictureHeight = 350;  // pixels of the pictures the hooks give
 
 struct PictureHooks {
   bool (*textMode)();                   // the adapter shows the 80x25 text screen (Console())

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,15 @@
 #include "platform/tty_keys.h"
 
 TerminalState tty;
+
+namespace {
+
+// The terminal's files: standard input and output (tests give a pseudo-terminal).
+int terminalInput = STDIN_FILENO, terminalOutput = STDOUT_FILENO;
+
+}  // namespace
+
+void UseTerminalFiles(int input, int output) { terminalInput = input, terminalOutput = output; }
 
 namespace {
 
@@ -37,6 +47,10 @@ constexpr double kPictureAspect = 4.0 / 3.0;                    // the EGA monit
 constexpr uint32_t kStatusFg = 0xAAAAAA, kStatusBg = 0x000000;
 constexpr uint32_t kBlank = 0x000000;
 constexpr int kLeftButton = 1, kRightButton = 2;
+constexpr int kImageBandRows = 4;                               // least cell rows of each image a pixel protocol gets
+constexpr int kSixelRowPixels = 6;                              // a sixel row is 6 pixels high
+constexpr const char* kKittyStart = "\x1b_G";                   // a kitty graphics command
+constexpr const char* kKittyDeleteAll = "\x1b_Ga=d,q=2\x1b\\";     // ... that takes every image off the screen
 
 // What is written to give the terminal back: mouse reports off, the main
 // screen, the cursor shown, attributes reset.
@@ -202,6 +216,10 @@ void Layout() {
   } else {
     tty.cellPixelsX = tty.cellPixelsY = kSymbolCellPixels;
   }
+  // A sixel image ends in whole sixel rows: bands of whole sixel rows leave
+  // no padding between them.
+  const int rowsPerSixelStep = kSixelRowPixels / std::gcd(tty.cellPixelsY, kSixelRowPixels);
+  tty.imageBandRows = (kImageBandRows + rowsPerSixelStep - 1) / rowsPerSixelStep * rowsPerSixelStep;
   tty.scaledWidth = tty.pictureColumns * tty.cellPixelsX;
   tty.scaledHeight = tty.pictureRows * tty.cellPixelsY;
   tty.scaled.assign(size_t(tty.scaledWidth) * tty.scaledHeight, 0);
@@ -210,6 +228,7 @@ void Layout() {
   tty.layoutValid = true;
   tty.title[0] = 0;
   tty.out += "\x1b[0m\x1b[2J";
+  if (tty.pixels == TtyPixels::Kitty) tty.out += kKittyDeleteAll;
   tty.shown.assign(cells, TtyCell{' ', kBlank, kBlank});
   tty.picture.assign(size_t(kPictureWidth) * kPictureHeight, 0xFF000000u);
   tty.fresh.assign(tty.picture.size(), 0);
@@ -316,7 +335,14 @@ void DrawPictureBand(int top, int bottom) {
   if (PixelProtocol()) {
     GString* image = chafa_canvas_print(canvas, nullptr);
     AppendMove(tty.out, tty.pictureColumn, tty.pictureRow + top);
-    tty.out.append(image->str, image->len);
+    std::string_view bytes(image->str, image->len);
+    if (tty.pixels == TtyPixels::Kitty && bytes.starts_with(kKittyStart)) {
+      // The band's own image number, and no replies on standard input.
+      tty.out += kKittyStart;
+      tty.out += "i=" + std::to_string(top / tty.imageBandRows + 1) + ",q=2,";
+      bytes.remove_prefix(std::strlen(kKittyStart));
+    }
+    tty.out.append(bytes);
     g_string_free(image, TRUE);
     for (int row = top; row <= bottom; ++row)
       for (int column = 0; column < tty.pictureColumns; ++column) {
@@ -371,8 +397,15 @@ void UpdateGraphics(bool all) {
     }
     int bottom = top;
     while (bottom + 1 < tty.pictureRows && shows(bottom + 1)) ++bottom;
+    if (PixelProtocol()) {
+      // Images go in fixed bands, so a new one covers an old one exactly
+      // (kitty replaces the image of the same number).
+      top = top / tty.imageBandRows * tty.imageBandRows;
+      bottom = std::min(tty.pictureRows - 1, (bottom / tty.imageBandRows + 1) * tty.imageBandRows - 1);
+    }
     ScaleRows(top * tty.cellPixelsY, (bottom + 1) * tty.cellPixelsY - 1);
-    DrawPictureBand(top, bottom);
+    for (int band = top; band <= bottom; band += PixelProtocol() ? tty.imageBandRows : bottom - top + 1)
+      DrawPictureBand(band, PixelProtocol() ? std::min(bottom, band + tty.imageBandRows - 1) : bottom);
     top = bottom + 1;
   }
 }
@@ -441,7 +474,7 @@ void UpdateStatus() {
 void ShowTooSmall() {
   ClearWanted();
   char message[160];
-  std::snprintf(message, sizeof message, "Dayglobe needs a terminal of at least %dx%d for this screen (this one is %dx%d)",
+  std::snprintf(message, sizeof message, "Dayglobe needs at least %dx%d (this is %dx%d)",
                 kTextColumns, kTextRows, tty.columns, tty.rows);
   PutText(0, 0, message, kStatusFg, kStatusBg);
 }
@@ -464,6 +497,7 @@ void ShowPicture(Clock::time_point now) {
   if (text) {
     const bool tooSmall = tty.columns < kTextColumns || tty.rows < kTextRows;
     if (modeChanged || tooSmall != tty.tooSmall) ClearWanted();
+    if (modeChanged && tty.pixels == TtyPixels::Kitty) tty.out += kKittyDeleteAll;
     tty.tooSmall = tooSmall;
     if (tooSmall) ShowTooSmall();
     else UpdateText();
@@ -639,7 +673,7 @@ void PrintTextScreen() {
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------
 
-bool TerminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool TerminalAvailable() { return isatty(terminalInput) && isatty(terminalOutput); }
 
 bool TerminalStart(std::string& error) {
   if (!TerminalAvailable()) {
@@ -648,6 +682,7 @@ bool TerminalStart(std::string& error) {
     return false;
   }
   tty = TerminalState{};
+  tty.input = terminalInput, tty.output = terminalOutput;
   if (tcgetattr(tty.input, &tty.saved) != 0) {
     error = std::string("cannot set up the terminal: ") + std::strerror(errno);
     return false;
@@ -728,7 +763,16 @@ void TerminalHoldScreen() {
   while (ReadInput(0)) tty.inputCount = 0;  // typed before the report
   while (!plat.userBreak && !tty.hangup) {
     if (resized) ShowPicture(Clock::now());
-    if (ReadInput(int(kIdleWait.count()))) return;
+    if (!ReadInput(int(kIdleWait.count()))) continue;
+    // A key ends the hold; mouse reports do not.
+    size_t start = 0;
+    while (start < tty.inputCount) {
+      TtyEvent e{};
+      const size_t used = ParseTerminalInput(tty.inputBytes + start, tty.inputCount - start, true, e);
+      if (e.kind == TtyEventKind::Key || e.kind == TtyEventKind::Break) return;
+      start += used;
+    }
+    tty.inputCount = 0;
   }
 }
 

@@ -41,6 +41,7 @@ struct TerminalState {
   int pictureColumns = 1, pictureRows = 1;      // size in cells
   int scaledWidth = 8, scaledHeight = 8;        // the picture scaled for chafa, pixels
   int cellPixelsX = 8, cellPixelsY = 8;         // scaled pixels per cell
+  int imageBandRows = 4;                        // cell rows of each image of a pixel protocol
   std::vector<uint32_t> picture;                // 640x350 0xFFRRGGBB from the picture hooks, as drawn
   std::vector<uint32_t> fresh;                  // rows just rendered, to compare with it
   std::vector<uint32_t> scaled;                 // scaledWidth x scaledHeight
@@ -73,10 +74,15 @@ struct TerminalState {
   bool reportAfterStop = false;                 // print the text screen once the terminal is given back
 };
 
+// The terminal frontend state.
 extern TerminalState tty;
 
 // The terminal module's record (linked into tests in place of the module).
 extern "C" const FrontendModule* DayglobeTerminalModule();
+
+// The terminal the next start takes (standard input and output unless a
+// test gives a pseudo-terminal).
+void UseTerminalFiles(int input, int output);
 
 // Reads a forced mode from the words of text (DAYGLOBE_TTY): "sextants",
 // "halves", "sixel", "kitty", "iterm2" and "truecolor", "256", "16";

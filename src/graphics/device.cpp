@@ -168,27 +168,31 @@ void FillPageColour(int page, int colour, int planes) {
 
 void ReplaceColour(int from, int to) {
   // Eight bytes of every plane at a time: the matching pixels of the word,
-  // then the write into them.
+  // then the write into them. The prepared compare and write are held in
+  // locals: a plane byte written may alias any memory, which would make the
+  // compiler read them again after every write.
   constexpr int kWordBytes = 8;
   constexpr uint64_t kEveryByte = 0x0101010101010101u;
   const PlaneCompare compare = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(from & 15), 15);
   const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(to & 15), gd.combineMode, 15);
-  auto& planes = gd.planes[gd.drawPage];
+  uint8_t* plane[4];
+  uint64_t invert[4], keep[4], flip[4];
+  for (int k = 0; k < 4; ++k) {
+    plane[k] = gd.planes[gd.drawPage][k];
+    invert[k] = compare.invert[k] * kEveryByte;  // all four planes are compared and written
+    keep[k] = write.keep[k] * kEveryByte;
+    flip[k] = write.flip[k] * kEveryByte;
+  }
   const int n = gd.pageLastByte + 1;
   int offset = 0;
   for (; offset + kWordBytes <= n; offset += kWordBytes) {
-    uint64_t m = ~uint64_t{0};
-    for (int i = 0; i < compare.count; ++i) {
-      uint64_t b;
-      std::memcpy(&b, planes[compare.plane[i]] + offset, kWordBytes);
-      m &= b ^ (compare.invert[i] * kEveryByte);
-    }
+    uint64_t b[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&b[k], plane[k] + offset, kWordBytes);
+    const uint64_t m = (b[0] ^ invert[0]) & (b[1] ^ invert[1]) & (b[2] ^ invert[2]) & (b[3] ^ invert[3]);
     if (!m) continue;
-    for (int i = 0; i < write.count; ++i) {
-      uint64_t b;
-      std::memcpy(&b, planes[write.plane[i]] + offset, kWordBytes);
-      b = (b & ~m) | (((b & (write.keep[i] * kEveryByte)) ^ (write.flip[i] * kEveryByte)) & m);
-      std::memcpy(planes[write.plane[i]] + offset, &b, kWordBytes);
+    for (int k = 0; k < 4; ++k) {
+      const uint64_t v = (b[k] & ~m) | (((b[k] & keep[k]) ^ flip[k]) & m);
+      std::memcpy(plane[k] + offset, &v, kWordBytes);
     }
   }
   for (; offset < n; ++offset) {

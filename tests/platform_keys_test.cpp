@@ -98,6 +98,30 @@ TEST(CommandLine, AtInstantsOutsideTheCalendarOrTheYearAreRefused) {
   }
 }
 
+TEST(CommandLine, ATimeLapseEndsInsideTheCalendar) {
+  const std::string pastTheEnd =
+      "the time-lapse would run past 2099, where the calendar ends: fewer --frames or a shorter --step";
+  struct Case { const char* at; const char* frames; const char* step; const char* message; } cases[] = {
+      {"2099-12-01T00:00:00", "31", "1d", ""},
+      {"2099-12-01T00:00:00", "32", "1d", pastTheEnd.c_str()},
+      {"2099-12-31T23:59:58", "2", "1s", ""},
+      {"2099-12-31T23:59:58", "3", "1s", pastTheEnd.c_str()},
+      // Far past the end: no wrap-around of the year brings it back.
+      {"2026-01-01T00:00:00", "999999", "3650d", pastTheEnd.c_str()},
+  };
+  for (const Case& c : cases) {
+    PlatformOptions options;
+    std::vector<std::string> parameters;
+    bool help;
+    std::string error;
+    EXPECT_EQ(Split({"--at", c.at, "--frames", c.frames, "--step", c.step, "--snapshot", "d.gif"}, options,
+                    parameters, help, error),
+              *c.message == 0)
+        << c.at << " " << c.frames;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 TEST(KeyScript, ParsesCharactersNamedKeysTogglesMouseAndPasses) {
   std::vector<ScriptItem> items;
   std::string error;

@@ -228,6 +228,16 @@ bool CheckTimeLapse(PlatformOptions& options, std::string& error) {
     options.atUnixSeconds = int64_t(now) + offset;
     options.haveAt = true;
   }
+  // The last picture stays in the calendar, as --at does.
+  using namespace std::chrono;
+  const int64_t last = options.atUnixSeconds + int64_t(options.frames - 1) * options.stepSeconds;
+  const int64_t calendarEnd =
+      duration_cast<seconds>(sys_days{year{kLastYear + 1} / 1 / 1}.time_since_epoch()).count();
+  if (last >= calendarEnd) {
+    error = "the time-lapse would run past " + std::to_string(kLastYear) +
+            ", where the calendar ends: fewer --frames or a shorter --step";
+    return false;
+  }
   return true;
 }
 

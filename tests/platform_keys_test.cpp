@@ -2,6 +2,9 @@
 // shift state, mouse and display passes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/backend.h"
 
 namespace {
@@ -319,4 +322,33 @@ TEST(HeadlessClock, AtInstantStandsStill) {
     EXPECT_EQ(c.minute, 59);
     EXPECT_EQ(c.second, 59);
   }
+}
+
+TEST(HeadlessClock, ALocalClockStepsInRealTimeAcrossADaylightSwitch) {
+  // New York springs forward at 02:00 local on 2024-03-10: an hour after
+  // 01:30 EST the local clock reads 03:30 EDT, not the skipped 02:30.
+  const char* savedZone = std::getenv("TZ");
+  const std::string saved = savedZone ? savedZone : "";
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Headless;
+  platformOptions.haveAt = true;
+  platformOptions.localClock = true;
+  platformOptions.atUnixSeconds = 1710034200;  // 2024-03-10T01:30:00 as read
+  std::string error;
+  ASSERT_TRUE(PlatformStart(error));
+  struct Step { int64_t offset; uint16_t hour, minute; };
+  const Step steps[] = {{0, 1, 30}, {3600, 3, 30}, {7200, 4, 30}};
+  for (const Step& step : steps) {
+    plat.clockOffsetSeconds = step.offset;
+    const ClockReading c = ReadClock();
+    EXPECT_EQ(c.day, 10) << step.offset;
+    EXPECT_EQ(c.hour, step.hour) << step.offset;
+    EXPECT_EQ(c.minute, step.minute) << step.offset;
+  }
+  plat.clockOffsetSeconds = 0;
+  if (savedZone) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }

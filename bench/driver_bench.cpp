@@ -22,7 +22,6 @@ void StartHeadless(const std::vector<std::string>& keywords) {
   platformOptions.haveAt = true;
   platformOptions.atUnixSeconds = 603806400;  // 1989-02-18 12:00:00
   platformOptions.keys = "x";
-  platformOptions.haveKeys = true;
   platformOptions.fps = 0;
   platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   if (!PlatformStart(error)) return;

@@ -1,5 +1,6 @@
 // Benchmarks of the map code: loading Map1, the rectangular terminator in
-// both forms, the polar terminator with its fill, and the grid.
+// both forms, the polar terminator with its fill, the twilight bands on
+// both projections, and the grid.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "map/mapfile.h"
 #include "map/projection.h"
 #include "map/terminator.h"
+#include "map/twilight.h"
 #include "platform/platform.h"
 #include "time/trig.h"
 
@@ -80,6 +82,36 @@ void BM_DaylightPolarMap2(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DaylightPolarMap2);
+
+void BM_TwilightRectangular(benchmark::State& state) {
+  SetUpMapState();
+  g.mapNumber = 0;
+  LoadMap();  // the whole world
+  g.sunAngleSin = -0.0145438976515827;
+  gd.planeMask = 8;
+  double sunLat = 23.44;
+  for (auto _ : state) {
+    std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
+    DrawTwilightRectangular(sunLat, 37.5);
+    sunLat = -sunLat;
+  }
+}
+BENCHMARK(BM_TwilightRectangular);
+
+void BM_TwilightPolarMap2(benchmark::State& state) {
+  SetUpMapState();
+  if (!Load(2)) {
+    state.SkipWithError("data/Map2.EGA is missing");
+    return;
+  }
+  g.sunAngleSin = -0.0145438976515827;
+  gd.planeMask = 8;
+  for (auto _ : state) {
+    std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
+    DrawTwilightPolar(17.5, 45);
+  }
+}
+BENCHMARK(BM_TwilightPolarMap2);
 
 void BM_DrawGrid(benchmark::State& state) {
   SetUpMapState();

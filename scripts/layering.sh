@@ -3,8 +3,9 @@
 #   platform -> time, graphics -> config -> map -> places -> driver -> main.cpp
 # A file may include headers of its own folder and of the layers below it;
 # time and graphics stand side by side and do not include each other. The
-# shared program record driver/state.h may be included everywhere, and itself
-# includes nothing above platform/. Outside platform/ only the C++ standard
+# shared program record driver/state.h may be included by every layer above
+# platform/ (which knows nothing of the program), and itself includes nothing
+# above platform/. Outside platform/ only the C++ standard
 # library's headers and the pure computation libraries named in `libraries`
 # are included: no system, SDL, terminal, image or tz headers.
 # Prints every offending include and fails; docs/ARCHITECTURE.md explains why.
@@ -21,10 +22,16 @@ libraries=("erfa.h" "erfam.h")
 # Known exceptions, "file include" a line. Each is debt to pay off, not a rule.
 allowed=(
 )
+declare -A used=()
 
 is_allowed() {
   local entry
-  for entry in "${allowed[@]}"; do [[ $entry == "$1 $2" ]] && return 0; done
+  for entry in "${allowed[@]}"; do
+    if [[ $entry == "$1 $2" ]]; then
+      used[$entry]=1
+      return 0
+    fi
+  done
   return 1
 }
 
@@ -50,7 +57,7 @@ while IFS= read -r file; do
       target=${inc%%/*}
       if [[ $inc != */* || -z ${rank[$target]+x} ]]; then
         report "$file" "$line" "$inc" "name headers by their folder under src/"
-      elif [[ $inc == driver/state.h ]]; then
+      elif [[ $inc == driver/state.h && $layer != platform ]]; then
         :
       elif [[ $target != "$layer" ]] && ((rank[$target] >= rank[$layer])); then
         report "$file" "$line" "$inc" "$layer may not include $target"
@@ -72,6 +79,14 @@ while IFS=: read -r line text; do
     bad=1
   fi
 done < <(grep -n '^[[:space:]]*#[[:space:]]*include' src/driver/state.h || true)
+
+# An exception that no file needs any more is struck off the list.
+for entry in "${allowed[@]}"; do
+  if [[ -z ${used[$entry]+x} ]]; then
+    echo "layering: the exception \"$entry\" is no longer needed; remove it from scripts/layering.sh"
+    bad=1
+  fi
+done
 
 if ((bad)); then
   echo "layering: includes point the wrong way (see docs/ARCHITECTURE.md)"

@@ -7,6 +7,7 @@ DG_PACKAGES=(
   build-essential cmake pkg-config          # compiler and build
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libpng-dev libgif-dev libsdl2-dev         # snapshots, time-lapse GIFs, window frontend
+  libchafa-dev                              # terminal frontend
   tzdata                                    # tz-database zones (zoneinfo files)
   liberfa-dev                               # the accurate sun (IAU SOFA routines)
   python3-ephem                             # independent ephemeris for bench/sun_accuracy.py

@@ -143,12 +143,15 @@ TEST_F(Editor, EmptyLineLeavesAtOnce) {
 }
 
 // The editor shows itself through screenPalette; on leaving, the text mode is
-// set again, so the help screen or prompt that follows has its usual colours.
-TEST_F(Editor, LeavesTheTextModeWithTheDefaultPalette) {
+// set again, so the help screen or prompt that follows has its usual colours,
+// on a screen cleared in the normal attribute (not the editor's red).
+TEST_F(Editor, LeavesTheTextModeWithTheDefaultPaletteOnAClearedScreen) {
   Run("11\n\n");
   EXPECT_TRUE(gd.textMode);
   EXPECT_EQ(std::vector<int>(gd.loadedPalette, gd.loadedPalette + 17),
             std::vector<int>(kAdapterDefaultPalette, kAdapterDefaultPalette + 17));
+  for (const auto& row : Console().cells)
+    for (const ConsoleCell& cell : row) ASSERT_EQ(cell.attribute, 0x0E);
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ void StartHeadless(const char* mapKeyword, const char* sunKeyword) {
   platformOptions.haveAt = true;
   platformOptions.atUnixSeconds = 603806400;  // 1989-02-18 12:00:00
   platformOptions.keys = "x";
-  platformOptions.haveKeys = true;
   platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   ASSERT_TRUE(PlatformStart(error)) << error;
   StartUp({"NOCOPY", mapKeyword, sunKeyword});

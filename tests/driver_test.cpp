@@ -283,7 +283,6 @@ TEST(UpdatePass, AKeyArrivingEndsThePassWithThePageUnshown) {
   platformOptions.haveAt = true;
   platformOptions.atUnixSeconds = 603806400;  // 1989-02-18 12:00:00
   platformOptions.keys = "x";                 // never read, so no pass ends the run
-  platformOptions.haveKeys = true;
   platformOptions.dataDir = (TestRoot() / "data").string();
   std::string error;
   ASSERT_TRUE(PlatformStart(error)) << error;

@@ -38,7 +38,6 @@ Plane OnePass(int64_t unixSeconds, std::vector<std::string> keywords, bool fullC
   platformOptions.haveAt = true;
   platformOptions.atUnixSeconds = unixSeconds;
   platformOptions.keys = "x";  // never read, so no pass ends the run
-  platformOptions.haveKeys = true;
   platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   std::string error;
   EXPECT_TRUE(PlatformStart(error)) << error;

@@ -123,8 +123,9 @@ TEST_F(GraphicsFonts, BuiltInSetsAreTheShippedFiles) {
     DataFile file;
     ASSERT_TRUE(OpenRecordFile(file, kFontTable[font].fileName));
     const int rows = kFontTable[font].rows;
-    ASSERT_GE(file.bytes.size(), 256u * rows);
-    EXPECT_EQ(std::memcmp(FontGlyph(font, 0), file.bytes.data(), 256 * rows), 0) << font;
+    std::vector<uint8_t> glyphs(256 * rows);
+    ReadRecords(file, glyphs.data(), 256 * rows / kRecordSize);
+    EXPECT_EQ(std::memcmp(FontGlyph(font, 0), glyphs.data(), 256 * rows), 0) << font;
     CloseFile(file);
   }
   const uint32_t before = FreeMemory();

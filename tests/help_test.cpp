@@ -31,18 +31,34 @@ TEST(HelpScreen, ParameterFormWritesTheLinesWithoutWaiting) {
   g.paramText = "?";
   InterpretParameter();
   const char* ending[] = {"out 80x87", " 8087", " 80287", " 80387"};
-  EXPECT_EQ(Row(1), "DAYGLOBE 3.1, 89/02/18");
-  EXPECT_EQ(Row(3), std::string("  Produces 630x350 Color Graphics on an EGA/VGA monitor with") +
-                        ending[CoprocessorType()]);
-  EXPECT_EQ(Row(10), "    NORM REV LIGHT DARK SHOWCH HIDECH SHOWMN HIDEMN- screen handling");
-  EXPECT_EQ(Row(23), "    X or Escape - return to DOS");
-  EXPECT_EQ(Row(24), "");
-  EXPECT_EQ(Row(25), "");
-  for (int row = 1; row <= 23; ++row) {
-    if (row != 3) {
-      EXPECT_EQ(Row(row), helpLines[row - 1]) << row;
-    }
-  }
+  const std::string expected[] = {
+      "DAYGLOBE 3.1, 89/02/18",
+      "  Shows the current sun position and the sunlit area on the earth.",
+      std::string("  Produces 630x350 Color Graphics on an EGA/VGA monitor with") + ending[CoprocessorType()],
+      "  Command Line parameters:",
+      "    MAP1 .. MAPn  NOMAP - map type",
+      "    LINEn NOLINE - latitude/longitude lines every n degrees",
+      "    SHOWLL HIDELL - show or hide Latitude/Longitude numbers",
+      "    MARK NOMARK CITY NOCITY - city names and locations",
+      "    QUIET SOUND - beep on screen update",
+      "    NORM REV LIGHT DARK SHOWCH HIDECH SHOWMN HIDEMN- screen handling",
+      "    NONE TIME SUN FULL - legend information",
+      "    FAST SLOW SUNANGLEx - computation control",
+      "    CSET COLORnxxyy - change screen colors",
+      "    NOCOPY - bypass this message on program start",
+      "  Key entry parameters:",
+      "    Function Key 1 or ? or H - Help (this screen)",
+      "    F - Change display time to real time ratio",
+      "    T - change absolute display time",
+      "    R - restore display time and rate to system clock time",
+      "    Z - zoom",
+      "    D - measure distances",
+      "    P - change command line parameters",
+      "    X or Escape - return to DOS",
+      "",
+      "",
+  };
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), expected[row - 1]) << row;
   EXPECT_EQ(Console().cells[0][0].attribute, 0x1E);
   EXPECT_EQ(Console().cells[24][79].attribute, 0x1E);  // cleared in yellow on blue
   EXPECT_EQ(Console().attribute, 0x0E);

@@ -178,7 +178,9 @@ TEST_F(MapFile, ShortFilesEndWithError100) {
   folder.Write("Map21.EGA", std::vector<uint8_t>(full.begin(), full.end() - kRecordSize));
   // packedLength runs past the end of the file.
   folder.Write("Map22.EGA", FileWithPlane0(PlaneBlock(28000, {1, 2, 3}, 30000)));
-  for (int n : {21, 22})
+  // The file ends after plane 0's block, before the header of plane 1's.
+  folder.Write("Map23.EGA", PlaneBlock(28000, {0, 255, 0, 255, 0, 255}));
+  for (int n : {21, 22, 23})
     for (uint8_t videoRam : {0, 1}) {
       SetUpMapTest();
       SetFreeMemory(200000);

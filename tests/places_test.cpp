@@ -2,7 +2,9 @@
 // zone fields, the home place and slots, the 300-place limit, missing files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "places_testing.h"
 
@@ -96,6 +98,30 @@ TEST_F(PlaceFile, LabelTextKeepsItsSeparatorsAndStopsAtOptionsOrField20) {
     EXPECT_EQ(g.homeName, std::string(c.label).substr(0, 20)) << c.line;
     EXPECT_EQ(places.placeSlotText[1], c.label) << c.line;
   }
+}
+
+// The reader on its own: the header and a record land in the zone, the slot
+// and the place table, and nothing is drawn or counted as placed.
+TEST_F(PlaceFile, ReaderRecordsWithoutDrawing) {
+  WriteFile("dayglobe.dat", "5 XST\n51.5 -0.1 Green wich !BE+1\n");
+  std::vector<uint8_t> page(gd.planes[gd.drawPage][0], gd.planes[gd.drawPage][0] + kPlaneBytes);
+  DataFile file;
+  ASSERT_TRUE(OpenPlaceFile(file));
+  EXPECT_FALSE(ReadPlaceHeader(file));
+  EXPECT_EQ(g.displayZone.standardName, "XST");
+  EXPECT_EQ(g.displayZone.standardOffset, -5);
+  const LabelRequest r = ReadPlaceRecord(file, 1, 1, true, false);
+  CloseFile(file);
+  EXPECT_EQ(r.choice, 3);
+  EXPECT_EQ(r.labelHeight, 14);
+  EXPECT_EQ(g.placeSlotLat[1], 51.5);
+  EXPECT_EQ(g.placeSlotLon[1], -0.1);
+  EXPECT_EQ(places.placeSlotText[1], "Green wich");
+  EXPECT_EQ(g.homeName, "Green wich");
+  EXPECT_EQ(places.placeTable[1].labelFont, 0);
+  EXPECT_EQ(places.placeTable[1].timeCode, 4);
+  EXPECT_EQ(places.placeCount, 0);
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), gd.planes[gd.drawPage][0]));
 }
 
 // The options field and the zone field: timeCode, font, colour and the
@@ -200,10 +226,10 @@ TEST_F(PlaceFile, PerMapFileComesFirstThenTheCommonFile) {
   EXPECT_EQ(PlaceFileName(-3), "dgl-3.dat");
   WriteFile("dayglobe.dat", "GMT\n10 10 Common");
   WriteFile("dgl1.dat", "GMT\n10 10 Own");
-  ReadPlaces();
+  DrawPlaces();
   EXPECT_EQ(g.homeName, "Own");
   g.mapNumber = 2;
-  ReadPlaces();
+  DrawPlaces();
   EXPECT_EQ(g.homeName, "Common");
 }
 
@@ -214,7 +240,7 @@ TEST_F(PlaceFile, NoPlaceFileDrawsNothingAndLeavesNoStaleTimes) {
   std::filesystem::remove(root / "cwd" / "dayglobe.dat");
   g.homeLat = 0.5;
   g.displayZone = g.zoneTable[1];
-  ReadPlaces();
+  DrawPlaces();
   EXPECT_EQ(places.placeCount, 0);
   EXPECT_EQ(places.placeTimesOn, 0);
   EXPECT_EQ(g.homeName, "nowhere");

@@ -59,7 +59,7 @@ class PlacesTest : public ::testing::Test {
   // Writes text as dayglobe.dat and reads it as the redraw does.
   void Read(const std::string& text) {
     WriteFile("dayglobe.dat", text);
-    ReadPlaces();
+    DrawPlaces();
   }
 
   static void Zone(const std::string& text) { DefineZone(text); }

@@ -27,7 +27,7 @@ class Folders : public testing::Test {
     Write("here/map7.ega", "current");
     Write("data/MAP7.EGA", "data");
     Write("data/Map8.EGA", "eight");
-    Write("data/notes.txt", "abc\r\nlong line here\n\nlast");
+    Write("data/notes.txt", "abc\r\nlong line here\nfour\r\nfive\r\r\n\nlast");
     Write("data/rec.bin", std::string(300, 'r'));
     fs::create_directories(root / "data" / "MAP9.EGA");  // a folder is no file
     fs::create_directories(root / "user" / "dayglobe");
@@ -126,7 +126,7 @@ TEST_F(Folders, TextLinesEndInCrLfOrLfAndAreCut) {
   std::string line;
   std::vector<std::string> lines;
   while (ReadTextLine(file, line, 4)) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "long", "", "last"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "long", "four", "five", "", "last"}));
   EXPECT_TRUE(AtEndOfFile(file));
   CloseFile(file);
   EXPECT_FALSE(file.open);

@@ -14,7 +14,6 @@ void StartHeadless(const std::string& keys) {
   platformOptions = PlatformOptions{};
   platformOptions.frontend = Frontend::Headless;
   platformOptions.keys = keys;
-  platformOptions.haveKeys = !keys.empty();
   std::string error;
   ASSERT_TRUE(PlatformStart(error)) << error;
 }
@@ -50,7 +49,6 @@ TEST(CommandLine, OptionsAreTakenOutAndParametersKeepTheirOrder) {
   EXPECT_TRUE(options.haveAt);
   EXPECT_EQ(options.atUnixSeconds, 603808205);  // 1989-02-18 12:30:05 as seconds since 1970
   EXPECT_EQ(options.keys, "x\\n");
-  EXPECT_TRUE(options.haveKeys);
   EXPECT_EQ(options.fps, 0);
   EXPECT_EQ(options.dataDir, "/d");
   EXPECT_TRUE(options.localClock);

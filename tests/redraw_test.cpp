@@ -10,7 +10,7 @@ namespace {
 
 using Redraw = PlacesTest;
 
-// Places a record in slot 1 / entry n as ReadPlaces hands it over.
+// Places a record in slot 1 / entry n as DrawPlaces hands it over.
 bool Place(double lat, double lon, const std::string& text, int choice, int n = 1,
            int height = 8, int8_t timeCode = kNoTime) {
   g.placeSlotLat[1] = lat;

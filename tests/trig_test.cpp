@@ -17,11 +17,14 @@ class Trig : public ::testing::Test {
   }
 };
 
-TEST_F(Trig, Constants) {
-  EXPECT_EQ(g.unitsPerDegree, 182.04444444444445);
-  EXPECT_EQ(g.degreesPerUnit, 0.0054931640625);
-  EXPECT_EQ(g.sineScale, 16384);
-  EXPECT_EQ(g.unitsPerRadian, 10430.378350470453);
+TEST_F(Trig, FactorsAgreeWithTheTables) {
+  // Degrees, radians and binary angles name the same angles: a quarter turn
+  // is 90 degrees and pi/2 radians, and its table sine is the sine scale.
+  EXPECT_EQ(90 * g.unitsPerDegree, 16384);
+  EXPECT_EQ(16384 * g.degreesPerUnit, 90);
+  EXPECT_DOUBLE_EQ(M_PI / 2 * g.unitsPerRadian, 16384);
+  EXPECT_EQ(TableSin(16384), g.sineScale);
+  EXPECT_EQ(TableArcTan(1, 1), static_cast<BinaryAngle>(45 * g.unitsPerDegree));
 }
 
 TEST_F(Trig, TableRows) {

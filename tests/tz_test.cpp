@@ -204,6 +204,16 @@ TEST(TzDatabase, LocationNames) {
   for (const Case& c : cases) EXPECT_EQ(TzLocationName(c.name), c.spelled) << c.name;
 }
 
+// The local clock's zone is the system's zone, read once and then followed
+// across its changes.
+TEST(TzDatabase, SystemOffsetFollowsTheSystemZone) {
+  TzEnvironment env;
+  env.Use("Australia/Adelaide");
+  EXPECT_EQ(TzSystemOffsetAt(Utc(2021, 4, 3, 16, 29, 59)), 37800);
+  EXPECT_EQ(TzSystemOffsetAt(Utc(2021, 4, 3, 16, 30)), 34200);
+  EXPECT_EQ(TzSystemOffsetAt(Utc(2060, 1, 1)), 37800);
+}
+
 TEST(TzDatabase, UnreadableZoneIsSaidOnceAndGivesNoHandle) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(TzOpen("Nowhere/At_All"), 0);

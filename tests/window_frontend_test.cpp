@@ -293,3 +293,14 @@ TEST_F(WindowFrontend, NoAudioDeviceIsSilence) {
   EXPECT_TRUE(win.audioTried);
 }
 #endif  // DG_HAVE_WINDOW
+
+#ifdef DG_HAVE_WINDOW
+TEST_F(WindowFrontend, StatusTextFollowsTheTitle) {
+  SetStatusText("Click a point to zoom");
+  Delay(40);
+  EXPECT_STREQ(SDL_GetWindowTitle(win.window), "Dayglobe - Click a point to zoom");
+  SetStatusText("");
+  Delay(40);
+  EXPECT_STREQ(SDL_GetWindowTitle(win.window), "Dayglobe");
+}
+#endif  // DG_HAVE_WINDOW

@@ -102,7 +102,8 @@ void EditColourSet() {
     ApplyColourChange(line);
   }
   // A text mode set also puts the adapter's default palette back, so the
-  // screens that follow are not shown through the edited colours.
-  SetTextMode();
+  // screens that follow are not shown through the edited colours; it clears
+  // the screen in the normal attribute, not in the editor's red.
   ConsoleSetAttribute(kNormalAttribute);
+  SetTextMode();
 }

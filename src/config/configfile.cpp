@@ -10,7 +10,6 @@
 namespace {
 
 constexpr size_t kLineLength = 100;   // characters of a line that are read
-constexpr size_t kParamLength = 80;   // paramText is a string[80]
 constexpr size_t kShortestLine = 3;   // shorter lines are skipped
 
 }  // namespace
@@ -19,7 +18,7 @@ void InterpretConfigurationLines(DataFile& file) {
   std::string line;
   while (!AtEndOfFile(file) && ReadTextLine(file, line, kLineLength)) {
     g.paramText = line;
-    Cut(g.paramText, kParamLength);
+    Cut(g.paramText, kParamTextMax);
     if (line.size() >= kShortestLine) InterpretParameter();
   }
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr size_t kParamLength = 80;          // paramText is a string[80]
 constexpr size_t kNumberTextLength = 255;    // the digits gathered by ExtractNumber
 constexpr double kDegreesToRadians = 3.141592653589793 / 180.0;
 
@@ -246,10 +245,8 @@ DayNumber EquinoxInstant(std::string_view line) {
 }
 
 void InterpretParameter() {
-  std::string upper = g.paramText;
-  Cut(upper, kParamLength);
-  for (char& ch : upper)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  std::string upper = UpperCase(g.paramText);
+  Cut(upper, kParamTextMax);
   for (const KeywordRow& row : keywordTable)
     if (RowMatches(row, upper)) ApplyEffect(row.effect, upper);
 }

@@ -2,22 +2,16 @@
 #include "config/zones.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "config/fields.h"
 #include "platform/platform.h"
+#include "platform/tz.h"
 #include "time/calendar.h"
 
 namespace {
 
 constexpr size_t kMaxZoneName = 7;
-
-std::string UpperCase(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return s;
-}
 
 // The entry for key: the last defined entry with that key, else a new
 // entry; nullptr when the table is full (said once).

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+// The number scanner's typed line and its progress through it.
 struct EntryState {
   std::string entryLine;   // the typed line (at most 255 characters) and the end character 0
   std::string entryMarks;  // caret line built while fields are scanned (at most 255)
@@ -10,6 +11,7 @@ struct EntryState {
   bool entryNeedsLine;     // the next field read starts a new typed line
 };
 
+// The scanner state.
 extern EntryState entry;
 
 // Back to the start values: no line, the next field reads a new one.

@@ -39,7 +39,6 @@ constexpr KeyCommand kKeyCommands[] = {
     {"/;?Hh", Command::Help},
 };
 
-constexpr size_t kParamTextMax = 80;
 constexpr uint16_t kRatePromptIndent = 35;  // length of the F prompt
 
 Command CommandOf(char key) {

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr size_t kParamTextMax = 80;
 constexpr double kSunAngleSinDefault = -0.0145438976515827;  // sine of -50 arc minutes
 
 // Every module's state back to its start, so that one process can run the

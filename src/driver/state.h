@@ -16,7 +16,12 @@ using BinaryAngle = int16_t;
 
 // A broken-down calendar instant, fields in this order.
 struct DateTime {
-  uint16_t second, minute, hour, day, month, year;
+  uint16_t second;  // 0..59
+  uint16_t minute;  // 0..59
+  uint16_t hour;    // 0..23
+  uint16_t day;     // 1..31
+  uint16_t month;   // 1..12
+  uint16_t year;    // four digits
 };
 
 // A named time zone with one daylight period.
@@ -33,16 +38,18 @@ struct ZoneRecord {
   TzPeriod tzPeriod = {};    // the period of tzLocation found last (empty before the first)
 };
 
+constexpr size_t kParamTextMax = 80;  // characters a keyword parameter (paramText) keeps
 // zoneTable holds entries 0..kMaxZones: room for every tz location of the
 // shipped places (some 330) and the user's own.
 constexpr int kMaxZones = 512;
-constexpr int kTrigEntries = 129;
+constexpr int kTrigEntries = 129;  // rows of the sine and arctangent tables (0..128)
 
 // Cuts s to at most n characters (string[n] assignment).
 inline void Cut(std::string& s, size_t n) {
   if (s.size() > n) s.resize(n);
 }
 
+// The settings and run-time values shared by the subsystems (one instance, g).
 struct ProgramState {
   // Settings (changed by start-up and the parameter interpreter)
   uint8_t quiet;              // no beep on a screen update
@@ -50,13 +57,16 @@ struct ProgramState {
   uint8_t legendMode;         // 0 none, 2 time, 3 sun, 4 full
   int16_t mapNumber;          // map to load, 0 = no map
   int16_t mainMapNumber;      // map restored by MAINMAP
-  uint8_t gridOn, gridLabelsOn;
+  uint8_t gridOn;             // LINEn: the latitude/longitude grid is drawn
+  uint8_t gridLabelsOn;       // SHOWLL: the grid lines carry their degrees
   double gridSpacing;         // grid spacing in degrees
-  uint8_t placesOn, markersOn;
+  uint8_t placesOn;           // CITY: place names (and their times) are drawn
+  uint8_t markersOn;          // MARK: place markers are drawn
   uint8_t screenStyle;        // 0 NORM, 1 REV, 2 LIGHT, 3 DARK
   double styleReal;           // longitude offset added to the sun: 0 NORM, 180 REV
-  uint8_t hideChanges, showMn;
-  uint8_t ps2Bug;
+  uint8_t hideChanges;        // HIDECH: a redraw happens behind the picture on display
+  uint8_t showMn;             // SHOWMN: the map's number and title in the top right corner
+  uint8_t ps2Bug;             // PS2BUG: mode changes never keep video memory
   uint8_t keepVideoMemory;    // mode changes keep video memory
   uint8_t useVideoRam;        // map decoding stages in the hidden video page
   uint8_t fastMode;           // fixed-point terminator
@@ -66,10 +76,16 @@ struct ProgramState {
   uint8_t moonOn;             // MOON: the moon marker with its phase
 
   // Angle factors and fixed-point trigonometry (built by BuildTrigTables)
-  double degToRad, radToDeg;
-  double unitsPerDegree, degreesPerUnit, sineScale, unitsPerRadian;
-  int16_t sinTable[kTrigEntries], sinDelta[kTrigEntries];
-  int16_t atanTable[kTrigEntries], atanDelta[kTrigEntries];
+  double degToRad;            // radians per degree
+  double radToDeg;            // degrees per radian
+  double unitsPerDegree;      // BinaryAngle units per degree
+  double degreesPerUnit;      // degrees per BinaryAngle unit
+  double sineScale;           // 1.0 in the fixed-point sines
+  double unitsPerRadian;      // BinaryAngle units per radian
+  int16_t sinTable[kTrigEntries];   // sine of i/128 of a quarter turn, in 1/sineScale
+  int16_t sinDelta[kTrigEntries];   // sinTable[i + 1] - sinTable[i] (0 at the end)
+  int16_t atanTable[kTrigEntries];  // arctangent of i/128 as a BinaryAngle
+  int16_t atanDelta[kTrigEntries];  // atanTable[i + 1] - atanTable[i] (0 at the end)
 
   // Time zones
   ZoneRecord zoneTable[kMaxZones + 1];  // entry 0 is "GMT"
@@ -80,31 +96,38 @@ struct ProgramState {
 
   // Home place and place slots
   std::string homeName;                 // at most 20 characters
-  double homeLat, homeLon;              // radians
-  double placeSlotLat[5], placeSlotLon[5];  // slots 1..4 used
+  double homeLat;                       // radians, north positive
+  double homeLon;                       // radians, east positive
+  double placeSlotLat[5];               // degrees, slots 1..4 used: the records being read
+  double placeSlotLon[5];               // degrees, slots 1..4 used
 
   // Main loop and time controls
-  std::string paramText;                // at most 80 characters
+  std::string paramText;                // the parameter being applied, at most kParamTextMax characters
   uint8_t mapDrawn;                     // 1 after a full redraw
-  double timeRate;                      // hours per pass
-  double rateAccumulator;               // hours
-  double displayOffset;                 // days
+  double timeRate;                      // hours the displayed time moves on per pass (F)
+  double rateAccumulator;               // hours gathered from timeRate since the last set time
+  double displayOffset;                 // days between the PC clock and the displayed time (T)
   int16_t pageState;                    // next flip's page flags: 2 (kScreenDrawPage1) or 4 (kScreenShowPage1)
   char lastKey;                         // key being handled
   uint16_t keyTailMark;                 // keyboard tail at the start of the pass
 
   // Values written by the display update pass
-  DayNumber displayClockTime;
-  DayNumber universalTime;
-  DayNumber legendTime;
-  std::string timeText;                 // at most 80 characters
-  double sunLat, sunLon;                // degrees
-  std::string sunriseText;
-  double sunAzimuth, sunElevation;      // degrees
-  int16_t sunX, sunY;
-  double moonLat, moonLon;              // degrees, the sub-lunar point (with MOON)
-  int16_t moonX, moonY;                 // screen position of the moon marker
-  std::string legendText;               // at most 80 characters
+  DayNumber displayClockTime;           // the PC clock's time as displayed (offset and rate applied)
+  DayNumber universalTime;              // displayClockTime in universal time
+  DayNumber legendTime;                 // universalTime in the display zone
+  std::string timeText;                 // date, time and zone name of legendTime, at most 80 characters
+  double sunLat;                        // degrees, the sub-solar point's latitude
+  double sunLon;                        // degrees, the sub-solar point's longitude
+  std::string sunriseText;              // the home place's sunrise/sunset (or all-day) text
+  double sunAzimuth;                    // degrees, the sun seen from the home place
+  double sunElevation;                  // degrees above the horizon at the home place
+  int16_t sunX;                         // screen x of the sun marker
+  int16_t sunY;                         // screen y of the sun marker
+  double moonLat;                       // degrees, the sub-lunar point's latitude (with MOON)
+  double moonLon;                       // degrees, the sub-lunar point's longitude (with MOON)
+  int16_t moonX;                        // screen x of the moon marker
+  int16_t moonY;                        // screen y of the moon marker
+  std::string legendText;               // the legend line being drawn, at most 80 characters
 };
 
 // The program state.

@@ -11,8 +11,8 @@ struct PlaneWrite {
   int page;             // the page written
   int count;            // selected planes
   uint8_t plane[4];     // their numbers
-  uint8_t keep[4];
-  uint8_t flip[4];
+  uint8_t keep[4];      // per plane: the bits of the old byte that survive
+  uint8_t flip[4];      // per plane: the bits then inverted
 };
 
 // keep and flip of function mode for colour bit c (00h or FFh).
@@ -78,12 +78,13 @@ inline void WriteActive(int offset, uint8_t bitMask) {
 // compared plane's bit equals the colour's, that is when the byte XOR
 // (NOT colour bit) has it set.
 struct PlaneCompare {
-  int page;
-  int count;
-  uint8_t plane[4];
-  uint8_t invert[4];
+  int page;             // the page read
+  int count;            // compared planes
+  uint8_t plane[4];     // their numbers
+  uint8_t invert[4];    // per plane: NOT the colour's bit, spread over the byte
 };
 
+// The colour-compare read of colour on the planes of planes (low 4 bits) of page.
 inline PlaneCompare MakePlaneCompare(int page, uint8_t colour, uint8_t planes) {
   PlaneCompare c{};
   c.page = page;

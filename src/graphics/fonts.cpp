@@ -1,4 +1,7 @@
-// Bitmap fonts: the built-in and file fonts, fetched on first use, and text drawn a byte at a time.
+// Bitmap fonts: the built-in and file fonts, fetched on first use, and text drawn a glyph row at a time for the whole string.
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "graphics/adapter.h"
@@ -69,72 +72,138 @@ TextWrite PrepareText() {
   return t;
 }
 
-void WriteGlyph(const TextWrite& t, int16_t x, int16_t y, uint8_t c) {
-  const uint8_t* glyph = t.font + c * t.rows;
-  const int column = x >> 3;  // floor, also left of the screen
-  const int s = x & 7;
-  const uint16_t cellMask = static_cast<uint16_t>(0xFF00 >> s);
-  // The cell's bytes inside the screen, each with its glyph pixels (ink) and
-  // background pixels (paper, disjoint from ink); cell bytes outside the
-  // row or the screen are dropped.
-  const int lastColumn = gd.maxX / 8;
-  const bool firstInside = column >= 0 && column <= lastColumn;
-  const bool secondInside = s != 0 && column + 1 >= 0 && column + 1 <= lastColumn;
-  const uint16_t paperMask = t.background ? cellMask : 0;
-  int offsets[2 * 14];
-  uint8_t ink[2 * 14], paper[2 * 14];
-  int n = 0;
+constexpr int kMaxTextLength = 255;
+constexpr int kScreenColumns = 80;     // bytes of a screen row
+constexpr int kWordBytes = 8;          // the run is written 8 bytes at a time
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr int kMaxFontRows = 14;
+
+// Writes a run of characters, the first at (x, y), each 8 pixels right of
+// the one before: the glyph pixels (ink) and background pixels (paper) of
+// every character are gathered row by row for the whole run, then each
+// screen byte is read and written once per plane. Cell bytes outside the
+// row or the screen are dropped. Cells never overlap, so one write per
+// byte is the same as one per character.
+// Eight plane bytes as a word in pixel order (the leftmost pixel in the top
+// bit), and back.
+uint64_t LoadPixelOrder(const uint8_t* bytes) {
+  uint64_t w;
+  std::memcpy(&w, bytes, kWordBytes);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
+void StorePixelOrder(uint8_t* bytes, uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  std::memcpy(bytes, &w, kWordBytes);
+}
+
+// A run inside one word of every row, wholly on the screen's columns (a
+// place's time): each row's ink and background are built in a register and
+// written with one read and one write per plane.
+void WriteShortRun(const TextWrite& t, int16_t x, int16_t y, const uint8_t* text, int length, int low) {
+  const int left = x - 8 * low;  // the run's first pixel in the word
+  const int width = 8 * length;
+  const uint64_t span = t.background ? (~uint64_t{0} << (64 - width)) >> left : 0;
+  uint64_t ink[kMaxFontRows], paper[kMaxFontRows];
   for (int r = 0; r < t.rows; ++r) {
-    const int row = y + r;
-    if (row < 0 || row > gd.maxY) continue;
-    const uint16_t p = static_cast<uint16_t>(glyph[r] << (8 - s));
-    const uint16_t q = static_cast<uint16_t>(~p & paperMask);
-    const int offset = gd.rowOffset[row] + column;
-    if (firstInside) {
-      offsets[n] = offset;
-      ink[n] = static_cast<uint8_t>(p >> 8);
-      paper[n++] = static_cast<uint8_t>(q >> 8);
-    }
-    if (secondInside) {
-      offsets[n] = offset + 1;
-      ink[n] = static_cast<uint8_t>(p);
-      paper[n++] = static_cast<uint8_t>(q);
+    uint64_t row = 0;
+    for (int i = 0; i < length; ++i) row |= uint64_t{t.font[text[i] * t.rows + r]} << (56 - left - 8 * i);
+    ink[r] = row;
+    paper[r] = span & ~row;
+  }
+  const int firstRow = std::max(0, -static_cast<int>(y));
+  const int lastRow = std::min(t.rows - 1, gd.maxY - y);
+  for (int i = 0; i < t.fg.count; ++i) {
+    uint8_t* plane = gd.planes[t.fg.page][t.fg.plane[i]] + low;
+    const uint64_t inkKeep = t.fg.keep[i] * kEveryByte, inkFlip = t.fg.flip[i] * kEveryByte;
+    const uint64_t paperKeep = t.bg.keep[i] * kEveryByte, paperFlip = t.bg.flip[i] * kEveryByte;
+    for (int r = firstRow; r <= lastRow; ++r) {
+      uint8_t* bytes = plane + gd.rowOffset[y + r];
+      const uint64_t b = LoadPixelOrder(bytes), n = ink[r], q = paper[r];
+      StorePixelOrder(bytes, (b & ~(n | q)) | (((b & inkKeep) ^ inkFlip) & n) | (((b & paperKeep) ^ paperFlip) & q));
     }
   }
-  // Foreground and background share the planes of the mask in force: one
-  // read and one write per byte and plane.
+}
+
+void WriteGlyphs(const TextWrite& t, int16_t x, int16_t y, const uint8_t* text, int length) {
+  const int lastColumn = gd.maxX / 8;
+  // The columns the run writes, which start clear.
+  int low = kScreenColumns, high = -1;
+  int16_t pen = x;
+  for (int i = 0; i < length; ++i, pen = static_cast<int16_t>(pen + 8)) {
+    const int column = pen >> 3;  // floor, also left of the screen
+    const int lastByte = (pen & 7) ? column + 1 : column;
+    if (lastByte < 0 || column > lastColumn) continue;
+    low = std::min(low, std::max(column, 0));
+    high = std::max(high, std::min(lastByte, lastColumn));
+  }
+  if (low > high) return;
+  if (x >= 0 && x + 8 * length - 1 <= gd.maxX && x + 8 * length - 1 < 8 * (low + kWordBytes)) {
+    WriteShortRun(t, x, y, text, length, low);
+    return;
+  }
+  // Whole words from column low; bytes past high stay clear, so a word
+  // writes them back unchanged (the planes have room beyond the last row).
+  const int words = (high - low + kWordBytes) / kWordBytes;
+  uint8_t ink[kMaxFontRows][kScreenColumns + kWordBytes], paper[kMaxFontRows][kScreenColumns + kWordBytes];
+  for (int r = 0; r < t.rows; ++r) {
+    std::memset(&ink[r][low], 0, size_t(words) * kWordBytes);
+    std::memset(&paper[r][low], 0, size_t(words) * kWordBytes);
+  }
+  pen = x;
+  for (int i = 0; i < length; ++i, pen = static_cast<int16_t>(pen + 8)) {
+    const int column = pen >> 3;
+    const uint8_t* glyph = t.font + text[i] * t.rows;
+    const int s = pen & 7;
+    const uint16_t cellMask = static_cast<uint16_t>(0xFF00 >> s);
+    const uint16_t paperMask = t.background ? cellMask : 0;
+    const bool firstInside = column >= 0 && column <= lastColumn;
+    const bool secondInside = s != 0 && column + 1 >= 0 && column + 1 <= lastColumn;
+    for (int r = 0; r < t.rows; ++r) {
+      const uint16_t p = static_cast<uint16_t>(glyph[r] << (8 - s));
+      const uint16_t q = static_cast<uint16_t>(~p & paperMask);
+      if (firstInside) {
+        ink[r][column] |= static_cast<uint8_t>(p >> 8);
+        paper[r][column] |= static_cast<uint8_t>(q >> 8);
+      }
+      if (secondInside) {
+        ink[r][column + 1] |= static_cast<uint8_t>(p);
+        paper[r][column + 1] |= static_cast<uint8_t>(q);
+      }
+    }
+  }
+  const int firstRow = std::max(0, -static_cast<int>(y));
+  const int lastRow = std::min(t.rows - 1, gd.maxY - y);
+  // Foreground and background share the planes of the mask in force.
   for (int i = 0; i < t.fg.count; ++i) {
     uint8_t* plane = gd.planes[t.fg.page][t.fg.plane[i]];
-    const uint8_t inkKeep = t.fg.keep[i], inkFlip = t.fg.flip[i];
-    const uint8_t paperKeep = t.bg.keep[i], paperFlip = t.bg.flip[i];
-    for (int j = 0; j < n; ++j) {
-      uint8_t& b = plane[offsets[j]];
-      b = static_cast<uint8_t>((b & ~(ink[j] | paper[j])) | (((b & inkKeep) ^ inkFlip) & ink[j]) |
-                               (((b & paperKeep) ^ paperFlip) & paper[j]));
+    const uint64_t inkKeep = t.fg.keep[i] * kEveryByte, inkFlip = t.fg.flip[i] * kEveryByte;
+    const uint64_t paperKeep = t.bg.keep[i] * kEveryByte, paperFlip = t.bg.flip[i] * kEveryByte;
+    for (int r = firstRow; r <= lastRow; ++r) {
+      uint8_t* row = plane + gd.rowOffset[y + r] + low;
+      for (int w = 0; w < words; ++w) {
+        uint64_t b, n, q;
+        std::memcpy(&b, row + w * kWordBytes, kWordBytes);
+        std::memcpy(&n, &ink[r][low + w * kWordBytes], kWordBytes);
+        std::memcpy(&q, &paper[r][low + w * kWordBytes], kWordBytes);
+        b = (b & ~(n | q)) | (((b & inkKeep) ^ inkFlip) & n) | (((b & paperKeep) ^ paperFlip) & q);
+        std::memcpy(row + w * kWordBytes, &b, kWordBytes);
+      }
     }
   }
 }
 
 }  // namespace
 
-void DrawChar(int16_t& x, int16_t y, uint8_t c) {
-  WriteGlyph(PrepareText(), x, y, c);
-  x = static_cast<int16_t>(x + 8);
-}
-
 // Each character would put the same state into force again: it is done
 // once for the whole string.
 void DrawText(int16_t x, int16_t y, const char* text, int length) {
   gd.activeMask = gd.planeMask & 15;
-  if (length > 255) length = 255;
+  if (length > kMaxTextLength) length = kMaxTextLength;
   if (length <= 0) return;
   LogGraphicsText(x, y, gd.drawColour, std::string_view(text, length));
-  const TextWrite t = PrepareText();
-  int16_t pen = x;
-  for (int i = 0; i < length; ++i) {
-    WriteGlyph(t, pen, y, static_cast<uint8_t>(text[i]));
-    pen = static_cast<int16_t>(pen + 8);
-  }
+  WriteGlyphs(PrepareText(), x, y, reinterpret_cast<const uint8_t*>(text), length);
 }
 
 void DrawText(int16_t x, int16_t y, const std::string& text) {

@@ -8,7 +8,10 @@
 
 constexpr int kPlaneBytes = 32768;   // every plane is 32 KB of addressable memory
 constexpr int kPaletteSize = 17;     // 16 colour entries and the border
+constexpr uint8_t kAllPlanes = 15;     // plane bits (planeMask, comparePlanes, planes arguments): all four
+constexpr uint8_t kDayNightPlane = 8;  // plane bits: plane 3 alone, the day/night plane
 
+// A palette: the 6-bit EGA colour of each of the 16 colours, then the border.
 using Palette = uint8_t[kPaletteSize];
 
 // combineMode: how a drawn pixel meets the page (the function-select codes).
@@ -36,6 +39,8 @@ constexpr int kScreenShowPage1 = 4;       // bit 2: show page 1 (clear: page 0)
 constexpr int kScreenResetDayNight = 8;   // bits 3, 4 (either): clear the day/night plane
 constexpr int kScreenResetDayNightToo = 16;  //   (plane 3) of the drawing page
 
+// The emulated adapter: its two pages of four planes, the drawing state and
+// the main program's screen-switch state.
 struct GraphicsDevice {
   // Frame buffer
   uint8_t planes[2][4][kPlaneBytes];  // page, plane, byte
@@ -54,45 +59,72 @@ struct GraphicsDevice {
   uint8_t comparePlanes;              // planes a colour test looks at
 
   // State put into force (what the adapter's registers hold)
-  uint8_t activeColour, activeMode, activeMask;
+  uint8_t activeColour;               // set/reset: the colour every write uses
+  uint8_t activeMode;                 // function select: the combine function of every write
+  uint8_t activeMask;                 // map mask: the planes every write changes
 
   // Device state
-  bool firstModeSet = true;
+  bool firstModeSet = true;           // no graphics mode set yet (the first one clears video memory)
   Palette loadedPalette;              // what the palette registers hold
 
-  // Fonts (Part of the text drawing)
+  // Fonts
   const uint8_t* fontData[4];         // glyphs of each font, null until fetched
-  bool romFontsPending = true;             // built-in character sets not yet looked up
+  bool romFontsPending = true;        // built-in character sets not yet looked up
 
   // Main-program screen switch state
-  bool graphicsActive;
-  bool pagesRecorded;
-  bool fullColourMap;
+  bool graphicsActive;                // the graphics screen is up (false: the text console)
+  bool pagesRecorded;                 // SwitchScreen saves the picture in page 1 around text episodes
+  bool fullColourMap;                 // the map uses all four planes; the day/night plane is left alone
 };
 
+// The graphics device.
 extern GraphicsDevice gd;
 
 // Palettes
 extern Palette screenPalette;              // the palette in force (edited by the colour editor)
 extern const Palette kStartupPalette;      // colours 8..15 look like 0..7
 extern const Palette kStandardPalette;     // 0..7 and 56..63, border 0
-extern const Palette kInitialScreenPalette;
+extern const Palette kInitialScreenPalette;  // screenPalette at start: the night and day shades
 extern const Palette kAdapterDefaultPalette;  // what a mode set installs
 
 // [SECTION] Modes, pages and palette
+// Before start-up: the screen layout, the text mode with the adapter's
+// default palette, and the mouse probed once.
 void InitGraphicsUnit();
+// The screen layout again and the drawing state's defaults (colour 15, all
+// planes, replace, font 0, no mode set yet); the screen is not touched.
 void SetGraphicsDefaults();
+// The 640x350 16-colour mode: both pages cleared unless video memory is kept
+// (not on the first mode set), the adapter's default palette, ResetDrawState.
 void SetGraphicsMode();
+// The drawing state and the adapter's write registers to their defaults:
+// colour 15, all planes, replace, background 0.
 void ResetDrawState();
+// The 80x25 text mode: page 0 holds the text screen, the default palette is
+// loaded and the console is cleared.
 void SetTextMode();
+// Page draw (1, else 0) becomes the drawing page, page show (1, else 0) is displayed.
 void SelectPages(int show, int draw);
+// Loads the 16 colour entries and the border from a kPaletteSize-byte table.
 void LoadPalette(const uint8_t* table);
+// combineMode := mode when it is a kCombine value, drawColour := colour when
+// 0..15 (kKeepMode / kKeepColour leave them), then puts the state into force.
 void SetDrawMode(int mode, int colour);
+// Combines colour under mode (as SetDrawMode) into every pixel of the drawing
+// page on the planes in planes instead of planeMask.
 void FillPage(int colour, int planes, int mode);
+// Copies the planes in planes of page fromPage to page toPage.
 void CopyPage(int fromPage, int toPage, int planes);
+// Every pixel of page takes colour's bit in each plane of planes.
 void FillPageColour(int page, int colour, int planes);
+// Every pixel of colour from (all four planes) on the drawing page is
+// combined with colour to under combineMode.
 void ReplaceColour(int from, int to);
+// kChooseXor: XOR, anything else: replace; then SetDrawMode(kKeepMode, kKeepColour).
 void SetCombineMode(int mode);
+// To the text console or the graphics screen with the pages and day/night
+// reset that the kScreen flags ask for; loads screenPalette and leaves
+// planeMask 8 (the day/night plane) in graphics.
 void SwitchScreen(int flags);
 // The day/night plane (planeMask) of the drawing page all lit for LIGHT,
 // else all dark; a map with colours of its own keeps its plane 3.
@@ -101,22 +133,38 @@ void ResetDayNightPlane();
 // Tells the frontend when drawing into page may change what is on display.
 void MarkShownPage(int page);
 
-// [SECTION] Primitives
+// [SECTION] Primitives (all clip to the screen)
+// Writes pixel (x, y) with the state already in force (callers put it in force).
 void PlotPixel(int16_t x, int16_t y);
+// Puts drawColour and combineMode into force, then writes pixel (x, y).
 void PlotPixelDirect(int16_t x, int16_t y);
+// The straight line from (x1, y1) to (x2, y2), both end points included.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// The outline of the axis-aligned ellipse round (cx, cy) with radii rx, ry >= 0,
+// each pixel written once.
 void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry);
+// Pixels x1..x2 (either order) of row y.
 void DrawSpan(int16_t x1, int16_t y, int16_t x2);
+// Pixel (x, y) of the drawing page has colour's bit in every plane of comparePlanes.
 bool PixelMatches(int16_t x, int16_t y, int colour);
+// Plots in colour, as PlotPixelDirect would one by one, the pixels of row y
+// from x1 to x2 (of the count columns xs from y1 to y2, row by row) that
+// match colour a or b in the compared planes, a byte at a time. False when
+// none matched, which leaves the drawing colour as it was.
+bool PlotMatchingSpan(int16_t x1, int16_t y, int16_t x2, int a, int b, int colour);
+bool PlotMatchingColumns(const int16_t* xs, int count, int16_t y1, int16_t y2, int a, int b, int colour);
 // The one-pixel frame round the screen, in the current drawing state.
 void DrawScreenFrame();
 // Colour of pixel (x, y) of a page (all four planes), for tests and pictures.
 int PixelColour(int page, int x, int y);
 
 // [SECTION] Fonts and text
+// Draws at most 255 characters of text in font fontIndex and drawColour (on
+// textBackground unless kNoBackground), the first cell's top-left at (x, y),
+// 8 pixels a character; logs the string for --log.
 void DrawText(int16_t x, int16_t y, const char* text, int length);
+// The same for a whole string.
 void DrawText(int16_t x, int16_t y, const std::string& text);
-void DrawChar(int16_t& x, int16_t y, uint8_t c);
 // Rows per glyph of font 0..3.
 int FontHeight(int fontIndex);
 // The glyph rows of character c in font index (loading the font on first use).
@@ -124,8 +172,8 @@ const uint8_t* FontGlyph(int fontIndex, uint8_t c);
 
 // Rows per glyph and file name of each font.
 struct FontInfo {
-  int rows;
-  const char* fileName;
+  int rows;              // rows per glyph
+  const char* fileName;  // the font file looked for when the font is first used
 };
 extern const FontInfo kFontTable[4];
 // Built-in character sets of the adapter (generated from the shipped fonts).
@@ -137,6 +185,10 @@ struct DataFile;
 void LoadFontRecords(DataFile& file, int fontIndex);
 
 // [SECTION] Flood fill
+// Fills the 4-connected region round (x, y) of pixels that are 0 in every
+// plane of comparePlanes with drawColour under combineMode on planeMask, each
+// pixel once; nothing when (x, y) is off screen or not such a pixel; error
+// 202 when the seed stack overflows.
 void FloodFill(int16_t x, int16_t y);
 
 // [SECTION] Pictures: what the monitor shows, as palette indices per pixel

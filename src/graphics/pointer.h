@@ -5,6 +5,7 @@
 
 constexpr int kMarkerBytes = 192;  // 4 planes x 16 rows x 3 bytes
 
+// The pointer tool's cross-hair, the mouse probe and the click repeat.
 struct PointerState {
   int16_t pointerX;                 // hotspot column, 1..maxX
   int16_t pointerY;                 // hotspot row, 0..maxY
@@ -23,14 +24,16 @@ struct PointerState {
 constexpr uint8_t kFirstRepeatTicks = 9;
 constexpr uint8_t kRepeatTicks = 4;
 
+// The pointer state.
 extern PointerState pointer;
 
 // One pointer key: its BIOS code and the move it makes.
 struct PointerKey {
-  uint8_t code;
-  int16_t dx, dy;
+  uint8_t code;   // the key's BIOS scan code
+  int16_t dx;     // pixels moved right (negative: left)
+  int16_t dy;     // pixels moved down (negative: up)
 };
-constexpr int kPointerKeyCount = 18;
+constexpr int kPointerKeyCount = 18;  // rows of pointerKeys
 extern const PointerKey pointerKeys[kPointerKeyCount];
 
 // Rows of the cross-hair, bit 15 the leftmost pixel; row 8, column 8 is the hotspot.
@@ -56,7 +59,7 @@ void RestoreMarker(const uint8_t* buffer, int16_t x, int16_t y);
 // window's title, the terminal's line below the picture); it goes when the
 // tool ends, however it ends.
 struct ToolHint {
-  explicit ToolHint(const char* text);
+  explicit ToolHint(const char* text);  // shows text as the hint
   ~ToolHint();
   ToolHint(const ToolHint&) = delete;
   ToolHint& operator=(const ToolHint&) = delete;

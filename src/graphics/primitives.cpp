@@ -1,4 +1,5 @@
 // Drawing primitives: pixels, lines, ellipses, spans and the colour test.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,9 +145,105 @@ bool PixelMatches(int16_t x, int16_t y, int colour) {
   return (m >> (7 - (x & 7))) & 1;
 }
 
+namespace {
+
+constexpr int kRowBytes = 80;
+constexpr int kWordBytes = 8;
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+// Plots in colour the pixels of rows y1..y2 that match colour a or b in the
+// compared planes and lie in the row mask (a bit per pixel, as the planes
+// hold them), eight bytes at a time. The compares and the write are
+// prepared once, into locals: a byte written may alias any memory, which
+// would make the compiler read prepared state again after every write.
+bool PlotMatching(const uint8_t (&rowMask)[kRowBytes], int y1, int y2, int a, int b, int colour) {
+  const int top = std::max(y1, 0), bottom = std::min(y2, static_cast<int>(gd.maxY));
+  const PlaneCompare first = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(a), gd.comparePlanes);
+  const PlaneCompare second = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(b), gd.comparePlanes);
+  const int compared = first.count;
+  const uint8_t* comparedPlane[4];
+  uint64_t invertFirst[4], invertSecond[4];
+  for (int i = 0; i < compared; ++i) {
+    comparedPlane[i] = gd.planes[gd.drawPage][first.plane[i]];
+    invertFirst[i] = first.invert[i] * kEveryByte;
+    invertSecond[i] = second.invert[i] * kEveryByte;
+  }
+  // The words of the mask that hold pixels.
+  int words = 0;
+  int wordAt[kRowBytes / kWordBytes];
+  uint64_t wordMask[kRowBytes / kWordBytes];
+  for (int w = 0; w < kRowBytes / kWordBytes; ++w) {
+    uint64_t m;
+    std::memcpy(&m, &rowMask[w * kWordBytes], kWordBytes);
+    if (m) wordAt[words] = w * kWordBytes, wordMask[words++] = m;
+  }
+  int written = 0;
+  uint8_t* writtenPlane[4];
+  uint64_t keep[4], flip[4];
+  bool any = false;
+  for (int y = top; y <= bottom; ++y) {
+    const int row = gd.rowOffset[y];
+    for (int k = 0; k < words; ++k) {
+      const int offset = row + wordAt[k];
+      uint64_t matchFirst = ~uint64_t{0}, matchSecond = ~uint64_t{0};
+      for (int i = 0; i < compared; ++i) {
+        uint64_t v;
+        std::memcpy(&v, comparedPlane[i] + offset, kWordBytes);
+        matchFirst &= v ^ invertFirst[i];
+        matchSecond &= v ^ invertSecond[i];
+      }
+      const uint64_t m = (matchFirst | matchSecond) & wordMask[k];
+      if (!m) continue;
+      if (!any) {
+        // As PlotPixelDirect: colour and function into force, the map mask as last set.
+        gd.drawColour = static_cast<uint8_t>(colour);
+        gd.activeColour = gd.drawColour;
+        gd.activeMode = gd.combineMode;
+        MarkShownPage(gd.drawPage);
+        const PlaneWrite write = ActiveWrite();
+        written = write.count;
+        for (int i = 0; i < written; ++i) {
+          writtenPlane[i] = gd.planes[write.page][write.plane[i]];
+          keep[i] = write.keep[i] * kEveryByte;
+          flip[i] = write.flip[i] * kEveryByte;
+        }
+        any = true;
+      }
+      for (int i = 0; i < written; ++i) {
+        uint64_t v;
+        std::memcpy(&v, writtenPlane[i] + offset, kWordBytes);
+        v = (v & ~m) | (((v & keep[i]) ^ flip[i]) & m);
+        std::memcpy(writtenPlane[i] + offset, &v, kWordBytes);
+      }
+    }
+  }
+  return any;
+}
+
+// Sets the mask bits of pixels first..last (clipped to the screen).
+void MaskPixels(uint8_t (&rowMask)[kRowBytes], int first, int last) {
+  for (int x = std::max(first, 0); x <= std::min(last, static_cast<int>(gd.maxX)); ++x)
+    rowMask[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+}
+
+}  // namespace
+
+bool PlotMatchingSpan(int16_t x1, int16_t y, int16_t x2, int a, int b, int colour) {
+  uint8_t rowMask[kRowBytes] = {};
+  MaskPixels(rowMask, x1, x2);
+  return PlotMatching(rowMask, y, y, a, b, colour);
+}
+
+bool PlotMatchingColumns(const int16_t* xs, int count, int16_t y1, int16_t y2, int a, int b, int colour) {
+  uint8_t rowMask[kRowBytes] = {};
+  for (int k = 0; k < count; ++k) MaskPixels(rowMask, xs[k], xs[k]);
+  return PlotMatching(rowMask, y1, y2, a, b, colour);
+}
+
 void DrawScreenFrame() {
-    DrawLine(0, 0, gd.maxX, 0);
+    // The top and bottom as spans, whole bytes at a time.
+    DrawSpan(0, 0, gd.maxX);
     DrawLine(0, 0, 0, gd.maxY);
-    DrawLine(0, gd.maxY, gd.maxX, gd.maxY);
+    DrawSpan(0, gd.maxY, gd.maxX);
     DrawLine(gd.maxX, 0, gd.maxX, gd.maxY);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "driver/state.h"
 #include "graphics/graphics.h"
@@ -19,14 +20,6 @@ constexpr int kLabelColour = 15;
 constexpr int kLabelFont = 2;
 constexpr int kLabelWidth = 8;  // pixels per glyph of the label font
 
-void GridPoint(int x, int y) {
-  int16_t px = static_cast<int16_t>(x), py = static_cast<int16_t>(y);
-  if (PixelMatches(px, py, kOcean) || PixelMatches(px, py, kLand)) {
-    gd.drawColour = kGridColour;
-    PlotPixelDirect(px, py);
-  }
-}
-
 void DrawLabel(int x, int y, const std::string& text) {
   gd.drawColour = kLabelColour;
   gd.textBackground = kNoBackground;
@@ -35,7 +28,7 @@ void DrawLabel(int x, int y, const std::string& text) {
 
 void DrawPolarGrid() {
   double spacing = g.gridSpacing;
-  gd.planeMask = 8;
+  gd.planeMask = kDayNightPlane;
   double e = proj.topLat - proj.bottomLat;
   bool north = proj.topLat > kNorthPolarLimit;
   double limit = north ? proj.bottomLat - 0.3 * e : proj.topLat + 0.3 * e;
@@ -59,7 +52,7 @@ void DrawPolarGrid() {
 
   // Line pixels over dark land and dark ocean become grid colour; the rest
   // lose their day/night bit at the next display update.
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
   ReplaceColour(kLand + 8, kGridColour);
   ReplaceColour(kOcean + 8, kGridColour);
@@ -81,18 +74,24 @@ void DrawRectangularGrid() {
     }
   }
 
+  // The meridians all together, row by row, then their labels: no label
+  // pixel is ocean or land, so the order leaves the same picture.
+  std::vector<int16_t> columns;
+  std::vector<double> columnLons;
   for (double lon = (std::trunc(proj.wrapLow / spacing) - 1) * spacing;;) {
     lon += spacing;
     if (!(lon <= proj.eastLon)) break;
     int16_t x = LonToX(lon);
     if (x < 17 || x > gd.maxX - 17) continue;
-    DrawGridColumn(x, 0, gd.maxY);
-    if (g.gridLabelsOn) {
-      double v = lon;
-      WrapToHalfTurn(v);
-      std::string text = GridLabel(v, 'E', 'W');
-      DrawLabel(x - 4 * static_cast<int>(text.size()) + 2, 1, text);
-    }
+    columns.push_back(x);
+    columnLons.push_back(lon);
+  }
+  PlotMatchingColumns(columns.data(), static_cast<int>(columns.size()), 0, gd.maxY, kOcean, kLand, kGridColour);
+  for (size_t k = 0; k < columns.size() && g.gridLabelsOn; ++k) {
+    double v = columnLons[k];
+    WrapToHalfTurn(v);
+    std::string text = GridLabel(v, 'E', 'W');
+    DrawLabel(columns[k] - 4 * static_cast<int>(text.size()) + 2, 1, text);
   }
 }
 
@@ -102,13 +101,9 @@ std::string GridLabel(double value, char positive, char negative) {
   return std::to_string(Nearest(std::fabs(value))) + (value < 0 ? negative : positive);
 }
 
-void DrawGridRow(int16_t x1, int16_t y, int16_t x2) {
-  for (int x = x1; x <= x2; ++x) GridPoint(x, y);
-}
+void DrawGridRow(int16_t x1, int16_t y, int16_t x2) { PlotMatchingSpan(x1, y, x2, kOcean, kLand, kGridColour); }
 
-void DrawGridColumn(int16_t x, int16_t y1, int16_t y2) {
-  for (int y = y1; y <= y2; ++y) GridPoint(x, y);
-}
+void DrawGridColumn(int16_t x, int16_t y1, int16_t y2) { PlotMatchingColumns(&x, 1, y1, y2, kOcean, kLand, kGridColour); }
 
 void DrawGrid() {
   if (!g.gridOn) return;

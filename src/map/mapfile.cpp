@@ -20,17 +20,6 @@ uint8_t stagingMemory[kMaxStagingSize];
 constexpr int kFieldSize = 8;
 constexpr int kFieldText = 7;
 
-// Trailer field numbers.
-enum TrailerFieldIndex {
-  kProjectionField = 0,
-  kTopField = 1,
-  kBottomField = 2,
-  kWestField = 3,
-  kEastField = 4,
-  kColourCodeField = 12,
-  kFirstTitleField = 13,
-};
-
 // The bounds of the whole world, for the first load without a map and for
 // files whose bounds have no extent.
 void SetWholeWorld() {
@@ -48,6 +37,15 @@ constexpr double kLargestBound = 1.0e7;
 bool SaneBound(double v) { return std::fabs(v) < kLargestBound; }
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Gives the heap staging memory back when the map image has been read, also
+// when a read error ends the load early.
+struct StagingRelease {
+  uint16_t size;  // bytes reserved, 0 for none
+  ~StagingRelease() {
+    if (size > 0) ReleaseMemory(size);
+  }
+};
 
 }  // namespace
 
@@ -131,6 +129,7 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
     ChooseStagingArea(heap, heapSize);
     if (heapSize == 0) RunError(203);
   }
+  const StagingRelease release{heapSize};
   // The page not on display holds the block in its plane 3.
   uint8_t* stagingPlane = gd.planes[1 - gd.shownPage][3];
 
@@ -148,10 +147,7 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
       if (length > kVideoStagingEnd) RunError(203);
       block = stagingPlane + (kVideoStagingEnd - length);
     } else {
-      if (records * kRecordSize > heapSize) {
-        ReleaseMemory(heapSize);
-        RunError(203);
-      }
+      if (records * kRecordSize > heapSize) RunError(203);
       block = heap;
     }
 
@@ -160,12 +156,7 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
     int first = length < kRecordSize ? length : kRecordSize;
     std::memmove(block, record, first);
     for (int r = 1; r < records; ++r) {
-      try {
-        ReadRecords(file, record, 1);
-      } catch (...) {
-        if (heap) ReleaseMemory(heapSize);
-        throw;
-      }
+      ReadRecords(file, record, 1);
       int offset = r * kRecordSize;
       int n = length - offset < kRecordSize ? length - offset : kRecordSize;
       std::memmove(block + offset, record, n);
@@ -174,21 +165,17 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
     DecodePlane(block + 4, length - 4, gd.planes[gd.drawPage][k], kPlaneBytes, unpackedLength);
   }
 
-  try {
-    ReadRecords(file, trailer, 1);
-  } catch (...) {
-    if (heap) ReleaseMemory(heapSize);
-    throw;
-  }
-  if (heap) ReleaseMemory(heapSize);
+  ReadRecords(file, trailer, 1);
 }
 
 void LoadMap() {
+  // 1. Colour 15 on all planes, replace, put into force.
   gd.drawColour = 15;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);
 
+  // 2. The map file, or no map (the whole world at the first load).
   DataFile file;
   bool haveMap = g.mapNumber > 0 &&
                  OpenRecordFile(file, "Map" + std::to_string(g.mapNumber) + ".EGA");
@@ -201,17 +188,22 @@ void LoadMap() {
   }
   mapFile.firstMapLoad = 0;
 
+  // 3. A working copy of the palette in force.
   Palette working;
   std::memcpy(working, screenPalette, sizeof working);
 
+  // 4. HIDECH: page 1, a copy of the picture, stays shown while page 0 is
+  //    drawn; else page 0 is drawn in view, in the start-up palette.
   if (g.hideChanges) {
-    if (gd.shownPage == 0) CopyPage(0, 1, 15);
+    if (gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
     SwitchScreen(kScreenGraphics | kScreenShowPage1);
   } else {
     std::memcpy(screenPalette, kStartupPalette, sizeof screenPalette);
     SwitchScreen(kScreenGraphics);
   }
 
+  // 5. The picture and trailer: projection, colour code, bounds, longitude
+  //    window; without a map, page 0 in dark ocean.
   std::string colourCode;
   uint8_t trailer[kTrailerSize] = {};
   if (haveMap) {
@@ -247,24 +239,29 @@ void LoadMap() {
       proj.wrapHigh = proj.westLon + 360;
     }
   } else {
-    FillPageColour(0, 1, 15);
+    FillPageColour(0, 1, kAllPlanes);
   }
 
+  // 6. Scales from the bounds.
   ComputeMapScales();
 
+  // 7. The SHOWMN label in the top right corner.
   if (g.showMn) {
     std::string label = MapLabel(g.mapNumber, haveMap ? trailer : nullptr);
     gd.drawColour = 15;
     gd.textBackground = kNoBackground;
-    gd.planeMask = 15;
+    gd.planeMask = kAllPlanes;
     SetDrawMode(kKeepMode, kKeepColour);
     DrawText(static_cast<int16_t>(gd.maxX - 8 * static_cast<int>(label.size()) - 2), 1, label);
   }
 
+  // 8. Colour 15 on all planes again.
   gd.drawColour = 15;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
 
+  // 9. A map with colours of its own ("xN") keeps the palette from before
+  //    it; the next map without them gets that palette back.
   if (haveMap && colourCode.size() >= 2 && colourCode[1] == 'N') {
     if (!gd.fullColourMap) std::memcpy(mapFile.savedMapPalette, working, sizeof working);
     mapFile.frameOn = colourCode[0] != '!';
@@ -276,8 +273,10 @@ void LoadMap() {
     mapFile.frameOn = 1;
   }
 
+  // 10. The frame.
   if (mapFile.frameOn) DrawScreenFrame();
 
+  // 11. The working copy becomes the palette in force.
   std::memcpy(screenPalette, working, sizeof screenPalette);
   if (!g.hideChanges) SwitchScreen(kScreenGraphics);
 }

@@ -8,7 +8,17 @@
 #include "platform/platform.h"
 
 constexpr int kTrailerSize = 128;      // one record of sixteen 8-byte text fields
-constexpr int kTrailerFields = 16;
+
+// Trailer field numbers.
+enum TrailerFieldIndex {
+  kProjectionField = 0,   // "POLAR" for the polar projection
+  kTopField = 1,          // latitude of the top edge (rectangular) or as the projection says
+  kBottomField = 2,       // latitude of the bottom edge
+  kWestField = 3,         // longitude of the left edge
+  kEastField = 4,         // longitude of the right edge
+  kColourCodeField = 12,  // the map's colour code ("!0", "xN", ...)
+  kFirstTitleField = 13,  // three title words in fields 13..15
+};
 constexpr int kMaxStagingSize = 64000; // largest heap staging buffer
 constexpr int kVideoStagingEnd = 32767; // staged blocks end just below this page offset
 
@@ -19,6 +29,7 @@ struct MapFileState {
   Palette savedMapPalette;  // palette in force before the first map with its own colours
 };
 
+// The map loader state.
 extern MapFileState mapFile;
 
 // Sets the loader state to its start values (start-up and tests).

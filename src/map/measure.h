@@ -4,16 +4,17 @@
 #include <cstdint>
 #include <string>
 
-constexpr double kEarthRadiusKm = 6366.0;
-constexpr double kEarthRadiusMiles = 3956.0;
+constexpr double kEarthRadiusKm = 6366.0;     // the earth as a sphere, for the distances
+constexpr double kEarthRadiusMiles = 3956.0;  // the same in miles
 
 // Central angle in radians (0..pi) between two points given in degrees,
 // through the half chord on the unit sphere.
 double CentralAngle(double lat1, double lon1, double lat2, double lon2);
 
 // The first text of a pair's readout: digit i, "-n:", the distance in km
-// (width 7, one decimal) and " km/"; the second: miles and " mi".
+// (width 7, one decimal) and " km/".
 std::string PairKmText(int i, double theta);
+// The second text of a pair's readout: the distance in miles and " mi".
 std::string PairMilesText(double theta);
 
 // The D tool: point 1 follows the left button (Ctrl), point 2 the right

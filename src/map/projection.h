@@ -18,11 +18,12 @@ struct MapProjection {
   double polarXScale;     // horizontal pixels per degree from the pole
   double polarYScale;     // vertical pixels per degree from the pole
   double wrapLow;         // longitude window of the map: wrapLow..wrapHigh
-  double wrapHigh;
+  double wrapHigh;        // (wrapLow + 360, or 180)
   double traceStartAngle; // first parameter angle of the polar terminator (radians)
   double traceAngleStep;  // parameter step of the polar terminator (radians)
 };
 
+// The projection of the map on screen.
 extern MapProjection proj;
 
 // A polar map centred on the north pole (topLat above 85), else south.

@@ -100,15 +100,15 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
   double latStep = -1 / proj.yScale;
   double phi = proj.topLat + rowA * latStep;
 
-  // Fixed-point form: sines in units of 1/16384, latitudes as binary angles.
+  // Fixed-point form: sines in units of 1/kSineUnit, latitudes as binary angles.
   int32_t k1 = 0, k2 = 0;
   BinaryAngle dB = 0, latB = 0, sunB = 0;
   if (g.fastMode) {
-    k1 = Nearest(sinD * 16384);
-    k2 = Nearest(16384.0 * 16384.0 * cos2D);
-    dB = static_cast<BinaryAngle>(Nearest(latStep * 65536 / 360));
-    latB = static_cast<BinaryAngle>(Nearest(phi * 65536 / 360));
-    sunB = static_cast<BinaryAngle>(Nearest(sunLat * 65536 / 360));
+    k1 = Nearest(sinD * kSineUnit);
+    k2 = Nearest(static_cast<double>(kSineUnit) * kSineUnit * cos2D);
+    dB = static_cast<BinaryAngle>(Nearest(latStep * kTurnUnits / 360));
+    latB = static_cast<BinaryAngle>(Nearest(phi * kTurnUnits / 360));
+    sunB = static_cast<BinaryAngle>(Nearest(sunLat * kTurnUnits / 360));
   }
 
   for (int row = rowA; row <= rowB; ++row) {
@@ -119,8 +119,8 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
       int32_t t = k2 - s * s;
       if (t > 0) {
         int32_t u = s * k1;
-        int32_t w = static_cast<int32_t>(IntSqrt(t)) * 16384;
-        h = 90 + TableArcTan(u, w) * 360.0 / 65536;
+        int32_t w = static_cast<int32_t>(IntSqrt(t)) * kSineUnit;
+        h = 90 + TableArcTan(u, w) * 360.0 / kTurnUnits;
       } else {
         h = static_cast<int16_t>(latB ^ sunB) >= 0 ? 180 : 0;
       }
@@ -159,7 +159,7 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   int16_t sx, sy;
   const bool lit = PolarSeed(sunLat, sunLon, sinD, cosD, sx, sy);
   double cos2D = cosD * cosD;
-  gd.planeMask = 8;
+  gd.planeMask = kDayNightPlane;
   SetDrawMode(kKeepMode, kKeepColour);
 
   double t = proj.traceStartAngle;
@@ -177,8 +177,8 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
     if (KeyArrived()) return;
   }
 
-  gd.comparePlanes = 8;
+  gd.comparePlanes = kDayNightPlane;
   if (lit) FloodFill(sx, sy);
-  gd.comparePlanes = 15;
+  gd.comparePlanes = kAllPlanes;
   SetCombineMode(kChooseReplace);
 }

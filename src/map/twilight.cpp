@@ -53,30 +53,38 @@ uint8_t LevelPattern(int k, int y) {
   return k < kTwilightBands ? kTwilightBandTable[k].pattern[y % kTwilightPatternRows] : kLitPattern;
 }
 
-// ORs pattern into the pixels x1..x2 (either order, clamped) of a row mask.
-void OrMaskSpan(uint8_t* mask, int x1, int x2, uint8_t pattern) {
+// A row being built: 64 pixels a word, the leftmost pixel in the top bit, so
+// that a run of pixels is a run of bits.
+constexpr int kRowWords = kScreenWidth / 64;
+using RowBits = uint64_t[kRowWords];
+
+// ORs pattern (a dither byte) into the pixels x1..x2 (either order, clamped).
+void OrRowSpan(RowBits row, int x1, int x2, uint8_t pattern) {
   if (x1 > x2) std::swap(x1, x2);
   x1 = std::clamp(x1, 0, kScreenWidth - 1);
   x2 = std::clamp(x2, 0, kScreenWidth - 1);
-  const int b1 = x1 >> 3, b2 = x2 >> 3;
-  const uint8_t first = static_cast<uint8_t>(0xFF >> (x1 & 7));
-  const uint8_t last = static_cast<uint8_t>(0xFF00 >> (1 + (x2 & 7)));
-  if (b1 == b2) {
-    mask[b1] |= pattern & first & last;
+  const uint64_t bits = pattern * kEveryByte;
+  const int w1 = x1 >> 6, w2 = x2 >> 6;
+  const uint64_t first = ~0ull >> (x1 & 63);
+  const uint64_t last = ~0ull << (63 - (x2 & 63));
+  if (w1 == w2) {
+    row[w1] |= bits & first & last;
     return;
   }
-  mask[b1] |= pattern & first;
-  mask[b2] |= pattern & last;
-  // The bytes between, eight at a time.
-  const uint64_t word = pattern * kEveryByte;
-  int b = b1 + 1;
-  for (; b + 8 <= b2; b += 8) {
-    uint64_t v;
-    std::memcpy(&v, mask + b, sizeof v);
-    v |= word;
-    std::memcpy(mask + b, &v, sizeof v);
+  row[w1] |= bits & first;
+  for (int w = w1 + 1; w < w2; ++w) row[w] |= bits;
+  row[w2] |= bits & last;
+}
+
+// The row as mask bytes, pixel 0 in bit 7 of byte 0; true when any is set.
+bool RowMask(const RowBits row, uint8_t* mask) {
+  uint64_t any = 0;
+  for (int w = 0; w < kRowWords; ++w) {
+    const uint64_t bytes = __builtin_bswap64(row[w]);  // the top byte first in memory
+    std::memcpy(mask + 8 * w, &bytes, sizeof bytes);
+    any |= row[w];
   }
-  for (; b < b2; ++b) mask[b] |= pattern;
+  return any != 0;
 }
 
 // The sun after the REV adjustment: REV paints round the antipode.
@@ -132,13 +140,17 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
   const double latStep = -1 / proj.yScale;
   const LevelSines levels = CurrentLevelSines();
   uint8_t mask[kMaskRowBytes];
+  // The row latitude's sine and cosine, turned by one row's step at a time.
+  const double stepSin = std::sin(latStep * g.degToRad), stepCos = std::cos(latStep * g.degToRad);
+  double sinPhi = std::sin(proj.topLat * g.degToRad), cosPhi = std::cos(proj.topLat * g.degToRad);
   for (int row = 0; row <= gd.maxY; ++row) {
     if (KeyArrived()) return;
-    const double phi = (proj.topLat + row * latStep) * g.degToRad;
-    const double sinPart = std::sin(phi) * sinD;
-    const double cosPart = std::cos(phi) * cosD;
-    std::memset(mask, 0, sizeof mask);
-    bool any = false;
+    const double sinPart = sinPhi * sinD;
+    const double cosPart = cosPhi * cosD;
+    const double nextSin = sinPhi * stepCos + cosPhi * stepSin;
+    cosPhi = cosPhi * stepCos - sinPhi * stepSin;
+    sinPhi = nextSin;
+    RowBits bits = {};
     for (int k = 0; k < kLevels; ++k) {
       // The hour angle h at which the sun stands at the level's altitude:
       // cos h = (sin a - sin phi sin d) / (cos phi cos d).
@@ -147,10 +159,9 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
       const double h = n <= -cosPart ? 180 : std::acos(n / cosPart) * g.radToDeg;
       int16_t spans[2][2];
       const int count = DaylightRowSpans(sunLon - h, sunLon + h, spans);
-      for (int i = 0; i < count; ++i) OrMaskSpan(mask, spans[i][0], spans[i][1], LevelPattern(k, row));
-      any = true;
+      for (int i = 0; i < count; ++i) OrRowSpan(bits, spans[i][0], spans[i][1], LevelPattern(k, row));
     }
-    if (any) DrawMaskRow(static_cast<int16_t>(row), mask);
+    if (RowMask(bits, mask)) DrawMaskRow(static_cast<int16_t>(row), mask);
   }
   SetCombineMode(kChooseReplace);
 }

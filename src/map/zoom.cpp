@@ -41,11 +41,11 @@ bool ReadCatalogueEntry(int n, MapCatalogueEntry& entry) {
   ReadRecords(file, trailer, 1);
   CloseFile(file);
   entry.mapNumber = static_cast<int16_t>(n);
-  entry.topLat = FieldReal(TrailerField(trailer, 1));
-  entry.bottomLat = FieldReal(TrailerField(trailer, 2));
-  entry.westLon = FieldReal(TrailerField(trailer, 3));
-  entry.eastLon = FieldReal(TrailerField(trailer, 4));
-  entry.isPolar = TrailerField(trailer, 0) == "POLAR";
+  entry.topLat = FieldReal(TrailerField(trailer, kTopField));
+  entry.bottomLat = FieldReal(TrailerField(trailer, kBottomField));
+  entry.westLon = FieldReal(TrailerField(trailer, kWestField));
+  entry.eastLon = FieldReal(TrailerField(trailer, kEastField));
+  entry.isPolar = TrailerField(trailer, kProjectionField) == "POLAR";
   return true;
 }
 
@@ -134,7 +134,7 @@ void RunZoom() {
     if (zoom.mapCatalogue[k].mapNumber == g.mapNumber) current = k;
 
   SwitchScreen(kScreenGraphics | kScreenResetDayNight);
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.drawColour = 15;
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);

@@ -1,4 +1,5 @@
 // Place file: header kinds, place records, option letters, zone fields and the home place.
+// It reads and records; the full redraw places and draws what it reads.
 #include "places/places.h"
 
 #include <cctype>
@@ -8,7 +9,6 @@
 #include "config/fields.h"
 #include "config/zones.h"
 #include "driver/state.h"
-#include "places/redraw.h"
 #include "platform/platform.h"
 
 PlaceState places;
@@ -24,12 +24,13 @@ constexpr uint8_t kLargeFont = 0;
 constexpr int kDefaultLabelHeight = 8;
 constexpr int kLargeLabelHeight = 14;
 
-// One place record as the reader builds it before handing it on.
+// One place record's options as the reader gathers them.
 struct RecordOptions {
-  int choice;        // 0 automatic, 1 right, 2 left, 3 below, 4 above
-  int labelHeight;   // 8, or 14 with E
-  uint8_t colour, font;
-  int8_t timeCode;
+  int choice;         // 0 automatic, 1 right, 2 left, 3 below, 4 above
+  int labelHeight;    // 8, or 14 with E
+  uint8_t colour;     // label and marker colour
+  uint8_t font;       // label font
+  int8_t timeCode;    // kNoTime, kZoneTime, kZoneTimeNamed or quarter hours
   int16_t zoneIndex;  // zoneTable index of the zone field
 };
 
@@ -117,7 +118,7 @@ bool ApplyHeader() {
 }
 
 // Reads the place record in fieldSplit into slot k and entry n; sets the
-// home place for the first record. Returns the record's placement options.
+// home place for the first record. Returns the record's options.
 RecordOptions ReadRecord(int k, int n, bool firstRecord) {
   const FieldSplit& fs = fieldSplit;
   g.placeSlotLat[k] = FieldReal(fs.fields[1]);
@@ -166,39 +167,30 @@ void ClearPlaces() { places = PlaceState{}; }
 
 std::string PlaceFileName(int16_t mapNumber) { return "dgl" + std::to_string(mapNumber) + ".dat"; }
 
-void ReadPlaces() {
-  DataFile file;
-  if (!OpenTextFile(file, PlaceFileName(g.mapNumber)) && !OpenTextFile(file, "dayglobe.dat")) {
-    // No place file: nothing is drawn, so no place time may be written either.
-    places.placeCount = 0;
-    places.placeTimesOn = 0;
-    g.homeName = "nowhere";
-    g.placeSlotLat[1] = 0.0;
-    g.placeSlotLon[1] = 0.0;
-    return;
-  }
+bool OpenPlaceFile(DataFile& file) {
+  if (OpenTextFile(file, PlaceFileName(g.mapNumber)) || OpenTextFile(file, "dayglobe.dat")) return true;
+  // No place file: nothing is drawn, so no place time may be written either.
+  places.placeCount = 0;
+  places.placeTimesOn = 0;
+  g.homeName = "nowhere";
+  g.placeSlotLat[1] = 0.0;
+  g.placeSlotLon[1] = 0.0;
+  return false;
+}
 
+bool ReadPlaceHeader(DataFile& file) {
   std::string line;
   ReadTextLine(file, line, kPlaceLineMax);
   SplitFields(line);
-  bool lineIsRecord = ApplyHeader();
+  return ApplyHeader();
+}
 
-  int n = 1, k = 1;
-  bool firstRecord = true;
-  places.placeTimesOn = 0;
-  do {
-    if (!(lineIsRecord && firstRecord)) {
-      if (!ReadTextLine(file, line, kPlaceLineMax)) line.clear();
-      SplitFields(line);
-    }
-    RecordOptions r = ReadRecord(k, n, firstRecord);
-    firstRecord = false;
-    if (PlaceLabel(k, r.choice, r.labelHeight, n)) {
-      n++;
-      if (k < kPlaceSlots) k++;
-    }
-  } while (!AtEndOfFile(file) && n <= kMaxPlaces);
-
-  places.placeCount = static_cast<int16_t>(n - 1);
-  CloseFile(file);
+LabelRequest ReadPlaceRecord(DataFile& file, int slot, int n, bool firstRecord, bool lineReady) {
+  if (!lineReady) {
+    std::string line;
+    if (!ReadTextLine(file, line, kPlaceLineMax)) line.clear();
+    SplitFields(line);
+  }
+  const RecordOptions r = ReadRecord(slot, n, firstRecord);
+  return {r.choice, r.labelHeight};
 }

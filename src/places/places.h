@@ -1,8 +1,10 @@
-// Place file: reads dgl<map>.dat or dayglobe.dat, sets the display zone and
-// the home place, and hands every place record to the label placement.
+// Place file: reads dgl<map>.dat or dayglobe.dat: the header that sets the
+// display zone, and the records with the home place; the full redraw draws them.
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "platform/platform.h"
 
 constexpr int kMaxPlaces = 300;      // placeTable holds entries 1..kMaxPlaces
 constexpr int kPlaceSlots = 4;       // slots 1..4 of the records being read
@@ -30,7 +32,7 @@ struct PlaceRecord {
   int16_t zoneIndex;    // zoneTable index for kZoneTime and kZoneTimeNamed
 };
 
-// Places of the last full redraw (rebuilt by every ReadPlaces).
+// Places of the last full redraw (rebuilt by every DrawPlaces).
 struct PlaceState {
   PlaceRecord placeTable[kMaxPlaces + 1];  // entries 1..placeCount, in drawing order
   int16_t placeCount;                      // number of places drawn
@@ -39,6 +41,7 @@ struct PlaceState {
   // Slot latitudes and longitudes live in g.placeSlotLat / g.placeSlotLon.
 };
 
+// The places of the last full redraw.
 extern PlaceState places;
 
 // Empties the place table, counts, flags and slot texts.
@@ -47,8 +50,22 @@ void ClearPlaces();
 // Name of the per-map place file: "dgl" + mapNumber + ".dat".
 std::string PlaceFileName(int16_t mapNumber);
 
-// Reads the per-map place file (else "dayglobe.dat"): the header sets the
-// display zone (and for a fixed offset the PC zone), the first record the
-// home place; every record goes to PlaceLabel. Without a file: no places,
-// home "nowhere". Called by RedrawAll after the grid.
-void ReadPlaces();
+// Opens the per-map place file, else "dayglobe.dat". Without either: no
+// places, no place times, home "nowhere" at slot 1 = 0/0, and false.
+bool OpenPlaceFile(DataFile& file);
+
+// Reads the header line: it sets the display zone (and for a fixed offset
+// the PC zone). True when the line is the first place record instead; it
+// then stays in fieldSplit for ReadPlaceRecord.
+bool ReadPlaceHeader(DataFile& file);
+
+// Where a record asks for its label to go.
+struct LabelRequest {
+  int choice;       // 0 automatic, 1..4 right, left, below, above
+  int labelHeight;  // pixels: 8, or 14 in the large font
+};
+
+// Reads the next line (or, with lineReady, the one in fieldSplit) as a place
+// record into slot (1..4) and placeTable entry n: position, label text,
+// font, colour, time code and zone; the first record is also the home place.
+LabelRequest ReadPlaceRecord(DataFile& file, int slot, int n, bool firstRecord, bool lineReady);

@@ -126,17 +126,38 @@ void DrawPlace(bool markers, bool labels, double lat, double lon, const std::str
   if (labels && labelX > 0) DrawText(labelX, labelY, text);
 }
 
+void DrawPlaces() {
+  DataFile file;
+  if (!OpenPlaceFile(file)) return;
+  const bool headerIsRecord = ReadPlaceHeader(file);
+
+  int n = 1, k = 1;
+  bool firstRecord = true;
+  places.placeTimesOn = 0;
+  do {
+    const LabelRequest r = ReadPlaceRecord(file, k, n, firstRecord, headerIsRecord && firstRecord);
+    firstRecord = false;
+    if (PlaceLabel(k, r.choice, r.labelHeight, n)) {
+      n++;
+      if (k < kPlaceSlots) k++;
+    }
+  } while (!AtEndOfFile(file) && n <= kMaxPlaces);
+
+  places.placeCount = static_cast<int16_t>(n - 1);
+  CloseFile(file);
+}
+
 void RedrawAll() {
   LoadMap();
   if (KeyArrived()) return;
   redraw.mapAreaBottom = MapAreaBottom(g.legendMode);
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
   if (g.gridOn) DrawGrid();
 
   gd.fontIndex = 2;
   gd.drawColour = 15;
-  ReadPlaces();
+  DrawPlaces();
 
   // The legend of the display update is written in this font and colour.
   gd.fontIndex = 2;
@@ -144,11 +165,11 @@ void RedrawAll() {
   if (gd.maxY > 320) gd.fontIndex = 0;
 
   if (g.hideChanges == 1) {
-    gd.planeMask = 8;
+    gd.planeMask = kDayNightPlane;
     redraw.pageCopyPending = 1;
   } else {
     redraw.pageCopyPending = 0;
-    CopyPage(0, 1, 15);
+    CopyPage(0, 1, kAllPlanes);
     SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   }
   g.mapDrawn = 1;

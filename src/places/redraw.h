@@ -4,20 +4,26 @@
 #include <cstdint>
 #include <string>
 
-// Label positions: index j of the placement table; a position choice p of
-// 1..4 tries only j = p - 1, choice 0 tries all four in this order.
-enum LabelPosition : uint8_t { kLabelRight = 0, kLabelLeft = 1, kLabelBelow = 2, kLabelAbove = 3 };
+// Label positions right, left, below and above: a position choice p of 1..4
+// tries only the p-th, choice 0 tries all four in this order.
 constexpr int kLabelPositions = 4;
 
+// What the full redraw leaves for the display update.
 struct RedrawState {
   int16_t mapAreaBottom;    // lowest y labels may reach, above the legend
   uint8_t pageCopyPending;  // the display update still copies page 0 to page 1
 };
 
+// The redraw state.
 extern RedrawState redraw;
 
 // The lowest y that labels may reach under legend mode mode.
 int16_t MapAreaBottom(uint8_t legendMode);
+
+// Reads the place file and draws its places in order, each at the first
+// label position that fits, until the file or the place table ends. Called by
+// RedrawAll after the grid.
+void DrawPlaces();
 
 // Loads the map, draws grid and places, copies the picture to page 1 (or
 // leaves that to the display update with HIDECH) and sets mapDrawn. Stops

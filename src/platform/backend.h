@@ -29,10 +29,12 @@
 // [SECTION] Key script
 // ---------------------------------------------------------------------------
 
+// One item of a key script: a key, a Ctrl or Alt toggle, a mouse state, a {pass}.
 enum class ScriptKind : uint8_t { Key, Ctrl, Alt, Mouse, Pass };
 
+// A key script item as parsed from --keys.
 struct ScriptItem {
-  ScriptKind kind;
+  ScriptKind kind;    // what the item does
   uint8_t character;  // Key: the character, 0 for an extended key
   uint8_t scanCode;   // Key: the scan code (the second byte of an extended key)
   int x, y;           // Mouse: position
@@ -53,16 +55,18 @@ constexpr uint16_t kKeyBufferStart = 0x1E;
 
 constexpr uint32_t kDefaultFreeMemory = 400000;  // bytes, as a 640 KB PC reported after loading
 
+// An instant of the monotonic clock (pacing and waits).
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// The platform's one state record: what every service and backend shares.
 struct PlatformState {
   Frontend active = Frontend::Headless;  // the frontend running (headless until started)
-  bool started = false;
+  bool started = false;             // PlatformStart has run and PlatformStop not yet
 
   // Keyboard buffer, shift state, ticks
   uint16_t keySlot[kKeySlots] = {};  // scan code * 256 + character
-  uint16_t keyHead = kKeyBufferStart;
-  uint16_t keyTail = kKeyBufferStart;
+  uint16_t keyHead = kKeyBufferStart;  // offset of the next key to read
+  uint16_t keyTail = kKeyBufferStart;  // offset where the next typed key goes
   bool haveSecondByte = false;      // ReadKey returned the 0 of an extended key
   uint8_t secondByte = 0;           // ... and this scan code comes next
   uint8_t shiftState = 0;           // bit 2 Ctrl, bit 3 Alt (set through SetShiftState)
@@ -71,7 +75,7 @@ struct PlatformState {
   SteadyTime startTime{};           // real-time frontends: ticks and clock count from here
 
   // Key script (--keys)
-  std::vector<ScriptItem> script;
+  std::vector<ScriptItem> script;   // the parsed --keys script
   size_t scriptNext = 0;            // next item to deliver
   bool passWaitArmed = false;       // the {pass} at scriptNext has noted its pass count
   long passWaitTarget = 0;          // ... and waits until passesCompleted reaches this
@@ -79,17 +83,17 @@ struct PlatformState {
   long pointerReads = 0;            // pointer reads of the tools so far
   bool scriptMouseGiven = false;    // a {mouse} item has been delivered ...
   int scriptMouseX = 0, scriptMouseY = 0;  // ... and named this position
-  long passesCompleted = 0;
+  long passesCompleted = 0;         // display passes completed so far
   long passesAtScriptEnd = 0;       // passesCompleted when the script was used up
 
   // Mouse (int 33h answers, 640x350 coordinates)
-  bool mouseInstalled = false;
-  int mouseX = 320, mouseY = 175, mouseButtons = 0;
+  bool mouseInstalled = false;      // the mouse driver answers
+  int mouseX = 320, mouseY = 175, mouseButtons = 0;  // position and button bits (1 left, 2 right, 4 middle)
   int mousePresses = 0;             // buttons pressed since the last pointer read, released or not
-  int mouseLowX = 0, mouseHighX = 639, mouseLowY = 0, mouseHighY = 349;
+  int mouseLowX = 0, mouseHighX = 639, mouseLowY = 0, mouseHighY = 349;  // the range the pointer keeps to
 
   // Text console
-  ConsoleScreen console{};
+  ConsoleScreen console{};          // the 80x25 text screen
   std::string consoleLine;          // text written since the last line end
   bool consoleLineOpen = false;     // something was written since the last line end
 
@@ -97,17 +101,20 @@ struct PlatformState {
   int64_t clockOffsetSeconds = 0;   // added to every clock reading (the time-lapse's steps)
 
   // Memory and pacing
-  uint32_t freeMemory = kDefaultFreeMemory;
-  SteadyTime nextFrameSlot{};
+  uint32_t freeMemory = kDefaultFreeMemory;  // bytes the PC of old would report free
+  SteadyTime nextFrameSlot{};       // earliest instant of the next page flip (--fps)
 
   // Transcript and user break
   FILE* log = nullptr;
   bool standardOutputFailed = false;  // a write to standard output failed: nothing more goes there
-  volatile std::sig_atomic_t userBreak = 0;
+  volatile std::sig_atomic_t userBreak = 0;  // set by the SIGINT handler, polled by CheckUserBreak
 
   std::string statusText;           // the status line (SetStatusText)
+  SteadyTime lastMousePoll{};       // when the program last read the mouse (MouseState)
+  long mousePolls = 0;              // how many times it has read it
 };
 
+// The platform state.
 extern PlatformState plat;
 
 // Clears keyboard, script, mouse, console, memory and pass count (start of a run).
@@ -194,7 +201,9 @@ struct FrontendModule {
 // the module.
 void UseLinkedFrontend(Frontend which, const FrontendModule* module);
 
+// Starts the chosen frontend (loading its module); false with a message when it cannot.
 bool FrontendStart(std::string& error);
+// Stops the frontend that runs, if any.
 void FrontendStop();
 void FrontendPump();              // events into keys, mouse and break
 void FrontendPresent();           // show what the picture hooks / the console hold
@@ -232,11 +241,27 @@ bool ValidFrameNamePattern(const std::string& path);
 std::string FrameFileName(const std::string& pattern, int frame);
 
 // ---------------------------------------------------------------------------
+// [SECTION] Code page 437 (cp437.cpp)
+// ---------------------------------------------------------------------------
+
+// Decodes UTF-8 text into code page 437 characters (those without one, and
+// controls, are dropped); returns how many were written to out.
+int TextToCp437(std::string_view utf8, uint8_t* out, int capacity);
+// The UTF-8 of the symbol a PC shows for character c (a smiley for 1, a
+// box corner for 0xDA, ...).
+const char* Cp437ToUtf8(uint8_t c);
+
+// ---------------------------------------------------------------------------
 // [SECTION] Console internals
 // ---------------------------------------------------------------------------
 
 // Ends the console line being written: standard output (headless) and log.
 void FlushConsoleLine();
+// Tests and fuzzing: OpenTextFile and OpenRecordFile serve a file of this
+// name (case ignored) from these bytes, ahead of every folder, until
+// ClearMemoryFiles. FindFiles does not list it.
+void SetMemoryFile(std::string_view name, const uint8_t* data, size_t size);
+void ClearMemoryFiles();
 // --data names an existing folder (or is empty); else false with a message.
 bool CheckDataFolder(const std::string& folder, std::string& error);
 // A file could be written at path (empty: nothing to write); else false with

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/backend.h"
+#include "platform/tz.h"
 
 SteadyTime NextClockSecond() {
   using namespace std::chrono;
@@ -43,9 +44,10 @@ ClockReading ReadClock() {
       gmtime_r(&t, &parts);
     }
   } else {
-    const std::time_t t = system_clock::to_time_t(system_clock::now());
-    if (platformOptions.localClock) localtime_r(&t, &parts);
-    else gmtime_r(&t, &parts);
+    std::time_t t = system_clock::to_time_t(system_clock::now());
+    // The local time of the system's zone, as the program's own zones read it.
+    if (platformOptions.localClock) t += TzSystemOffsetAt(t);
+    gmtime_r(&t, &parts);
   }
   return ClockReading{uint16_t(parts.tm_year + 1900), uint16_t(parts.tm_mon + 1),
                       uint16_t(parts.tm_mday),        uint16_t(parts.tm_hour),

@@ -1,6 +1,7 @@
 // Files: bare names looked up in the current folder, then the user's folder,
 // then the data folder, case ignored; text lines, 128-byte records, directory
 // search.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/backend.h"
@@ -17,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string u(text);
-  for (char& c : u) c = char(std::toupper(uint8_t(c)));
-  return u;
-}
 
 bool HasSeparator(std::string_view name) {
   return name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos;
@@ -36,7 +30,7 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
       starP = p++;
       starN = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || std::toupper(uint8_t(pattern[p])) == std::toupper(uint8_t(name[n])))) {
+               (pattern[p] == '?' || UpperChar(pattern[p]) == UpperChar(name[n]))) {
       p++;
       n++;
     } else if (starP != std::string_view::npos) {
@@ -75,6 +69,13 @@ std::vector<fs::path> LookupFolders() {
   return folders;
 }
 
+// Files served from memory ahead of every folder (tests and fuzzing).
+struct MemoryFile {
+  std::string upperName;
+  std::vector<uint8_t> bytes;
+};
+std::vector<MemoryFile> memoryFiles;
+
 }  // namespace
 
 std::string DataFolder() {
@@ -101,20 +102,30 @@ std::string FindInFolder(const fs::path& folder, std::string_view name) {
   std::error_code ec;
   if (fs::is_regular_file(folder / fs::path(name), ec)) return std::string(name);
   for (const std::string& candidate : MatchingFiles(folder, name))
-    if (Upper(candidate) == Upper(name)) return candidate;
+    if (UpperCase(candidate) == UpperCase(name)) return candidate;
   return {};
 }
 
-bool ReadWholeFile(DataFile& file, std::string_view name) {
-  file = DataFile{};
+// Opens a looked-up file for reading as it is needed.
+bool OpenStream(DataFile& file, std::string_view name) {
+  CloseFile(file);
+  for (const MemoryFile& m : memoryFiles)
+    if (m.upperName == UpperCase(name)) {
+      file.bytes = m.bytes;
+      file.open = true;
+      return true;
+    }
   const std::string path = ResolveDataFile(name);
   if (path.empty()) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  file.open = true;
-  return true;
+  file.stream = std::fopen(path.c_str(), "rb");
+  file.open = file.stream != nullptr;
+  return file.open;
+}
+
+// The next byte of the file, or EOF.
+int NextByte(DataFile& file) {
+  if (file.stream) return getc_unlocked(file.stream);
+  return file.position < file.bytes.size() ? file.bytes[file.position++] : EOF;
 }
 
 }  // namespace
@@ -128,6 +139,18 @@ std::string UserConfigFolder() {
   if (home && home[0] == '/') return (fs::path(home) / ".config" / kUserFolderName).string();
   return {};
 }
+
+void SetMemoryFile(std::string_view name, const uint8_t* data, size_t size) {
+  const std::string upper = UpperCase(name);
+  for (MemoryFile& m : memoryFiles)
+    if (m.upperName == upper) {
+      m.bytes.assign(data, data + size);
+      return;
+    }
+  memoryFiles.push_back(MemoryFile{upper, std::vector<uint8_t>(data, data + size)});
+}
+
+void ClearMemoryFiles() { memoryFiles.clear(); }
 
 bool CheckDataFolder(const std::string& folder, std::string& error) {
   if (folder.empty()) return true;
@@ -170,28 +193,67 @@ std::string ResolveDataFile(std::string_view name) {
   return {};
 }
 
-bool OpenTextFile(DataFile& file, std::string_view name) { return ReadWholeFile(file, name); }
+DataFile::DataFile(DataFile&& other) noexcept
+    : stream(other.stream), bytes(std::move(other.bytes)), position(other.position), open(other.open) {
+  other.stream = nullptr;
+  other.open = false;
+}
+
+DataFile& DataFile::operator=(DataFile&& other) noexcept {
+  if (this != &other) {
+    if (stream) std::fclose(stream);
+    stream = other.stream;
+    bytes = std::move(other.bytes);
+    position = other.position;
+    open = other.open;
+    other.stream = nullptr;
+    other.open = false;
+  }
+  return *this;
+}
+
+DataFile::~DataFile() {
+  if (stream) std::fclose(stream);
+}
+
+bool OpenTextFile(DataFile& file, std::string_view name) { return OpenStream(file, name); }
 
 bool ReadTextLine(DataFile& file, std::string& line, size_t maxChars) {
   line.clear();
-  if (!file.open || file.position >= file.bytes.size()) return false;
-  const auto begin = file.bytes.begin() + long(file.position);
-  const auto lf = std::find(begin, file.bytes.end(), uint8_t('\n'));
-  auto end = lf;
-  if (end != begin && end[-1] == '\r') --end;
-  line.assign(begin, begin + std::min<long>(end - begin, long(maxChars)));
-  file.position = size_t(lf - file.bytes.begin()) + (lf == file.bytes.end() ? 0 : 1);
+  if (!file.open) return false;
+  int c = NextByte(file);
+  if (c == EOF) return false;
+  // One character more than kept, so that a CR ending a line that fits is
+  // recognised; the rest of a longer line is read past, never held.
+  bool whole = true;
+  for (; c != EOF && c != '\n'; c = NextByte(file)) {
+    if (line.size() <= maxChars) line.push_back(char(c));
+    else whole = false;
+  }
+  if (whole && !line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > maxChars) line.resize(maxChars);
   return true;
 }
 
-bool AtEndOfFile(const DataFile& file) { return !file.open || file.position >= file.bytes.size(); }
+bool AtEndOfFile(const DataFile& file) {
+  if (!file.open) return true;
+  if (!file.stream) return file.position >= file.bytes.size();
+  const int c = getc_unlocked(file.stream);
+  if (c == EOF) return true;
+  ungetc(c, file.stream);
+  return false;
+}
 
-bool OpenRecordFile(DataFile& file, std::string_view name) { return ReadWholeFile(file, name); }
+bool OpenRecordFile(DataFile& file, std::string_view name) { return OpenStream(file, name); }
 
 void ReadRecords(DataFile& file, uint8_t* destination, int count) {
   if (count <= 0) return;
   const size_t size = size_t(count) * kRecordSize;
   if (!file.open) RunError(103);
+  if (file.stream) {
+    if (std::fread(destination, 1, size, file.stream) != size) RunError(100);
+    return;
+  }
   if (file.position > file.bytes.size() || file.bytes.size() - file.position < size) RunError(100);
   std::copy_n(file.bytes.begin() + long(file.position), size, destination);
   file.position += size;
@@ -199,10 +261,22 @@ void ReadRecords(DataFile& file, uint8_t* destination, int count) {
 
 void SeekRecord(DataFile& file, long record) {
   if (!file.open) RunError(103);
+  if (file.stream) {
+    // Before the start: past the end instead, so that the next read fails.
+    const bool placed = record >= 0 && record <= RecordCount(file)
+                            ? fseeko(file.stream, off_t(record) * kRecordSize, SEEK_SET) == 0
+                            : fseeko(file.stream, 0, SEEK_END) == 0;
+    if (!placed) RunError(100);
+    return;
+  }
   file.position = record < 0 ? file.bytes.size() + 1 : size_t(record) * kRecordSize;
 }
 
-long RecordCount(const DataFile& file) { return long(file.bytes.size() / kRecordSize); }
+long RecordCount(const DataFile& file) {
+  if (!file.stream) return long(file.bytes.size() / kRecordSize);
+  struct stat info {};
+  return fstat(fileno(file.stream), &info) == 0 ? long(info.st_size / kRecordSize) : 0;
+}
 
 void CloseFile(DataFile& file) { file = DataFile{}; }
 
@@ -212,7 +286,7 @@ std::vector<std::string> FindFiles(std::string_view pattern) {
   std::vector<std::string> seen;  // upper-case names already given
   for (const fs::path& folder : LookupFolders())
     for (std::string& name : MatchingFiles(folder, pattern)) {
-      std::string key = Upper(name);
+      std::string key = UpperCase(name);
       if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
       seen.push_back(key);
       names.push_back(std::move(name));

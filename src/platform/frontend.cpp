@@ -101,7 +101,9 @@ void CopyConsoleToStandardError() {
 void HoldFinalReport() {
   if (plat.consoleLineOpen) FlushConsoleLine();
   if (!plat.started || !RealTimeFrontend()) return;
-  CopyConsoleToStandardError();
+  // The terminal shows standard error on its own screen: it copies the
+  // report there itself once it has given the terminal back.
+  if (plat.active != Frontend::Terminal) CopyConsoleToStandardError();
   FrontendHoldScreen();
 }
 
@@ -282,6 +284,13 @@ bool ChooseFrontend(Frontend& chosen, std::string& error) {
                                  "--snapshot FILE.png to draw a picture without one (see --help)";
   return false;
 }
+
+// Services only the modules call: named here so that the program, linked
+// from static libraries, keeps them for the modules to find.
+[[gnu::used]] const void* const kModuleOnlyServices[] = {
+    reinterpret_cast<const void*>(&TextToCp437),
+    reinterpret_cast<const void*>(&Cp437ToUtf8),
+};
 
 }  // namespace
 

@@ -285,6 +285,8 @@ void MouseState(int& x, int& y, int& buttons) {
   x = plat.mouseX;
   y = plat.mouseY;
   buttons = plat.mouseButtons;
+  plat.lastMousePoll = std::chrono::steady_clock::now();
+  plat.mousePolls++;
 }
 
 void SetMouseButtons(int buttons) {

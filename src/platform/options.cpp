@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/tz.h"
 
 PlatformOptions platformOptions;
 
@@ -176,7 +177,6 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
     std::vector<ScriptItem> items;
     if (!ParseKeyScript(value, items, error)) return false;
     options.keys = value;
-    options.haveKeys = true;
   } else if (name == "--snapshot") options.snapshotPath = value;
   else if (name == "--log") options.logPath = value;
   else if (name == "--data") options.dataDir = value;
@@ -223,8 +223,7 @@ bool CheckTimeLapse(PlatformOptions& options, std::string& error) {
     // The pictures follow from the instant the run starts, not from the
     // seconds the writing takes.
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    const long offset = options.localClock && localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+    const long offset = options.localClock ? TzSystemOffsetAt(now) : 0;
     options.atUnixSeconds = int64_t(now) + offset;
     options.haveAt = true;
   }

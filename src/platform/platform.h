@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +14,16 @@
 // [SECTION] Options and command line
 // ---------------------------------------------------------------------------
 
+// Where the program shows itself; Auto picks the window when a display is there.
 enum class Frontend : uint8_t { Auto, Window, Terminal, Headless };
 
+// The platform options of the command line (the arguments beginning with --).
 struct PlatformOptions {
-  Frontend frontend = Frontend::Auto;
+  Frontend frontend = Frontend::Auto;  // --headless, --tty, or the window
   bool haveAt = false;          // --at given
   int64_t atUnixSeconds = 0;    // --at as seconds since 1970-01-01 00:00 (as typed, no zone)
   bool localClock = false;      // --local-clock
   std::string keys;             // --keys script
-  bool haveKeys = false;
   std::string snapshotPath;     // --snapshot FILE.png
   std::string logPath;          // --log FILE
   std::string dataDir;          // --data DIR (else DAYGLOBE_DATA, else the shipped folder)
@@ -33,6 +35,7 @@ struct PlatformOptions {
   bool wantVersion = false;     // --version: print the version and the data folder, run nothing
 };
 
+// The options of this run (set by RunDayglobe from the command line).
 extern PlatformOptions platformOptions;
 
 // Splits argv into platform options (taken out) and keyword parameters (in
@@ -54,7 +57,7 @@ void PrintVersion();
 
 // A fatal run-time error travelling to the top, where ExitHandler reports it.
 struct RunErrorException {
-  int code;
+  int code;  // the run-time error code (0: the orderly end)
 };
 
 // Ends the program with run-time error code (thrown to the top).
@@ -100,8 +103,10 @@ void CheckUserBreak();
 // One reading of the PC clock, taken as one instant and broken down once,
 // so the date and time always belong together.
 struct ClockReading {
-  uint16_t year, month, day, hour, minute, second;
+  uint16_t year, month, day, hour, minute, second;  // the instant's calendar fields
 };
+// Reads the PC clock once: the system clock in UTC (local time with
+// --local-clock), started at the --at instant when given.
 ClockReading ReadClock();
 
 // ---------------------------------------------------------------------------
@@ -149,16 +154,16 @@ uint8_t TickCount();
 // [SECTION] Speaker
 // ---------------------------------------------------------------------------
 
-void StartTone(int hertz);
-void StopTone();
-void Delay(int milliseconds);
+void StartTone(int hertz);     // the speaker sounds at hertz until StopTone
+void StopTone();               // the speaker falls silent
+void Delay(int milliseconds);  // waits (headless: returns at once)
 
 // ---------------------------------------------------------------------------
 // [SECTION] Text console (80 x 25 cells)
 // ---------------------------------------------------------------------------
 
-constexpr int kConsoleColumns = 80;
-constexpr int kConsoleRows = 25;
+constexpr int kConsoleColumns = 80;  // cells a console row holds
+constexpr int kConsoleRows = 25;     // rows of the console
 
 struct ConsoleCell {
   uint8_t character;  // code page 437
@@ -166,7 +171,7 @@ struct ConsoleCell {
 };
 
 struct ConsoleScreen {
-  ConsoleCell cells[kConsoleRows][kConsoleColumns];
+  ConsoleCell cells[kConsoleRows][kConsoleColumns];  // row, column (0-based)
   int cursorColumn;  // 1-based
   int cursorRow;     // 1-based
   uint8_t attribute; // attribute of later writes
@@ -175,16 +180,26 @@ struct ConsoleScreen {
 // The text screen as it stands (for pictures and frontends).
 const ConsoleScreen& Console();
 
-void ConsoleSetAttribute(uint8_t attribute);
+void ConsoleSetAttribute(uint8_t attribute);  // attribute of what is written next
 void ConsoleClear();                          // in the current attribute, cursor to 1,1
 void ConsoleGotoXY(int column, int row);      // 1-based
-void ConsoleWrite(std::string_view text);
+void ConsoleWrite(std::string_view text);     // at the cursor, wrapping and scrolling
 void ConsoleWriteField(std::string_view text, int width);  // right-aligned, wider when needed
 void ConsoleWriteInt(long value, int width);               // right-aligned, wider when needed
 void ConsoleWriteReal(double value, int width, int decimals);  // fixed point
-void ConsoleEndLine();
+void ConsoleEndLine();                        // cursor to the start of the next line
 // Reads a line up to Enter with echo and Backspace; keeps at most maxChars.
 std::string ConsoleReadLine(size_t maxChars);
+
+// A letter a..z as A..Z, every other character as it is: how keywords, zone
+// keys and file names compare (independent of the locale).
+inline char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// The text with UpperChar applied to every character.
+inline std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
 
 // Formats a real in fixed point, right-aligned in width (wider when needed),
 // exactly as the console writes it. Shared with the graphics-screen texts.
@@ -196,10 +211,21 @@ std::string FormatReal(double value, int width, int decimals);
 // opened)
 // ---------------------------------------------------------------------------
 
+// An open data file: on disk, read only as far as it is needed, or held in
+// memory (tests and fuzzing fill bytes and set open). The file is closed by
+// CloseFile, or when the record goes out of scope.
 struct DataFile {
-  std::vector<uint8_t> bytes;  // the whole file, read at open
-  size_t position = 0;         // byte position of the next read
-  bool open = false;
+  std::FILE* stream = nullptr;  // the file on disk, or nullptr: bytes
+  std::vector<uint8_t> bytes;   // the content, when held in memory
+  size_t position = 0;          // memory: byte position of the next read
+  bool open = false;            // opened and not yet closed
+
+  DataFile() = default;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  DataFile(DataFile&& other) noexcept;
+  DataFile& operator=(DataFile&& other) noexcept;
+  ~DataFile();
 };
 
 // Text files.
@@ -218,6 +244,7 @@ void ReadRecords(DataFile& file, uint8_t* destination, int count);
 void SeekRecord(DataFile& file, long record);
 long RecordCount(const DataFile& file);
 
+// Closes the file (also when it holds the bytes in memory).
 void CloseFile(DataFile& file);
 
 // Names matching a pattern such as "MAP*.EGA" ("*" matches any characters,
@@ -232,7 +259,7 @@ std::string ResolveDataFile(std::string_view name);
 // $XDG_CONFIG_HOME, else under ~/.config; empty when neither is known.
 // Looked in after the current folder and before the data folder.
 std::string UserConfigFolder();
-constexpr const char* kUserFolderName = "dayglobe";
+constexpr const char* kUserFolderName = "dayglobe";  // the user folder's name under the config base
 
 // The data folder in use (--data, DAYGLOBE_DATA, the installed or the
 // shipped one), as --version shows it.
@@ -301,7 +328,7 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
 // hooks: the graphics device installs the picture hooks, the driver the
 // title. A frontend reads the picture only through the calls below.
 
-constexpr int kPictureWidth = 640, kPictureHeight = 350;
+constexpr int kPictureWidth = 640, kPictureHeight = 350;  // pixels of the pictures the hooks give
 
 struct PictureHooks {
   bool (*textMode)();                   // the adapter shows the 80x25 text screen (Console())

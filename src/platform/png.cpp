@@ -10,6 +10,10 @@
 
 namespace {
 
+// zlib's fastest level: a snapshot is written in a fraction of the time of
+// the default level and stays small (the pictures are flat areas of colour).
+constexpr int kCompressionLevel = 1;
+
 // libpng's errors end the write quietly; the caller says what failed.
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
@@ -27,6 +31,7 @@ bool WriteImage(png_structp png, png_infop info, FILE* out, const uint8_t* indic
     colours[i] = png_color{png_byte(palette16[i] >> 16), png_byte(palette16[i] >> 8),
                            png_byte(palette16[i])};
   png_set_PLTE(png, info, colours, 16);
+  png_set_compression_level(png, kCompressionLevel);
   png_write_info(png, info);
   for (int y = 0; y < height; y++) {
     const uint8_t* source = indices + size_t(y) * size_t(width);

@@ -2,8 +2,6 @@
 // code page 437 characters of typed text.
 #include "platform/sdl_keys.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 
 #include <SDL_keyboard.h>
@@ -71,28 +69,6 @@ constexpr ModifierRow kModifierTable[] = {
     {SDLK_LCTRL, 1, 4}, {SDLK_RCTRL, 2, 4}, {SDLK_LALT, 4, 8}, {SDLK_RALT, 8, 8},
 };
 
-// Length of the UTF-8 sequence a lead byte opens (1 for a stray byte).
-int Utf8Length(uint8_t lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-// Converts one UTF-8 character with glibc's code page 437 converter.
-uint8_t ConvertCharacter(const char* utf8, size_t length) {
-  static iconv_t converter = iconv_open("CP437", "UTF-8");
-  if (converter == iconv_t(-1)) return 0;
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  char in[4], out[4];
-  std::copy(utf8, utf8 + length, in);
-  char* inPtr = in;
-  char* outPtr = out;
-  size_t inLeft = length, outLeft = sizeof out;
-  if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || outPtr != out + 1) return 0;
-  return uint8_t(out[0]);
-}
-
 }  // namespace
 
 PcKey MapSdlKey(SDL_Keycode key, uint16_t modifiers) {
@@ -120,18 +96,4 @@ uint8_t ShiftStateOf(uint8_t heldModifierKeys) {
   for (const ModifierRow& row : kModifierTable)
     if (heldModifierKeys & row.heldBit) state |= row.shiftBit;
   return state;
-}
-
-int TextToCp437(std::string_view utf8, uint8_t* out, int capacity) {
-  int count = 0;
-  for (size_t i = 0; i < utf8.size() && count < capacity;) {
-    const uint8_t lead = uint8_t(utf8[i]);
-    const size_t length = std::min(size_t(Utf8Length(lead)), utf8.size() - i);
-    uint8_t c = 0;
-    if (length == 1) c = lead >= 32 && lead < 127 ? lead : 0;
-    else c = ConvertCharacter(utf8.data() + i, length);
-    if (c >= 32) out[count++] = c;
-    i += length;
-  }
-  return count;
 }

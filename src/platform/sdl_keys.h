@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <string_view>
 
+// What a window key press gives the PC keyboard.
 enum class PcKeyKind : uint8_t {
   None,   // nothing for the keyboard buffer (the character comes as typed text, or no PC key)
   Key,    // character and scan code into the buffer
   Break,  // Ctrl-C or Ctrl-Break: the user break
 };
 
+// A PC key: the two bytes the BIOS buffer holds for it.
 struct PcKey {
-  PcKeyKind kind;
+  PcKeyKind kind;     // whether and how the press reaches the buffer
   uint8_t character;  // 0 for an extended key
-  uint8_t scanCode;
+  uint8_t scanCode;   // the key's scan code (the second byte of an extended key)
 };
 
 // The PC key of a key press with the modifiers held (SDL_Keymod bits).
@@ -29,6 +31,3 @@ uint8_t ModifierKeyBit(SDL_Keycode key);
 // The shift-state byte (bit 2 Ctrl, bit 3 Alt) of a held-keys mask.
 uint8_t ShiftStateOf(uint8_t heldModifierKeys);
 
-// Decodes the UTF-8 of a text event into code page 437 characters (those
-// without one are dropped); returns how many were written to out.
-int TextToCp437(std::string_view utf8, uint8_t* out, int capacity);

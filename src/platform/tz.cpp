@@ -405,6 +405,8 @@ struct TzService {
   std::vector<TzEntry> entries;                       // handle h is entries[h - 1]
   std::unordered_map<std::string, TzHandle> handles;  // location -> handle (0: unreadable)
   bool unknownTzSaid = false;                         // the unknown TZ was reported
+  TzHandle systemHandle = -1;                         // the system zone's rules; -1 before the first use
+  TzPeriod systemPeriod = {0, 0, 0, false, {}};       // the system zone's period found last
 };
 
 TzService tz;
@@ -421,7 +423,7 @@ bool IsRegularFile(const std::string& path) {
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           return UpperChar(x) == UpperChar(y);
          });
 }
 
@@ -462,11 +464,14 @@ std::string EntryLike(const std::string& folder, std::string_view part) {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  bytes.resize(kMaxFileSize + 1);
-  const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+  struct stat st;
+  bool ok = fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) <= kMaxFileSize;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
   std::fclose(f);
-  bytes.resize(n);
-  return n > 0 && n <= kMaxFileSize;
+  return ok;
 }
 
 // The location behind the /etc/localtime link (the zoneinfo path after
@@ -560,3 +565,10 @@ TzHandle TzOpen(std::string_view location) {
 }
 
 TzPeriod TzPeriodAt(TzHandle h, TzSeconds t) { return RulesPeriodAt(tz.entries[static_cast<size_t>(h) - 1].rules, t); }
+
+int32_t TzSystemOffsetAt(TzSeconds t) {
+  if (tz.systemHandle < 0) tz.systemHandle = TzOpen(TzSystemLocation());
+  if (tz.systemHandle == 0) return 0;
+  if (t < tz.systemPeriod.start || t >= tz.systemPeriod.end) tz.systemPeriod = TzPeriodAt(tz.systemHandle, t);
+  return tz.systemPeriod.offset;
+}

@@ -50,6 +50,11 @@ TzHandle TzOpen(std::string_view location);
 // takes nothing from the heap.
 TzPeriod TzPeriodAt(TzHandle h, TzSeconds t);
 
+// Offset in seconds east of universal time of the system's own zone
+// (TzSystemLocation) at t: the local clock's zone. Its rules are read at the
+// first call; later calls touch no file and take nothing from the heap.
+int32_t TzSystemOffsetAt(TzSeconds t);
+
 // ---------------------------------------------------------------------------
 // [SECTION] Rules and the zone-file reader (outside input)
 // ---------------------------------------------------------------------------

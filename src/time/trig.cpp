@@ -30,12 +30,12 @@ bool ReduceForWrap(double& a) {
 }  // namespace
 
 void BuildTrigTables() {
-  g.unitsPerDegree = 65536.0 / 360.0;
+  g.unitsPerDegree = kTurnUnits / 360.0;
   g.degreesPerUnit = 1.0 / g.unitsPerDegree;
-  g.sineScale = 16384;
-  g.unitsPerRadian = 32768.0 / kPi;
+  g.sineScale = kSineUnit;
+  g.unitsPerRadian = kHalfTurnUnits / kPi;
   for (int i = 0; i <= 128; i++) {
-    g.sinTable[i] = static_cast<int16_t>(std::nearbyint(std::sin(kPi * i / 256) * 16384));
+    g.sinTable[i] = static_cast<int16_t>(std::nearbyint(std::sin(kPi * i / 256) * kSineUnit));
     g.atanTable[i] = static_cast<int16_t>(std::nearbyint(std::atan(i / 128.0) * 10430.378350470453));
   }
   for (int i = 1; i <= 128; i++) {
@@ -48,7 +48,7 @@ void BuildTrigTables() {
 
 int16_t TableSin(BinaryAngle a) {
   int32_t m = std::abs(static_cast<int32_t>(a));
-  if (m > 16384) m = 32768 - m;  // beyond a quarter turn: sin(180 - x) = sin x
+  if (m > kQuarterTurnUnits) m = kHalfTurnUnits - m;  // beyond a quarter turn: sin(180 - x) = sin x
   int32_t i = m / 128;
   int32_t f = m % 128;
   int32_t c = (2 * g.sinDelta[i] * f + 128) / 256;
@@ -78,7 +78,7 @@ BinaryAngle TableArcTan(int32_t p, int32_t q) {
   int64_t i = t / 256;
   int64_t f = t % 256;
   int64_t r = g.atanTable[i] + (g.atanDelta[i] * f + 128) / 256;
-  if (exchanged) r = 16384 - r;
+  if (exchanged) r = kQuarterTurnUnits - r;
   return static_cast<BinaryAngle>(s * r);
 }
 

@@ -6,6 +6,13 @@
 
 #include "driver/state.h"
 
+// The fixed-point units: a BinaryAngle counts kTurnUnits to the turn; a
+// fixed-point sine counts kSineUnit to 1.0.
+constexpr int32_t kTurnUnits = 65536;
+constexpr int32_t kHalfTurnUnits = kTurnUnits / 2;
+constexpr int32_t kQuarterTurnUnits = kTurnUnits / 4;
+constexpr int32_t kSineUnit = 16384;
+
 // Sets g.unitsPerDegree, g.degreesPerUnit, g.sineScale, g.unitsPerRadian and
 // the tables g.sinTable, g.sinDelta, g.atanTable, g.atanDelta.
 void BuildTrigTables();

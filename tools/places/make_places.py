@@ -5,7 +5,8 @@
 
 Coordinates come from tzdata's zone1970.tab and zone.tab (public domain), or from cities.txt
 for the few places that are not tz locations. Each place shows its local time through a TZONE
-zone; zones whose UTC offsets agree at every hour of the sample years share one key. For every
+zone of its own tz location, one key per location, so every label follows its own location's
+rules on every date. For every
 map in the data folder the placement of the program (right, left, below, above; no label may
 touch another or leave the map area above the full legend) is run on the candidates in order,
 and only places that are drawn are written, so every shipped place appears on its map.
@@ -21,14 +22,17 @@ import sys
 import zoneinfo
 
 ZONE_TABLES = ["/usr/share/zoneinfo/zone1970.tab", "/usr/share/zoneinfo/zone.tab"]
-MAX_ZONES = 80            # zoneTable entries 1..80
+MAX_ZONES = 512           # zoneTable entries 1..512 of the program
 LOCAL_KEY = "LOCAL"       # the user's own zone, named in the header of every place file
 MAX_X, MAX_Y = 639, 349
 MAP_AREA_BOTTOM = 321     # legend FULL, the default
 LABEL_HEIGHT = 8
 TIME_SPACE = 6            # blanks reserved for " hh:mm"
 MAX_LINE = 80
-SAMPLE_YEARS = (2025, 2026)
+KEY_YEAR = 2025           # the year whose standard-time abbreviation may name a key
+# Keyword lines of dgconfig.dat before the zones, in this order: settings the shipped
+# configuration switches on.
+CONFIG_KEYWORDS = ["CITY", "MARK", "PRECISE", "TWILIGHT", "MOON"]
 
 # Label placement of the program: lx = x + 7a + (w div 2) b, ly = y + (h div 2) c + 3d + e.
 PLACEMENTS = [(1, 0, -1, 0, 0), (-1, -2, -1, 0, 0), (0, -1, 0, 1, 1), (0, -1, 0, -1, -9)]
@@ -103,43 +107,32 @@ def extra_candidates(locations, cities):
 
 
 # ----------------------------------------------------------------------------
-# Zones: one key per group of zones with the same offsets over the sample years
+# Zones: one TZONE key per tz location
 # ----------------------------------------------------------------------------
-
-def offset_signature(zone):
-    tz = zoneinfo.ZoneInfo(zone)
-    start = datetime.datetime(SAMPLE_YEARS[0], 1, 1, tzinfo=datetime.timezone.utc)
-    end = datetime.datetime(SAMPLE_YEARS[1] + 1, 1, 1, tzinfo=datetime.timezone.utc)
-    sig, t = [], start
-    while t < end:
-        sig.append(int(t.astimezone(tz).utcoffset().total_seconds()))
-        t += datetime.timedelta(minutes=30)
-    return tuple(sig)
-
 
 class Zones:
     def __init__(self):
-        self.signatures = {}   # zone -> signature
-        self.groups = {}       # signature -> (key, representative zone)
+        self.key_of = {}       # tz location -> key, in the order keys were made
         self.keys = {LOCAL_KEY}
+        self.used = set()      # locations of the places written
 
     def key_for(self, zone, may_add=True):
-        sig = self.signatures.get(zone)
-        if sig is None:
-            sig = self.signatures[zone] = offset_signature(zone)
-        if sig in self.groups:
-            return self.groups[sig][0]
-        if not may_add or len(self.groups) + 1 >= MAX_ZONES:
-            return None
+        """The key of a location, made at its first use; None when the table is full."""
+        key = self.key_of.get(zone)
+        if key is not None or not may_add or len(self.key_of) + 1 >= MAX_ZONES:
+            return key
         key = self.make_key(zone)
-        self.groups[sig] = (key, zone)
+        self.key_of[zone] = key
         self.keys.add(key)
         return key
 
     def make_key(self, zone):
+        """The location's standard-time abbreviation when it is a free word of letters
+        (EST, CET, JST), else up to 7 letters of its name (NEWYORK, BUENOSA), numbered
+        when taken."""
         tz = zoneinfo.ZoneInfo(zone)
-        jan = datetime.datetime(SAMPLE_YEARS[0], 1, 15, 12, tzinfo=datetime.timezone.utc)
-        jul = datetime.datetime(SAMPLE_YEARS[0], 7, 15, 12, tzinfo=datetime.timezone.utc)
+        jan = datetime.datetime(KEY_YEAR, 1, 15, 12, tzinfo=datetime.timezone.utc)
+        jul = datetime.datetime(KEY_YEAR, 7, 15, 12, tzinfo=datetime.timezone.utc)
         # The standard-time abbreviation: the one of the smaller offset.
         a, b = jan.astimezone(tz), jul.astimezone(tz)
         std = a if a.utcoffset() <= b.utcoffset() else b
@@ -153,11 +146,24 @@ class Zones:
             n += 1
         return key
 
+    def use(self, zone):
+        """The key of a location a written place shows."""
+        self.used.add(zone)
+        return self.key_of[zone]
+
+    def count(self):
+        return len(self.used) + 1
+
     def tzone_lines(self):
         lines = ["TZONE " + LOCAL_KEY]
-        for key, zone in sorted(self.groups.values()):
+        for key, zone in sorted((self.key_of[z], z) for z in self.used):
             lines.append(f"TZONE {key} {zone}")
         return lines
+
+
+def config_lines(zones):
+    """dgconfig.dat: the keyword lines, then the zones."""
+    return CONFIG_KEYWORDS + zones.tzone_lines()
 
 
 # ----------------------------------------------------------------------------
@@ -363,7 +369,7 @@ def fit_places(m, candidates, zones, limit, fill=None):
             city = dict(city, options="!" + "RLBA"[box[0]] + city["options"].lstrip("!"))
             assert place_label(m, city, drawn) == box, city["label"]
         drawn.append(box)
-        result.append(dict(city, key=zones.key_for(city["zone"])))
+        result.append(dict(city, key=zones.use(city["zone"])))
     return result
 
 
@@ -419,8 +425,8 @@ def main():
         write_lines(os.path.join(args.data, name), lines)
         print(f"{name}: {len(kept)} places on map {m['number']}", file=sys.stderr)
 
-    write_lines(os.path.join(args.data, "dgconfig.dat"), ["CITY", "MARK", "PRECISE", "TWILIGHT", "MOON"] + zones.tzone_lines())
-    print(f"dgconfig.dat: {len(zones.groups) + 1} zones", file=sys.stderr)
+    write_lines(os.path.join(args.data, "dgconfig.dat"), config_lines(zones))
+    print(f"dgconfig.dat: {zones.count()} zones", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Terminal benchmark: in a tmux pane of 160x50, the bytes the terminal
+# frontend sends and the CPU it uses at real time on Map1 with the shipped
+# places (symbol mode; utime + stime from /proc over the measured seconds).
+# Goals: under 2 KB a second, at most 1 % of one core.
+# usage: bench/tty_cpu.sh [dayglobe] [data-dir] [seconds] [DAYGLOBE_TTY mode]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dayglobe=$(realpath "${1:-$here/../build/dayglobe}")
+data=$(realpath "${2:-$here/../data}")
+seconds=${3:-30}
+mode=${4:-sextants,truecolor}
+command -v tmux >/dev/null || { echo "tty_cpu: tmux is not installed"; exit 1; }
+work=$(mktemp -d)
+session=dgbench$$
+socket="$work/tmux.sock"
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && return 0; sleep 0.2; done
+  return 0
+}
+trap cleanup EXIT
+
+tmux -S "$socket" new-session -d -s "$session" -x 160 -y 50 \
+  "cd '$work' && DISPLAY= DAYGLOBE_TTY='$mode' exec '$dayglobe' --data '$data' --tty NOCOPY"
+sleep 5  # start-up and the first picture
+pid=$(tmux -S "$socket" list-panes -t "$session" -F '#{pane_pid}')
+tmux -S "$socket" pipe-pane -t "$session" -o "cat > '$work/sent'"
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
+before=$(ticks "$pid")
+sleep "$seconds"
+after=$(ticks "$pid")
+tmux -S "$socket" pipe-pane -t "$session"
+bytes=$(stat -c %s "$work/sent")
+awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" -v b="$bytes" -v m="$mode" 'BEGIN {
+  printf "terminal (%s) at real time, Map1 with the shipped places, %d s: %.2f %% of one core, %.0f bytes a second\n",
+         m, s, 100 * d / hz / s, b / s }'

@@ -1,0 +1,85 @@
+// Code page 437, the PC's character set, and Unicode: typed UTF-8 text to
+// code page 437 characters (glibc's converter) and each code page 437
+// character as the UTF-8 of the symbol a PC shows for it.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/backend.h"
+
+namespace {
+
+// Length of the UTF-8 sequence a lead byte opens (1 for a stray byte).
+int Utf8Length(uint8_t lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// Converts one UTF-8 character with glibc's code page 437 converter.
+uint8_t ConvertCharacter(const char* utf8, size_t length) {
+  static iconv_t converter = iconv_open("CP437", "UTF-8");
+  if (converter == iconv_t(-1)) return 0;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char in[4], out[4];
+  std::copy(utf8, utf8 + length, in);
+  char* inPtr = in;
+  char* outPtr = out;
+  size_t inLeft = length, outLeft = sizeof out;
+  if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || outPtr != out + 1) return 0;
+  return uint8_t(out[0]);
+}
+
+// What a PC shows for the control codes 0..31 and 127, which the converter
+// gives as controls.
+constexpr const char* kControlSymbols[32] = {
+    " ", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
+    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
+};
+constexpr const char* kDeleteSymbol = "\u2302";
+
+// The UTF-8 of every code page 437 character, built once.
+struct Cp437Table {
+  char utf8[256][5] = {};
+  Cp437Table() {
+    iconv_t converter = iconv_open("UTF-8", "CP437");
+    for (int c = 0; c < 256; ++c) {
+      if (c < 32) std::strcpy(utf8[c], kControlSymbols[c]);
+      else if (c == 127) std::strcpy(utf8[c], kDeleteSymbol);
+      else if (c < 127 || converter == iconv_t(-1)) utf8[c][0] = char(c < 127 ? c : '?');
+      else {
+        char in = char(c);
+        char* inPtr = &in;
+        char* outPtr = utf8[c];
+        size_t inLeft = 1, outLeft = 4;
+        if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1)) std::strcpy(utf8[c], "?");
+      }
+    }
+    if (converter != iconv_t(-1)) iconv_close(converter);
+  }
+};
+
+}  // namespace
+
+const char* Cp437ToUtf8(uint8_t c) {
+  static const Cp437Table table;
+  return table.utf8[c];
+}
+
+int TextToCp437(std::string_view utf8, uint8_t* out, int capacity) {
+  int count = 0;
+  for (size_t i = 0; i < utf8.size() && count < capacity;) {
+    const uint8_t lead = uint8_t(utf8[i]);
+    const size_t length = std::min(size_t(Utf8Length(lead)), utf8.size() - i);
+    uint8_t c = 0;
+    if (length == 1) c = lead >= 32 && lead < 127 ? lead : 0;
+    else c = ConvertCharacter(utf8.data() + i, length);
+    if (c >= 32) out[count++] = c;
+    i += length;
+  }
+  return count;
+}

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "time/sun.h"
+#include "time/trig.h"
 
 namespace {
 
@@ -47,7 +48,6 @@ constexpr double kDaysPerYear = 365.25;
 
 constexpr double kSecondsPerDay = ERFA_DAYSEC;
 constexpr double kLightDaysPerAu = ERFA_AULT / ERFA_DAYSEC;  // light time for 1 au, days
-constexpr double kRadToDeg = 180.0 / 3.141592653589793;
 
 // Day numbers outside this span (about 1670 to 2220) are not of this era;
 // they fall back to the polynomials rather than feed the series nonsense.

@@ -24,6 +24,7 @@ inline uint8_t KeepBits(uint8_t mode, uint8_t c) {
     default: return 0x00;
   }
 }
+// The flip bits of function mode for colour bit c.
 inline uint8_t FlipBits(uint8_t mode, uint8_t c) { return mode == kCombineAnd ? 0x00 : c; }
 
 // The write of colour under function mode (0, 8, 16, 24; other values

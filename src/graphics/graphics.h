@@ -152,6 +152,7 @@ bool PixelMatches(int16_t x, int16_t y, int colour);
 // match colour a or b in the compared planes, a byte at a time. False when
 // none matched, which leaves the drawing colour as it was.
 bool PlotMatchingSpan(int16_t x1, int16_t y, int16_t x2, int a, int b, int colour);
+// The same down the count columns xs, rows y1..y2.
 bool PlotMatchingColumns(const int16_t* xs, int count, int16_t y1, int16_t y2, int a, int b, int colour);
 // The one-pixel frame round the screen, in the current drawing state.
 void DrawScreenFrame();

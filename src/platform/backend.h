@@ -261,6 +261,7 @@ void FlushConsoleLine();
 // name (case ignored) from these bytes, ahead of every folder, until
 // ClearMemoryFiles. FindFiles does not list it.
 void SetMemoryFile(std::string_view name, const uint8_t* data, size_t size);
+// Forgets every memory file.
 void ClearMemoryFiles();
 // --data names an existing folder (or is empty); else false with a message.
 bool CheckDataFolder(const std::string& folder, std::string& error);

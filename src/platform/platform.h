@@ -228,21 +228,23 @@ struct DataFile {
   ~DataFile();
 };
 
-// Text files.
+// Opens a text file by its bare name; false when it is not found or not readable.
 bool OpenTextFile(DataFile& file, std::string_view name);
 // Reads the next line (without its line end) keeping at most maxChars
 // characters; the rest of the line is skipped. False at end of file.
 bool ReadTextLine(DataFile& file, std::string& line, size_t maxChars);
+// Nothing is left to read in the file.
 bool AtEndOfFile(const DataFile& file);
 
 // Files of 128-byte records.
-constexpr int kRecordSize = 128;
+constexpr int kRecordSize = 128;  // bytes of a record
+// Opens a record file by its bare name; false when it is not found or not readable.
 bool OpenRecordFile(DataFile& file, std::string_view name);
 // Reads count records into destination; fewer available ends the program
 // with run-time error 100.
 void ReadRecords(DataFile& file, uint8_t* destination, int count);
-void SeekRecord(DataFile& file, long record);
-long RecordCount(const DataFile& file);
+void SeekRecord(DataFile& file, long record);  // the next read starts at record (0-based)
+long RecordCount(const DataFile& file);        // whole records the file holds
 
 // Closes the file (also when it holds the bytes in memory).
 void CloseFile(DataFile& file);
@@ -274,6 +276,7 @@ uint32_t FreeMemory();
 // Takes size bytes from the free memory; ends with run-time error 203 when
 // there is not enough. Release gives them back.
 void ReserveMemory(uint32_t size);
+// Gives size bytes back to the free memory.
 void ReleaseMemory(uint32_t size);
 // Tests may set the free-memory figure.
 void SetFreeMemory(uint32_t bytes);
@@ -350,15 +353,16 @@ void InstallTitleHook(void (*title)(char* out, size_t capacity));
 
 // The frontends' side of the hooks; with none installed the picture is
 // black graphics and the title "Dayglobe".
-bool PictureTextMode();
-void PicturePalette(uint32_t* rgb16);
-bool PictureChangedRows(int& first, int& last);
-void PictureRows(int first, int last, uint32_t* out);
-void ProgramTitle(char* out, size_t capacity);
+bool PictureTextMode();                                 // the text screen is on display
+void PicturePalette(uint32_t* rgb16);                   // the 16 colours in force as 0xRRGGBB
+bool PictureChangedRows(int& first, int& last);         // rows changed since the last call, if any
+void PictureRows(int first, int last, uint32_t* out);   // rows first..last as 32-bit pixels
+void ProgramTitle(char* out, size_t capacity);          // the title, terminated, within capacity
 
 // The status line (the pointer tools' hints): shown after the title in the
 // window and on a line below the picture in the terminal. Empty: none.
 void SetStatusText(std::string_view text);
+// The status line in force.
 std::string_view StatusText();
 
 // ---------------------------------------------------------------------------
@@ -381,6 +385,7 @@ int MouseReset();
 // Position and button bits (1 left, 2 right, 4 middle). Takes no item of
 // the key script (the pointer read's look does).
 void MouseState(int& x, int& y, int& buttons);
+// Puts the mouse at (x, y), kept within its range (the window warps the system pointer there).
 void MouseSetPosition(int x, int y);
 
 // The pointer buttons pressed since the last call, released since or not:
@@ -391,5 +396,6 @@ int TakePointerPresses();
 // tick counter moves on from lastTick or an event arrives. Returns at once
 // headless (its ticks move on at every reading).
 void WaitForPointerTick(uint8_t lastTick);
+// The columns (rows) the mouse keeps to, low..high.
 void MouseSetRangeX(int low, int high);
 void MouseSetRangeY(int low, int high);

@@ -30,7 +30,7 @@ namespace {
 // value is held: Delta T has stayed near 69 s since 2019, and a prediction
 // would be less certain than that (one second moves the sun by 0.00001
 // degree).
-constexpr int kDeltaTFirstYear = 1945;
+// One value a year from 1945, the calendar's first year (day number 1).
 constexpr double kDeltaT[] = {
     26.77, 27.28, 27.78, 28.25, 28.71, 29.15, 29.57, 29.97, 30.36, 30.72,  // 1945
     31.07, 31.35, 31.68, 32.18, 32.68, 33.15, 33.59, 34.00, 34.47, 35.03,  // 1955

@@ -80,7 +80,7 @@ measure_cpu "with a rate (F 0.01), Map1 with the shipped places" NOCOPY --keys '
 for run in 1 2 3; do
   read -r ms pid < <(first_picture NOCOPY)
   sleep 2.3
-  wid=$(xdotool search --name '^Dayglobe' | head -1)
+  wid=$(xdotool search --sync --onlyvisible --pid "$pid" --name '^Dayglobe' | head -1)
   xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
   sleep 0.3
   start=$EPOCHREALTIME

@@ -3,9 +3,12 @@
 #include "platform/tz.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -214,15 +217,36 @@ TEST(TzDatabase, SystemOffsetFollowsTheSystemZone) {
   EXPECT_EQ(TzSystemOffsetAt(Utc(2060, 1, 1)), 37800);
 }
 
-TEST(TzDatabase, UnreadableZoneIsSaidOnceAndGivesNoHandle) {
+// A location is found at its first use, in any letters; one that is no zone,
+// or whose file is no zone file or no regular file, gives no handle and is
+// said once.
+TEST(TzDatabase, LocationsAreFoundAtTheirFirstUse) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("dg_tz_first_use_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string folder = dir.string();
+  std::ofstream(folder + "/Bad_Zone") << "TZif2 but nothing after it\n";
+  ASSERT_EQ(mkfifo((folder + "/Fifo_Zone").c_str(), 0600), 0);
+  const char* saved = std::getenv("TZDIR");
+  const std::string old = saved ? saved : "";
   testing::internal::CaptureStderr();
   EXPECT_EQ(TzOpen("Nowhere/At_All"), 0);
   EXPECT_EQ(TzOpen("Nowhere/At_All"), 0);
+  setenv("TZDIR", folder.c_str(), 1);
+  EXPECT_EQ(TzOpen("Bad_Zone"), 0);
+  EXPECT_EQ(TzOpen("Fifo_Zone"), 0);  // does not wait for a writer
+  saved ? setenv("TZDIR", old.c_str(), 1) : unsetenv("TZDIR");
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("Nowhere/At_All"), std::string::npos);
-  EXPECT_EQ(said.find("Nowhere/At_All"), said.rfind("Nowhere/At_All"));
-  // The same location twice shares one set of rules.
-  EXPECT_EQ(TzOpen("Europe/Paris"), TzOpen("Europe/Paris"));
+  EXPECT_NE(said.find("Nowhere/At_All is no zone of the tz database"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Nowhere/At_All"), said.rfind("Nowhere/At_All")) << said;
+  EXPECT_NE(said.find("Bad_Zone cannot be read"), std::string::npos) << said;
+  EXPECT_NE(said.find("Fifo_Zone"), std::string::npos) << said;
+  // The same location twice, or in other letters, shares one set of rules.
+  const TzHandle paris = TzOpen("Europe/Paris");
+  EXPECT_NE(paris, 0);
+  EXPECT_EQ(TzOpen("Europe/Paris"), paris);
+  EXPECT_EQ(TzOpen("EUROPE/paris"), paris);
+  std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------

@@ -253,13 +253,30 @@ TEST_F(Zones, TzRecordDescribesTheClockYear) {
   EXPECT_EQ(ZoneName(syd, syd.daylightEnd), "AEST");
 }
 
-TEST_F(Zones, TzUnknownLocationDefinesNothing) {
-  DefineZone("ZONE MARS MST 0");
-  for (const char* text : {"TZONE MARS Mars/Olympus_Mons", "TZONE MARS Europe", "TZONE", "TZONE /Europe/Berlin"})
-    DefineTzZone(text);
-  EXPECT_EQ(g.zoneCount, 1);
-  EXPECT_EQ(g.zoneTable[1].standardName, "MST");
-  EXPECT_EQ(g.zoneTable[1].tzLocation, "");
+// A definition touches no file: a location the tz database does not know is
+// found at the zone's first look-up, said once, and reads universal time.
+TEST_F(Zones, TzUnknownLocationIsFoundAtItsFirstLookUp) {
+  DefineTzZone("TZONE");
+  EXPECT_EQ(g.zoneCount, 0);  // no key
+  testing::internal::CaptureStderr();
+  DefineTzZone("TZONE MARS Mars/Olympus_Mons");
+  DefineTzZone("TZONE EUROPE Europe");
+  DefineTzZone("TZONE UP ../../etc/passwd");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(g.zoneCount, 3);
+  testing::internal::CaptureStderr();
+  for (const char* key : {"MARS", "EUROPE", "UP", "MARS"}) {
+    ZoneRecord& z = Zone(key);
+    EXPECT_EQ(z.zoneKey, key);
+    EXPECT_EQ(z.standardName, "GMT") << key;
+    EXPECT_EQ(ZoneOffset(z, At(2021, 7, 1)), 0.0) << key;
+    EXPECT_EQ(ZoneName(z, At(2021, 7, 1)), "GMT") << key;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Mars/Olympus_Mons"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Mars/Olympus_Mons"), said.rfind("Mars/Olympus_Mons")) << said;
+  EXPECT_NE(said.find("Europe is no zone"), std::string::npos) << said;
+  EXPECT_NE(said.find("../../etc/passwd"), std::string::npos) << said;
 }
 
 TEST_F(Zones, TzKeyAndLocationSpelling) {
@@ -267,7 +284,8 @@ TEST_F(Zones, TzKeyAndLocationSpelling) {
   DefineTzZone("tzone newyorkcity america/new_york");
   ASSERT_EQ(g.zoneCount, 1);
   EXPECT_EQ(g.zoneTable[1].zoneKey, "NEWYORK");
-  EXPECT_EQ(g.zoneTable[1].tzLocation, "America/New_York");
+  EXPECT_EQ(ZoneName(Zone("NEWYORK"), At(2021, 7, 1)), "EDT");
+  EXPECT_EQ(ZoneOffset(Zone("NEWYORK"), At(2021, 1, 1)), -5.0 / 24);
   // Written with "/" throughout, as on the command line; a three-part location.
   DefineTzZone("TZONE/BA/America/Argentina/Buenos_Aires");
   EXPECT_EQ(ZoneOffset(Zone("BA"), At(2021, 7, 1)), -3.0 / 24);

@@ -181,9 +181,8 @@ void DefineTzZone(std::string_view text) {
     if (!location.empty()) location += '/';
     location += fieldSplit.fields[k];
   }
-  // Only the name is checked here; the rules are read at the first look-up.
-  location = location.empty() ? TzSystemLocation() : TzLocationName(location);
-  if (location.empty()) return;
+  // Kept as typed: the zone file is found and read at the first look-up.
+  if (location.empty()) location = TzSystemLocation();
   ZoneRecord* entry = EntryFor(key);
   if (entry == nullptr) return;
   ZoneRecord& z = *entry;

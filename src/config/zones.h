@@ -28,8 +28,9 @@ void DefineZone(std::string_view text);
 
 // TZONE key [Area/Location]: defines or replaces entry key as a zone that
 // follows the tz database rules of the location (the system's own zone when
-// none is given). The rules are read at the zone's first look-up
-// (ResolveZone). An unknown location defines nothing.
+// none is given). Touches no file for a location given: its rules are read at
+// the zone's first look-up (ResolveZone), where a location the database does
+// not know is said once and leaves GMT figures.
 void DefineTzZone(std::string_view text);
 
 // Index 1..g.zoneCount of the zone named by text (after a leading "PCZONE"),

@@ -33,7 +33,7 @@ struct ZoneRecord {
   double daylightOffset;     // hours east of universal time in daylight
   DayNumber daylightStart;   // first instant of the daylight period (UT)
   DayNumber daylightEnd;     // last instant of the daylight period (UT)
-  std::string tzLocation;    // tz database location when the zone follows tz rules, else empty
+  std::string tzLocation;    // tz database location (as typed) when the zone follows tz rules, else empty
   TzHandle tzHandle = 0;     // tzLocation's rules once looked up; 0 before, -1 when unreadable
   TzPeriod tzPeriod = {};    // the period of tzLocation found last (empty before the first)
 };

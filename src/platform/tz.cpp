@@ -9,12 +9,13 @@
 #include "platform/tz.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -460,17 +461,26 @@ std::string EntryLike(const std::string& folder, std::string_view part) {
   return found;
 }
 
-// Reads the whole file at path when it is a plausible zone file's size.
+// Reads the whole file at path when it is a regular file of a plausible zone
+// file's size: one open, one status and the reads (no stat of the path first;
+// a FIFO does not block the open).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
   struct stat st;
-  bool ok = fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) <= kMaxFileSize;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            static_cast<size_t>(st.st_size) <= kMaxFileSize;
   if (ok) {
     bytes.resize(static_cast<size_t>(st.st_size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
   }
-  std::fclose(f);
+  close(fd);
   return ok;
 }
 
@@ -490,21 +500,28 @@ std::string LocalTimeLocation() {
   return IsRegularFile(kLocalTimeLink) ? kLocalTimeLink : "";
 }
 
-// The rules named by location: a zone file (a location, or the local-time
-// file), else a POSIX rule. False when there are none.
-bool LoadRules(const std::string& location, TzRules& rules) {
+// How the rules of a location were found.
+enum class RulesFound {
+  kRead,        // from its zone file or as a POSIX rule
+  kNoSuchFile,  // no zone file has this exact name, and it is no POSIX rule
+  kBadFile,     // its zone file cannot be read or is no valid zone file
+};
+
+// The rules named by location: a zone file (a location spelled exactly as
+// the file, or the local-time file), else a POSIX rule.
+RulesFound LoadRules(const std::string& location, TzRules& rules) {
   std::string path;
   if (location == kLocalTimeLink) path = location;
   else if (std::vector<std::string_view> parts; SplitLocation(location, parts)) path = ZoneInfoFolder() + "/" + location;
   std::vector<uint8_t> bytes;
-  if (!path.empty() && IsRegularFile(path) && ReadWholeFile(path, bytes))
-    return ParseTzFile(bytes.data(), bytes.size(), rules);
+  if (!path.empty() && ReadWholeFile(path, bytes))
+    return ParseTzFile(bytes.data(), bytes.size(), rules) ? RulesFound::kRead : RulesFound::kBadFile;
   TzPosixRule rule;
-  if (!ParsePosixRule(location, rule)) return false;
+  if (!ParsePosixRule(location, rule)) return !path.empty() && IsRegularFile(path) ? RulesFound::kBadFile : RulesFound::kNoSuchFile;
   rules = TzRules{};
   rules.types.push_back(rule.standard);
   rules.footer = rule;
-  return true;
+  return RulesFound::kRead;
 }
 
 }  // namespace
@@ -554,11 +571,20 @@ TzHandle TzOpen(std::string_view location) {
   if (auto it = tz.handles.find(key); it != tz.handles.end()) return it->second;
   TzRules rules;
   TzHandle h = 0;
-  if (LoadRules(key, rules)) {
-    tz.entries.push_back(TzEntry{key, std::move(rules)});
-    h = static_cast<TzHandle>(tz.entries.size());
-  } else {
-    ReportWarning("the tz zone " + key + " cannot be read; its times are universal time");
+  switch (LoadRules(key, rules)) {
+    case RulesFound::kRead:
+      tz.entries.push_back(TzEntry{key, std::move(rules)});
+      h = static_cast<TzHandle>(tz.entries.size());
+      break;
+    case RulesFound::kNoSuchFile:
+      // Spelled in other letters ("america/new_york"): the rules of the file
+      // so spelled, shared with that name.
+      if (const std::string spelled = TzLocationName(key); !spelled.empty() && spelled != key) h = TzOpen(spelled);
+      else ReportWarning("the tz zone " + key + " is no zone of the tz database; its times are universal time");
+      break;
+    case RulesFound::kBadFile:
+      ReportWarning("the tz zone " + key + " cannot be read; its times are universal time");
+      break;
   }
   tz.handles.emplace(key, h);
   return h;

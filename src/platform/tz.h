@@ -41,9 +41,10 @@ std::string TzLocationName(std::string_view name);
 // not know is said once on standard error.
 std::string TzSystemLocation();
 
-// Handle of the rules of location (a name from TzLocationName or
-// TzSystemLocation), reading its file at the first call for it; 0 when it
-// cannot be read or is no valid zone file (said once on standard error).
+// Handle of the rules of location (a tz database name in any letters, or a
+// name from TzSystemLocation), reading its file at the first call for it; 0
+// when the database has no such zone or its file cannot be read or is no
+// valid zone file (said once on standard error).
 TzHandle TzOpen(std::string_view location);
 
 // The period of the rules h (not 0) that holds instant t. Touches no file and

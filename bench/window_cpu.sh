@@ -4,8 +4,9 @@
 # real time on Map1 with the shipped places, and with a rate set (F 0.01),
 # as utime + stime from /proc over 30 seconds each. Goals: first picture
 # within 150 ms; at real time at most 0.2 % of one core, with a rate at most
-# 3 %.
-# Needs Xvfb, xdpyinfo and a C compiler with the X11 headers.
+# 3 %. Then the time from an Escape typed at the running map to the end of
+# the process (goal: within a frame and the program's ending).
+# Needs Xvfb, xdpyinfo, xdotool and a C compiler with the X11 headers.
 # usage: bench/window_cpu.sh [dayglobe] [data-dir] [seconds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -73,3 +74,19 @@ measure_cpu() {
 
 measure_cpu "at real time, Map1 with the shipped places" NOCOPY
 measure_cpu "with a rate (F 0.01), Map1 with the shipped places" NOCOPY --keys 'f0.01{enter}'
+
+# Key to effect: Escape typed at the map sleeping at real time, until the
+# process has ended.
+for run in 1 2 3; do
+  read -r ms pid < <(first_picture NOCOPY)
+  sleep 2.3
+  wid=$(xdotool search --sync --onlyvisible --pid "$pid" --name '^Dayglobe' | head -1)
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+  sleep 0.3
+  start=$EPOCHREALTIME
+  xdotool key Escape
+  while kill -0 "$pid" 2>/dev/null && [ -z "$(awk '$3 == "Z"' "/proc/$pid/stat" 2>/dev/null)" ]; do sleep 0.001; done
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" -v r="$run" 'BEGIN { printf "Escape to the end of the program, run %d: %.0f ms\n", r, (b - a) * 1000 }'
+  stop "$pid"
+done

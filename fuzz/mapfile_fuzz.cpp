@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/state.h"
+#include "fuzz_graphics.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"
 #include "map/projection.h"
@@ -13,16 +14,7 @@
 #include "time/trig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    g.degToRad = 0.017453292519943295;
-    g.radToDeg = 57.29577951308232;
-    BuildTrigTables();
-    InitGraphicsUnit();
-    SetGraphicsDefaults();
-    SetGraphicsMode();
-    return true;
-  }();
-  (void)ready;
+  StartGraphicsOnce();
   SetMemoryFile("Map9.EGA", data, size);
   gd.fullColourMap = false;
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette);

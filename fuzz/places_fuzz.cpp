@@ -7,6 +7,7 @@
 
 #include "config/zones.h"
 #include "driver/state.h"
+#include "fuzz_graphics.h"
 #include "graphics/graphics.h"
 #include "map/projection.h"
 #include "places/places.h"
@@ -15,16 +16,7 @@
 #include "time/trig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    g.degToRad = 0.017453292519943295;
-    g.radToDeg = 57.29577951308232;
-    BuildTrigTables();
-    InitGraphicsUnit();
-    SetGraphicsDefaults();
-    SetGraphicsMode();
-    return true;
-  }();
-  (void)ready;
+  StartGraphicsOnce();
   g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
   g.zoneCount = 0;
   for (const char* zone : {"ZONE LONDON GMT 0 BST 1", "ZONE EST EST -5 EDT -4", "ZONE CET CET 1", "ZONE JST JST 9"})

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/state.h"
+#include "fuzz_graphics.h"
 #include "graphics/graphics.h"
 #include "map/projection.h"
 #include "map/terminator.h"
@@ -28,16 +29,7 @@ double RealAt(const uint8_t* data, size_t size, size_t at, double fallback) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    g.degToRad = 0.017453292519943295;
-    g.radToDeg = 57.29577951308232;
-    BuildTrigTables();
-    InitGraphicsUnit();
-    SetGraphicsDefaults();
-    SetGraphicsMode();
-    return true;
-  }();
-  (void)ready;
+  StartGraphicsOnce();
   if (size < 1) return 0;
   // Byte 0: north or south polar, style; then top, bottom (degrees) and the
   // instant (days since 1945) as reals.

@@ -3,8 +3,9 @@
 #   platform -> time, graphics -> config -> map -> places -> driver -> main.cpp
 # A file may include headers of its own folder and of the layers below it;
 # time and graphics stand side by side and do not include each other. The
-# shared program record driver/state.h may be included everywhere, and itself
-# includes nothing above platform/. Outside platform/ only the C++ standard
+# shared program record driver/state.h may be included by every layer above
+# platform/ (which knows nothing of the program), and itself includes nothing
+# above platform/. Outside platform/ only the C++ standard
 # library's headers and the pure computation libraries named in `libraries`
 # are included: no system, SDL, terminal, image or tz headers.
 # Prints every offending include and fails; docs/ARCHITECTURE.md explains why.
@@ -56,7 +57,7 @@ while IFS= read -r file; do
       target=${inc%%/*}
       if [[ $inc != */* || -z ${rank[$target]+x} ]]; then
         report "$file" "$line" "$inc" "name headers by their folder under src/"
-      elif [[ $inc == driver/state.h ]]; then
+      elif [[ $inc == driver/state.h && $layer != platform ]]; then
         :
       elif [[ $target != "$layer" ]] && ((rank[$target] >= rank[$layer])); then
         report "$file" "$line" "$inc" "$layer may not include $target"

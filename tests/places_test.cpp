@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 
 using PlaceFile = PlacesTest;
 

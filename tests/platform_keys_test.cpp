@@ -2,6 +2,9 @@
 // shift state, mouse and display passes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/backend.h"
 
 namespace {
@@ -92,6 +95,30 @@ TEST(CommandLine, AtInstantsOutsideTheCalendarOrTheYearAreRefused) {
     bool help;
     std::string error;
     EXPECT_EQ(Split({"--at", c.at}, options, parameters, help, error), *c.message == 0) << c.at;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(CommandLine, ATimeLapseEndsInsideTheCalendar) {
+  const std::string pastTheEnd =
+      "the time-lapse would run past 2099, where the calendar ends: fewer --frames or a shorter --step";
+  struct Case { const char* at; const char* frames; const char* step; const char* message; } cases[] = {
+      {"2099-12-01T00:00:00", "31", "1d", ""},
+      {"2099-12-01T00:00:00", "32", "1d", pastTheEnd.c_str()},
+      {"2099-12-31T23:59:58", "2", "1s", ""},
+      {"2099-12-31T23:59:58", "3", "1s", pastTheEnd.c_str()},
+      // Far past the end: no wrap-around of the year brings it back.
+      {"2026-01-01T00:00:00", "999999", "3650d", pastTheEnd.c_str()},
+  };
+  for (const Case& c : cases) {
+    PlatformOptions options;
+    std::vector<std::string> parameters;
+    bool help;
+    std::string error;
+    EXPECT_EQ(Split({"--at", c.at, "--frames", c.frames, "--step", c.step, "--snapshot", "d.gif"}, options,
+                    parameters, help, error),
+              *c.message == 0)
+        << c.at << " " << c.frames;
     EXPECT_EQ(error, c.message);
   }
 }
@@ -293,4 +320,33 @@ TEST(HeadlessClock, AtInstantStandsStill) {
     EXPECT_EQ(c.minute, 59);
     EXPECT_EQ(c.second, 59);
   }
+}
+
+TEST(HeadlessClock, ALocalClockStepsInRealTimeAcrossADaylightSwitch) {
+  // New York springs forward at 02:00 local on 2024-03-10: an hour after
+  // 01:30 EST the local clock reads 03:30 EDT, not the skipped 02:30.
+  const char* savedZone = std::getenv("TZ");
+  const std::string saved = savedZone ? savedZone : "";
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Headless;
+  platformOptions.haveAt = true;
+  platformOptions.localClock = true;
+  platformOptions.atUnixSeconds = 1710034200;  // 2024-03-10T01:30:00 as read
+  std::string error;
+  ASSERT_TRUE(PlatformStart(error));
+  struct Step { int64_t offset; uint16_t hour, minute; };
+  const Step steps[] = {{0, 1, 30}, {3600, 3, 30}, {7200, 4, 30}};
+  for (const Step& step : steps) {
+    plat.clockOffsetSeconds = step.offset;
+    const ClockReading c = ReadClock();
+    EXPECT_EQ(c.day, 10) << step.offset;
+    EXPECT_EQ(c.hour, step.hour) << step.offset;
+    EXPECT_EQ(c.minute, step.minute) << step.offset;
+  }
+  plat.clockOffsetSeconds = 0;
+  if (savedZone) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kSunAngleSinDefault = -0.0145438976515827;
 
 class PreciseSun : public ::testing::Test {

@@ -6,8 +6,8 @@
 
 #include "graphics/graphics.h"
 
-constexpr int kFeatureCount = 8;
-constexpr int kColourLetterCount = 6;
+constexpr int kFeatureCount = 8;       // colour features the COLOR code and the editor set
+constexpr int kColourLetterCount = 6;  // colour letters of the editor
 
 // Names of the colour features 0..7 (exactly 10 characters each); feature n
 // has its dark shade in palette entry n and its light shade in entry 8 + n.

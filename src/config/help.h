@@ -2,7 +2,7 @@
 // text console, with the start-up beep and wait.
 #pragma once
 
-constexpr int kHelpLineCount = 23;
+constexpr int kHelpLineCount = 23;  // lines of the help screen
 
 // The help text, line by line; line 3 is followed by coprocessorEndings.
 extern const char* const helpLines[kHelpLineCount];

@@ -16,11 +16,11 @@
 #include "platform/platform.h"
 #include "time/calendar.h"
 #include "time/sun.h"
+#include "time/trig.h"
 
 namespace {
 
 constexpr size_t kNumberTextLength = 255;    // the digits gathered by ExtractNumber
-constexpr double kDegreesToRadians = 3.141592653589793 / 180.0;
 
 enum class KeywordTest : uint8_t { Exact, Prefix, Always };
 
@@ -163,7 +163,7 @@ void ApplyEffect(KeywordEffect effect, const std::string& upper) {
     case KeywordEffect::KeepVideo: g.keepVideoMemory = (g.hideChanges == 1 && g.ps2Bug == 0) ? 1 : 0; break;
     case KeywordEffect::NoRam: g.useVideoRam = 0; break;
     case KeywordEffect::UseRam: g.useVideoRam = 1; break;
-    case KeywordEffect::SunAngle: g.sunAngleSin = std::sin(ExtractNumber(upper) * kDegreesToRadians); break;
+    case KeywordEffect::SunAngle: g.sunAngleSin = std::sin(ExtractNumber(upper) * kDegToRad); break;
     case KeywordEffect::ShowMn: g.showMn = 1; break;
     case KeywordEffect::HideMn: g.showMn = 0; break;
     case KeywordEffect::Fast: g.fastMode = 1; break;

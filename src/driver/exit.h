@@ -20,6 +20,7 @@ struct DriverState {
   bool exitHandlerArmed;                // ExitHandler runs on a fatal error (the exit hook)
 };
 
+// The driver state.
 extern DriverState driver;
 
 // The message of a run-time error code, or nullptr when the table has none.

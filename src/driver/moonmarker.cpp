@@ -17,7 +17,6 @@ namespace {
 constexpr double kPixelAspect = (3.0 / 350.0) / (4.0 / 640.0);
 // The disc's radius in pixel widths: every pixel centre within it belongs.
 constexpr double kMoonRadius = kMoonHalfWidth + 0.5;
-constexpr int kAllPlanes = 15;
 
 // The pixels of the prepared marker and whether each was set before the
 // sun marker was drawn.

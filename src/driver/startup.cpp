@@ -60,8 +60,8 @@ void StartUp(const std::vector<std::string>& arguments) {
   ConsoleSetAttribute(kConsoleAttribute);       // 4
   driver.exitHandlerArmed = true;               // 5
   gd.pagesRecorded = false;                     // 6
-  g.degToRad = 0.017453292519943295;            // 7
-  g.radToDeg = 57.29577951308232;
+  g.degToRad = kDegToRad;                       // 7
+  g.radToDeg = kRadToDeg;
   g.useVideoRam = 0;                            // 8
   g.fastMode = CoprocessorType() == 0 ? 1 : 0;
   BuildTrigTables();                            // 9

@@ -42,7 +42,7 @@ constexpr size_t kParamTextMax = 80;  // characters a keyword parameter (paramTe
 // zoneTable holds entries 0..kMaxZones: room for every tz location of the
 // shipped places (some 330) and the user's own.
 constexpr int kMaxZones = 512;
-constexpr int kTrigEntries = 129;
+constexpr int kTrigEntries = 129;  // rows of the sine and arctangent tables (0..128)
 
 // Cuts s to at most n characters (string[n] assignment).
 inline void Cut(std::string& s, size_t n) {

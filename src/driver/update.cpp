@@ -48,7 +48,7 @@ void DrawLegendLine(int16_t y) {
 
 void DrawLegend() {
   if (g.legendMode != kLegendTime && g.legendMode != kLegendSun && g.legendMode != kLegendFull) return;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.textBackground = 4;
   gd.drawColour = 12;
   SetCombineMode(kChooseReplace);
@@ -80,7 +80,7 @@ void DrawLegend() {
 // Local times at the places that show one. False when a key arrived, with
 // the drawing state put back and the tone stopped.
 bool DrawPlaceTimes() {
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.textBackground = 4;
   const uint8_t savedFont = gd.fontIndex;
   const uint8_t savedColour = gd.drawColour;
@@ -111,7 +111,7 @@ bool DrawPlaceTimes() {
       gd.fontIndex = savedFont;
       gd.drawColour = savedColour;
       // The next pass on this page resets the day/night plane alone.
-      gd.planeMask = 8;
+      gd.planeMask = kDayNightPlane;
       if (!g.quiet) StopTone();
       return false;
     }
@@ -265,7 +265,7 @@ void UpdateDisplay() {
   if (!g.quiet) StopTone();
   if (redraw.pageCopyPending) {
     redraw.pageCopyPending = 0;
-    CopyPage(0, 1, 15);
+    CopyPage(0, 1, kAllPlanes);
   }
   const bool waitsForClock = PictureWaitsForClock();
   if (!waitsForClock) WaitForFrameSlot();

@@ -24,6 +24,7 @@ inline uint8_t KeepBits(uint8_t mode, uint8_t c) {
     default: return 0x00;
   }
 }
+// The flip bits of function mode for colour bit c.
 inline uint8_t FlipBits(uint8_t mode, uint8_t c) { return mode == kCombineAnd ? 0x00 : c; }
 
 // The write of colour under function mode (0, 8, 16, 24; other values
@@ -84,6 +85,7 @@ struct PlaneCompare {
   uint8_t invert[4];    // per plane: NOT the colour's bit, spread over the byte
 };
 
+// The colour-compare read of colour on the planes of planes (low 4 bits) of page.
 inline PlaneCompare MakePlaneCompare(int page, uint8_t colour, uint8_t planes) {
   PlaneCompare c{};
   c.page = page;

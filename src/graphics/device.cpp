@@ -60,7 +60,7 @@ void SetGraphicsDefaults() {
   SetScreenLayout();
   gd.textBackground = 0;
   gd.drawColour = 15;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.combineMode = 0;
   gd.fontIndex = 0;
   gd.firstModeSet = true;
@@ -72,7 +72,7 @@ void SetGraphicsMode() {
   if (!keep) std::memset(gd.planes, 0, sizeof gd.planes);
   gd.textMode = false;
   std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, kPaletteSize);
-  gd.comparePlanes = 15;
+  gd.comparePlanes = kAllPlanes;
   ResetDrawState();
   gd.firstModeSet = false;
   VideoChanged();
@@ -81,7 +81,7 @@ void SetGraphicsMode() {
 void ResetDrawState() {
   gd.textBackground = 0;
   gd.drawColour = 15;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.combineMode = 0;
   gd.activeColour = 15;
   gd.activeMode = 0;
@@ -168,27 +168,31 @@ void FillPageColour(int page, int colour, int planes) {
 
 void ReplaceColour(int from, int to) {
   // Eight bytes of every plane at a time: the matching pixels of the word,
-  // then the write into them.
+  // then the write into them. The prepared compare and write are held in
+  // locals: a plane byte written may alias any memory, which would make the
+  // compiler read them again after every write.
   constexpr int kWordBytes = 8;
   constexpr uint64_t kEveryByte = 0x0101010101010101u;
   const PlaneCompare compare = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(from & 15), 15);
   const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(to & 15), gd.combineMode, 15);
-  auto& planes = gd.planes[gd.drawPage];
+  uint8_t* plane[4];
+  uint64_t invert[4], keep[4], flip[4];
+  for (int k = 0; k < 4; ++k) {
+    plane[k] = gd.planes[gd.drawPage][k];
+    invert[k] = compare.invert[k] * kEveryByte;  // all four planes are compared and written
+    keep[k] = write.keep[k] * kEveryByte;
+    flip[k] = write.flip[k] * kEveryByte;
+  }
   const int n = gd.pageLastByte + 1;
   int offset = 0;
   for (; offset + kWordBytes <= n; offset += kWordBytes) {
-    uint64_t m = ~uint64_t{0};
-    for (int i = 0; i < compare.count; ++i) {
-      uint64_t b;
-      std::memcpy(&b, planes[compare.plane[i]] + offset, kWordBytes);
-      m &= b ^ (compare.invert[i] * kEveryByte);
-    }
+    uint64_t b[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&b[k], plane[k] + offset, kWordBytes);
+    const uint64_t m = (b[0] ^ invert[0]) & (b[1] ^ invert[1]) & (b[2] ^ invert[2]) & (b[3] ^ invert[3]);
     if (!m) continue;
-    for (int i = 0; i < write.count; ++i) {
-      uint64_t b;
-      std::memcpy(&b, planes[write.plane[i]] + offset, kWordBytes);
-      b = (b & ~m) | (((b & (write.keep[i] * kEveryByte)) ^ (write.flip[i] * kEveryByte)) & m);
-      std::memcpy(planes[write.plane[i]] + offset, &b, kWordBytes);
+    for (int k = 0; k < 4; ++k) {
+      const uint64_t v = (b[k] & ~m) | (((b[k] & keep[k]) ^ flip[k]) & m);
+      std::memcpy(plane[k] + offset, &v, kWordBytes);
     }
   }
   for (; offset < n; ++offset) {
@@ -206,7 +210,7 @@ void ResetDayNightPlane() {
 
 void SwitchScreen(int flags) {
   if (!(flags & kScreenGraphics)) {
-    if (gd.pagesRecorded && gd.shownPage == 0) CopyPage(0, 1, 15);
+    if (gd.pagesRecorded && gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
     SetTextMode();
     gd.graphicsActive = false;
     return;
@@ -215,13 +219,13 @@ void SwitchScreen(int flags) {
     SetGraphicsMode();
     SelectPages(1, 0);
     LoadPalette(screenPalette);
-    if (gd.pagesRecorded) CopyPage(1, 0, 15);
+    if (gd.pagesRecorded) CopyPage(1, 0, kAllPlanes);
   }
   gd.drawPage = (flags & kScreenDrawPage1) ? 1 : 0;
   gd.shownPage = (flags & kScreenShowPage1) ? 1 : 0;
   SelectPages(gd.shownPage, gd.drawPage);
   LoadPalette(screenPalette);
-  gd.planeMask = 8;
+  gd.planeMask = kDayNightPlane;
   if (flags & (kScreenResetDayNight | kScreenResetDayNightToo)) ResetDayNightPlane();
   gd.graphicsActive = true;
 }

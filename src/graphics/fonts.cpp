@@ -1,5 +1,6 @@
 // Bitmap fonts: the built-in and file fonts, fetched on first use, and text drawn a glyph row at a time for the whole string.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -83,6 +84,48 @@ constexpr int kMaxFontRows = 14;
 // screen byte is read and written once per plane. Cell bytes outside the
 // row or the screen are dropped. Cells never overlap, so one write per
 // byte is the same as one per character.
+// Eight plane bytes as a word in pixel order (the leftmost pixel in the top
+// bit), and back.
+uint64_t LoadPixelOrder(const uint8_t* bytes) {
+  uint64_t w;
+  std::memcpy(&w, bytes, kWordBytes);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
+void StorePixelOrder(uint8_t* bytes, uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  std::memcpy(bytes, &w, kWordBytes);
+}
+
+// A run inside one word of every row, wholly on the screen's columns (a
+// place's time): each row's ink and background are built in a register and
+// written with one read and one write per plane.
+void WriteShortRun(const TextWrite& t, int16_t x, int16_t y, const uint8_t* text, int length, int low) {
+  const int left = x - 8 * low;  // the run's first pixel in the word
+  const int width = 8 * length;
+  const uint64_t span = t.background ? (~uint64_t{0} << (64 - width)) >> left : 0;
+  uint64_t ink[kMaxFontRows], paper[kMaxFontRows];
+  for (int r = 0; r < t.rows; ++r) {
+    uint64_t row = 0;
+    for (int i = 0; i < length; ++i) row |= uint64_t{t.font[text[i] * t.rows + r]} << (56 - left - 8 * i);
+    ink[r] = row;
+    paper[r] = span & ~row;
+  }
+  const int firstRow = std::max(0, -static_cast<int>(y));
+  const int lastRow = std::min(t.rows - 1, gd.maxY - y);
+  for (int i = 0; i < t.fg.count; ++i) {
+    uint8_t* plane = gd.planes[t.fg.page][t.fg.plane[i]] + low;
+    const uint64_t inkKeep = t.fg.keep[i] * kEveryByte, inkFlip = t.fg.flip[i] * kEveryByte;
+    const uint64_t paperKeep = t.bg.keep[i] * kEveryByte, paperFlip = t.bg.flip[i] * kEveryByte;
+    for (int r = firstRow; r <= lastRow; ++r) {
+      uint8_t* bytes = plane + gd.rowOffset[y + r];
+      const uint64_t b = LoadPixelOrder(bytes), n = ink[r], q = paper[r];
+      StorePixelOrder(bytes, (b & ~(n | q)) | (((b & inkKeep) ^ inkFlip) & n) | (((b & paperKeep) ^ paperFlip) & q));
+    }
+  }
+}
+
 void WriteGlyphs(const TextWrite& t, int16_t x, int16_t y, const uint8_t* text, int length) {
   const int lastColumn = gd.maxX / 8;
   // The columns the run writes, which start clear.
@@ -96,6 +139,10 @@ void WriteGlyphs(const TextWrite& t, int16_t x, int16_t y, const uint8_t* text, 
     high = std::max(high, std::min(lastByte, lastColumn));
   }
   if (low > high) return;
+  if (x >= 0 && x + 8 * length - 1 <= gd.maxX && x + 8 * length - 1 < 8 * (low + kWordBytes)) {
+    WriteShortRun(t, x, y, text, length, low);
+    return;
+  }
   // Whole words from column low; bytes past high stay clear, so a word
   // writes them back unchanged (the planes have room beyond the last row).
   const int words = (high - low + kWordBytes) / kWordBytes;

@@ -8,6 +8,8 @@
 
 constexpr int kPlaneBytes = 32768;   // every plane is 32 KB of addressable memory
 constexpr int kPaletteSize = 17;     // 16 colour entries and the border
+constexpr uint8_t kAllPlanes = 15;     // plane bits (planeMask, comparePlanes, planes arguments): all four
+constexpr uint8_t kDayNightPlane = 8;  // plane bits: plane 3 alone, the day/night plane
 
 // A palette: the 6-bit EGA colour of each of the 16 colours, then the border.
 using Palette = uint8_t[kPaletteSize];
@@ -150,6 +152,7 @@ bool PixelMatches(int16_t x, int16_t y, int colour);
 // match colour a or b in the compared planes, a byte at a time. False when
 // none matched, which leaves the drawing colour as it was.
 bool PlotMatchingSpan(int16_t x1, int16_t y, int16_t x2, int a, int b, int colour);
+// The same down the count columns xs, rows y1..y2.
 bool PlotMatchingColumns(const int16_t* xs, int count, int16_t y1, int16_t y2, int a, int b, int colour);
 // The one-pixel frame round the screen, in the current drawing state.
 void DrawScreenFrame();

@@ -33,7 +33,7 @@ struct PointerKey {
   int16_t dx;     // pixels moved right (negative: left)
   int16_t dy;     // pixels moved down (negative: up)
 };
-constexpr int kPointerKeyCount = 18;
+constexpr int kPointerKeyCount = 18;  // rows of pointerKeys
 extern const PointerKey pointerKeys[kPointerKeyCount];
 
 // Rows of the cross-hair, bit 15 the leftmost pixel; row 8, column 8 is the hotspot.

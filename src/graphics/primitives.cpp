@@ -147,45 +147,52 @@ bool PixelMatches(int16_t x, int16_t y, int colour) {
 
 namespace {
 
+constexpr int kRowBytes = 80;
+constexpr int kWordBytes = 8;
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
 // Plots in colour the pixels of rows y1..y2 that match colour a or b in the
-// compared planes, in each row within columns lefts[k]..rights[k] for every
-// k (clipped to the screen), a byte at a time and row by row. The compares
-// and the write are prepared once, into locals: a byte written may alias
-// any memory, which would make the compiler read prepared state again after
-// every write.
-bool PlotMatching(const int16_t* lefts, const int16_t* rights, int ranges, int y1, int y2, int a, int b,
-                  int colour) {
+// compared planes and lie in the row mask (a bit per pixel, as the planes
+// hold them), eight bytes at a time. The compares and the write are
+// prepared once, into locals: a byte written may alias any memory, which
+// would make the compiler read prepared state again after every write.
+bool PlotMatching(const uint8_t (&rowMask)[kRowBytes], int y1, int y2, int a, int b, int colour) {
   const int top = std::max(y1, 0), bottom = std::min(y2, static_cast<int>(gd.maxY));
   const PlaneCompare first = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(a), gd.comparePlanes);
   const PlaneCompare second = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(b), gd.comparePlanes);
   const int compared = first.count;
   const uint8_t* comparedPlane[4];
-  uint8_t invertFirst[4], invertSecond[4];
+  uint64_t invertFirst[4], invertSecond[4];
   for (int i = 0; i < compared; ++i) {
     comparedPlane[i] = gd.planes[gd.drawPage][first.plane[i]];
-    invertFirst[i] = first.invert[i];
-    invertSecond[i] = second.invert[i];
+    invertFirst[i] = first.invert[i] * kEveryByte;
+    invertSecond[i] = second.invert[i] * kEveryByte;
+  }
+  // The words of the mask that hold pixels.
+  int words = 0;
+  int wordAt[kRowBytes / kWordBytes];
+  uint64_t wordMask[kRowBytes / kWordBytes];
+  for (int w = 0; w < kRowBytes / kWordBytes; ++w) {
+    uint64_t m;
+    std::memcpy(&m, &rowMask[w * kWordBytes], kWordBytes);
+    if (m) wordAt[words] = w * kWordBytes, wordMask[words++] = m;
   }
   int written = 0;
   uint8_t* writtenPlane[4];
-  uint8_t keep[4], flip[4];
+  uint64_t keep[4], flip[4];
   bool any = false;
   for (int y = top; y <= bottom; ++y) {
     const int row = gd.rowOffset[y];
-    for (int k = 0; k < ranges; ++k) {
-    const int left = std::max<int>(lefts[k], 0), right = std::min<int>(rights[k], gd.maxX);
-    for (int x = left; x <= right;) {
-      const int offset = row + (x >> 3);
-      const int byteLast = std::min(right, x | 7);
-      const uint8_t span = static_cast<uint8_t>((0xFF >> (x & 7)) & (0xFF << (7 - (byteLast & 7))));
-      x = byteLast + 1;
-      uint8_t matchFirst = 0xFF, matchSecond = 0xFF;
+    for (int k = 0; k < words; ++k) {
+      const int offset = row + wordAt[k];
+      uint64_t matchFirst = ~uint64_t{0}, matchSecond = ~uint64_t{0};
       for (int i = 0; i < compared; ++i) {
-        const uint8_t v = comparedPlane[i][offset];
+        uint64_t v;
+        std::memcpy(&v, comparedPlane[i] + offset, kWordBytes);
         matchFirst &= v ^ invertFirst[i];
         matchSecond &= v ^ invertSecond[i];
       }
-      const uint8_t m = (matchFirst | matchSecond) & span;
+      const uint64_t m = (matchFirst | matchSecond) & wordMask[k];
       if (!m) continue;
       if (!any) {
         // As PlotPixelDirect: colour and function into force, the map mask as last set.
@@ -197,29 +204,40 @@ bool PlotMatching(const int16_t* lefts, const int16_t* rights, int ranges, int y
         written = write.count;
         for (int i = 0; i < written; ++i) {
           writtenPlane[i] = gd.planes[write.page][write.plane[i]];
-          keep[i] = write.keep[i];
-          flip[i] = write.flip[i];
+          keep[i] = write.keep[i] * kEveryByte;
+          flip[i] = write.flip[i] * kEveryByte;
         }
         any = true;
       }
       for (int i = 0; i < written; ++i) {
-        uint8_t& byte = writtenPlane[i][offset];
-        byte = static_cast<uint8_t>((byte & ~m) | (((byte & keep[i]) ^ flip[i]) & m));
+        uint64_t v;
+        std::memcpy(&v, writtenPlane[i] + offset, kWordBytes);
+        v = (v & ~m) | (((v & keep[i]) ^ flip[i]) & m);
+        std::memcpy(writtenPlane[i] + offset, &v, kWordBytes);
       }
-    }
     }
   }
   return any;
 }
 
+// Sets the mask bits of pixels first..last (clipped to the screen).
+void MaskPixels(uint8_t (&rowMask)[kRowBytes], int first, int last) {
+  for (int x = std::max(first, 0); x <= std::min(last, static_cast<int>(gd.maxX)); ++x)
+    rowMask[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+}
+
 }  // namespace
 
 bool PlotMatchingSpan(int16_t x1, int16_t y, int16_t x2, int a, int b, int colour) {
-  return PlotMatching(&x1, &x2, 1, y, y, a, b, colour);
+  uint8_t rowMask[kRowBytes] = {};
+  MaskPixels(rowMask, x1, x2);
+  return PlotMatching(rowMask, y, y, a, b, colour);
 }
 
 bool PlotMatchingColumns(const int16_t* xs, int count, int16_t y1, int16_t y2, int a, int b, int colour) {
-  return PlotMatching(xs, xs, count, y1, y2, a, b, colour);
+  uint8_t rowMask[kRowBytes] = {};
+  for (int k = 0; k < count; ++k) MaskPixels(rowMask, xs[k], xs[k]);
+  return PlotMatching(rowMask, y1, y2, a, b, colour);
 }
 
 void DrawScreenFrame() {

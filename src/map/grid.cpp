@@ -28,7 +28,7 @@ void DrawLabel(int x, int y, const std::string& text) {
 
 void DrawPolarGrid() {
   double spacing = g.gridSpacing;
-  gd.planeMask = 8;
+  gd.planeMask = kDayNightPlane;
   double e = proj.topLat - proj.bottomLat;
   bool north = proj.topLat > kNorthPolarLimit;
   double limit = north ? proj.bottomLat - 0.3 * e : proj.topLat + 0.3 * e;
@@ -52,7 +52,7 @@ void DrawPolarGrid() {
 
   // Line pixels over dark land and dark ocean become grid colour; the rest
   // lose their day/night bit at the next display update.
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
   ReplaceColour(kLand + 8, kGridColour);
   ReplaceColour(kOcean + 8, kGridColour);

@@ -171,7 +171,7 @@ void ReadMapImage(DataFile& file, uint8_t* trailer) {
 void LoadMap() {
   // 1. Colour 15 on all planes, replace, put into force.
   gd.drawColour = 15;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);
 
@@ -195,7 +195,7 @@ void LoadMap() {
   // 4. HIDECH: page 1, a copy of the picture, stays shown while page 0 is
   //    drawn; else page 0 is drawn in view, in the start-up palette.
   if (g.hideChanges) {
-    if (gd.shownPage == 0) CopyPage(0, 1, 15);
+    if (gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
     SwitchScreen(kScreenGraphics | kScreenShowPage1);
   } else {
     std::memcpy(screenPalette, kStartupPalette, sizeof screenPalette);
@@ -239,7 +239,7 @@ void LoadMap() {
       proj.wrapHigh = proj.westLon + 360;
     }
   } else {
-    FillPageColour(0, 1, 15);
+    FillPageColour(0, 1, kAllPlanes);
   }
 
   // 6. Scales from the bounds.
@@ -250,14 +250,14 @@ void LoadMap() {
     std::string label = MapLabel(g.mapNumber, haveMap ? trailer : nullptr);
     gd.drawColour = 15;
     gd.textBackground = kNoBackground;
-    gd.planeMask = 15;
+    gd.planeMask = kAllPlanes;
     SetDrawMode(kKeepMode, kKeepColour);
     DrawText(static_cast<int16_t>(gd.maxX - 8 * static_cast<int>(label.size()) - 2), 1, label);
   }
 
   // 8. Colour 15 on all planes again.
   gd.drawColour = 15;
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
 
   // 9. A map with colours of its own ("xN") keeps the palette from before

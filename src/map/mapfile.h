@@ -29,6 +29,7 @@ struct MapFileState {
   Palette savedMapPalette;  // palette in force before the first map with its own colours
 };
 
+// The map loader state.
 extern MapFileState mapFile;
 
 // Sets the loader state to its start values (start-up and tests).

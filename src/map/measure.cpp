@@ -63,9 +63,9 @@ constexpr const char* kMeasureHint =
 
 void RunMeasure() {
   const ToolHint hint(kMeasureHint);
-  if (gd.shownPage == 0) CopyPage(0, 1, 15);
+  if (gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
   SwitchScreen(kScreenGraphics | kScreenResetDayNight);
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.textBackground = kBandColour;
   gd.drawColour = 15;
   SetCombineMode(kChooseReplace);
@@ -154,5 +154,5 @@ void RunMeasure() {
 
   g.mapDrawn = 0;
   LoadPalette(screenPalette);
-  CopyPage(1, 0, 15);
+  CopyPage(1, 0, kAllPlanes);
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr double kEarthRadiusKm = 6366.0;
-constexpr double kEarthRadiusMiles = 3956.0;
+constexpr double kEarthRadiusKm = 6366.0;     // the earth as a sphere, for the distances
+constexpr double kEarthRadiusMiles = 3956.0;  // the same in miles
 
 // Central angle in radians (0..pi) between two points given in degrees,
 // through the half chord on the unit sphere.

@@ -23,6 +23,7 @@ struct MapProjection {
   double traceAngleStep;  // parameter step of the polar terminator (radians)
 };
 
+// The projection of the map on screen.
 extern MapProjection proj;
 
 // A polar map centred on the north pole (topLat above 85), else south.
@@ -33,14 +34,14 @@ constexpr double kNorthPolarLimit = 85.0;
 int32_t Nearest(double v);
 
 // Rectangular conversions; LonToX and LatToY clamp to the screen.
-int16_t LonToX(double lon);
-int16_t LatToY(double lat);
-double XToLon(int16_t x);
-double YToLat(int16_t y);
+int16_t LonToX(double lon);  // screen x of a longitude
+int16_t LatToY(double lat);  // screen y of a latitude
+double XToLon(int16_t x);    // longitude of a screen column
+double YToLat(int16_t y);    // latitude of a screen row
 
 // Polar conversions; PolarToScreen keeps the low 16 bits, nothing clamped.
-void PolarToScreen(double lat, double lon, int16_t& x, int16_t& y);
-void ScreenToPolar(int16_t x, int16_t y, double& lat, double& lon);
+void PolarToScreen(double lat, double lon, int16_t& x, int16_t& y);  // the screen point of (lat, lon)
+void ScreenToPolar(int16_t x, int16_t y, double& lat, double& lon);  // (lat, lon) under (x, y)
 
 // The screen point of (lat, lon) on the map in force, by its projection
 // (the rectangular conversions clamp, the polar one does not); lon must

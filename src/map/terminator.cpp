@@ -159,7 +159,7 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   int16_t sx, sy;
   const bool lit = PolarSeed(sunLat, sunLon, sinD, cosD, sx, sy);
   double cos2D = cosD * cosD;
-  gd.planeMask = 8;
+  gd.planeMask = kDayNightPlane;
   SetDrawMode(kKeepMode, kKeepColour);
 
   double t = proj.traceStartAngle;
@@ -177,8 +177,8 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
     if (KeyArrived()) return;
   }
 
-  gd.comparePlanes = 8;
+  gd.comparePlanes = kDayNightPlane;
   if (lit) FloodFill(sx, sy);
-  gd.comparePlanes = 15;
+  gd.comparePlanes = kAllPlanes;
   SetCombineMode(kChooseReplace);
 }

@@ -13,8 +13,8 @@ constexpr int kTwilightPatternRows = 4;  // the patterns repeat every 4 rows and
 // Lower altitude (degrees) and dither bytes by row mod 4 of each band,
 // widest first; bit 7 of a byte is a pixel whose x is a multiple of 8.
 struct TwilightBand {
-  double altitude;
-  uint8_t pattern[kTwilightPatternRows];
+  double altitude;                        // the band's lower sun altitude, degrees
+  uint8_t pattern[kTwilightPatternRows];  // its dither byte for each row mod 4
 };
 extern const TwilightBand kTwilightBandTable[kTwilightBands];
 

@@ -134,7 +134,7 @@ void RunZoom() {
     if (zoom.mapCatalogue[k].mapNumber == g.mapNumber) current = k;
 
   SwitchScreen(kScreenGraphics | kScreenResetDayNight);
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   gd.drawColour = 15;
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);

@@ -22,6 +22,7 @@ struct ZoomState {
   uint8_t catalogueBuilt;                             // the catalogue exists
 };
 
+// The zoom state.
 extern ZoomState zoom;
 
 // The number of a map file name "MAP<n>.EGA": the text from the 4th

@@ -10,12 +10,12 @@
 #include "config/zones.h"
 #include "driver/state.h"
 #include "platform/platform.h"
+#include "time/trig.h"
 
 PlaceState places;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr size_t kHomeNameMax = 20;
 constexpr uint8_t kDefaultColour = 7;    // feature "frame"
 constexpr uint8_t kYellowColour = 5;     // feature "aux text"

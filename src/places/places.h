@@ -41,6 +41,7 @@ struct PlaceState {
   // Slot latitudes and longitudes live in g.placeSlotLat / g.placeSlotLon.
 };
 
+// The places of the last full redraw.
 extern PlaceState places;
 
 // Empties the place table, counts, flags and slot texts.

@@ -151,7 +151,7 @@ void RedrawAll() {
   LoadMap();
   if (KeyArrived()) return;
   redraw.mapAreaBottom = MapAreaBottom(g.legendMode);
-  gd.planeMask = 15;
+  gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
   if (g.gridOn) DrawGrid();
 
@@ -165,11 +165,11 @@ void RedrawAll() {
   if (gd.maxY > 320) gd.fontIndex = 0;
 
   if (g.hideChanges == 1) {
-    gd.planeMask = 8;
+    gd.planeMask = kDayNightPlane;
     redraw.pageCopyPending = 1;
   } else {
     redraw.pageCopyPending = 0;
-    CopyPage(0, 1, 15);
+    CopyPage(0, 1, kAllPlanes);
     SwitchScreen(kScreenGraphics | kScreenResetDayNight);
   }
   g.mapDrawn = 1;

@@ -201,7 +201,9 @@ struct FrontendModule {
 // the module.
 void UseLinkedFrontend(Frontend which, const FrontendModule* module);
 
+// Starts the chosen frontend (loading its module); false with a message when it cannot.
 bool FrontendStart(std::string& error);
+// Stops the frontend that runs, if any.
 void FrontendStop();
 void FrontendPump();              // events into keys, mouse and break
 void FrontendPresent();           // show what the picture hooks / the console hold
@@ -262,6 +264,7 @@ void FlushConsoleLine();
 // name (case ignored) from these bytes, ahead of every folder, until
 // ClearMemoryFiles. FindFiles does not list it.
 void SetMemoryFile(std::string_view name, const uint8_t* data, size_t size);
+// Forgets every memory file.
 void ClearMemoryFiles();
 // --data names an existing folder (or is empty); else false with a message.
 bool CheckDataFolder(const std::string& folder, std::string& error);

@@ -13,15 +13,36 @@ SteadyTime NextClockSecond() {
   return now + duration_cast<steady_clock::duration>(seconds(1) - (sinceEpoch - floor<seconds>(sinceEpoch)));
 }
 
+namespace {
+
+// The instant that a reading of the local clock names (a reading inside a
+// skipped hour counts as the same time after the switch).
+std::time_t LocalReadingInstant(int64_t readingSeconds) {
+  const std::time_t reading = std::time_t(readingSeconds);
+  std::tm parts{};
+  gmtime_r(&reading, &parts);
+  parts.tm_isdst = -1;
+  return std::mktime(&parts);
+}
+
+}  // namespace
+
 ClockReading ReadClock() {
   using namespace std::chrono;
   std::tm parts{};
   if (platformOptions.haveAt) {
-    int64_t seconds = platformOptions.atUnixSeconds + plat.clockOffsetSeconds;
-    if (RealTimeFrontend())
-      seconds += duration_cast<std::chrono::seconds>(steady_clock::now() - plat.startTime).count();
-    const std::time_t t = std::time_t(seconds);
-    gmtime_r(&t, &parts);
+    // --at is a reading of the PC clock; from it the clock runs on (and a
+    // time-lapse steps) in real time, so a local clock reads every instant
+    // as the system's zone has it, across a daylight switch too.
+    int64_t elapsed = plat.clockOffsetSeconds;
+    if (RealTimeFrontend()) elapsed += duration_cast<seconds>(steady_clock::now() - plat.startTime).count();
+    if (platformOptions.localClock) {
+      const std::time_t t = LocalReadingInstant(platformOptions.atUnixSeconds) + std::time_t(elapsed);
+      localtime_r(&t, &parts);
+    } else {
+      const std::time_t t = std::time_t(platformOptions.atUnixSeconds + elapsed);
+      gmtime_r(&t, &parts);
+    }
   } else {
     std::time_t t = system_clock::to_time_t(system_clock::now());
     // The local time of the system's zone, as the program's own zones read it.

@@ -27,7 +27,7 @@ constexpr OptionRow kOptionTable[] = {
     {"--headless", OptionKind::Flag, "", "no window: screens in memory, console text to standard output, keys only from --keys"},
     {"--tty", OptionKind::Flag, "", "run in the terminal (the default with no display when run in one)"},
     {"--at", OptionKind::Instant, "YYYY-MM-DDTHH:MM:SS", "the PC clock starts at this instant; it runs on in the window and terminal, stands still headless"},
-    {"--local-clock", OptionKind::Flag, "", "the PC clock reads local time (default: the system clock in UTC)"},
+    {"--local-clock", OptionKind::Flag, "", "the PC clock reads local time, its zone named by PCZONE (for example PCZONELOCAL); default: the system clock in UTC"},
     {"--keys", OptionKind::Text, "SCRIPT", "keys to type: characters, \\n, {enter} {esc} {bs} {f1} {up} {down} {left} {right}"},
     {"", OptionKind::Flag, "", "  {home} {end} {ctrl-left} {ctrl-right} {ctrl-up} {ctrl-down}, {ctrl} {alt} toggle,"},
     {"", OptionKind::Flag, "", "  {mouse X Y B} mouse at X,Y with buttons B, {pass} wait one display pass"},
@@ -227,6 +227,16 @@ bool CheckTimeLapse(PlatformOptions& options, std::string& error) {
     const long offset = options.localClock ? TzSystemOffsetAt(now) : 0;
     options.atUnixSeconds = int64_t(now) + offset;
     options.haveAt = true;
+  }
+  // The last picture stays in the calendar, as --at does.
+  using namespace std::chrono;
+  const int64_t last = options.atUnixSeconds + int64_t(options.frames - 1) * options.stepSeconds;
+  const int64_t calendarEnd =
+      duration_cast<seconds>(sys_days{year{kLastYear + 1} / 1 / 1}.time_since_epoch()).count();
+  if (last >= calendarEnd) {
+    error = "the time-lapse would run past " + std::to_string(kLastYear) +
+            ", where the calendar ends: fewer --frames or a shorter --step";
+    return false;
   }
   return true;
 }

@@ -154,16 +154,16 @@ uint8_t TickCount();
 // [SECTION] Speaker
 // ---------------------------------------------------------------------------
 
-void StartTone(int hertz);
-void StopTone();
-void Delay(int milliseconds);
+void StartTone(int hertz);     // the speaker sounds at hertz until StopTone
+void StopTone();               // the speaker falls silent
+void Delay(int milliseconds);  // waits (headless: returns at once)
 
 // ---------------------------------------------------------------------------
 // [SECTION] Text console (80 x 25 cells)
 // ---------------------------------------------------------------------------
 
-constexpr int kConsoleColumns = 80;
-constexpr int kConsoleRows = 25;
+constexpr int kConsoleColumns = 80;  // cells a console row holds
+constexpr int kConsoleRows = 25;     // rows of the console
 
 struct ConsoleCell {
   uint8_t character;  // code page 437
@@ -180,14 +180,14 @@ struct ConsoleScreen {
 // The text screen as it stands (for pictures and frontends).
 const ConsoleScreen& Console();
 
-void ConsoleSetAttribute(uint8_t attribute);
+void ConsoleSetAttribute(uint8_t attribute);  // attribute of what is written next
 void ConsoleClear();                          // in the current attribute, cursor to 1,1
 void ConsoleGotoXY(int column, int row);      // 1-based
-void ConsoleWrite(std::string_view text);
+void ConsoleWrite(std::string_view text);     // at the cursor, wrapping and scrolling
 void ConsoleWriteField(std::string_view text, int width);  // right-aligned, wider when needed
 void ConsoleWriteInt(long value, int width);               // right-aligned, wider when needed
 void ConsoleWriteReal(double value, int width, int decimals);  // fixed point
-void ConsoleEndLine();
+void ConsoleEndLine();                        // cursor to the start of the next line
 // Reads a line up to Enter with echo and Backspace; keeps at most maxChars.
 std::string ConsoleReadLine(size_t maxChars);
 
@@ -228,22 +228,25 @@ struct DataFile {
   ~DataFile();
 };
 
-// Text files.
+// Opens a text file by its bare name; false when it is not found or not readable.
 bool OpenTextFile(DataFile& file, std::string_view name);
 // Reads the next line (without its line end) keeping at most maxChars
 // characters; the rest of the line is skipped. False at end of file.
 bool ReadTextLine(DataFile& file, std::string& line, size_t maxChars);
+// Nothing is left to read in the file.
 bool AtEndOfFile(const DataFile& file);
 
 // Files of 128-byte records.
-constexpr int kRecordSize = 128;
+constexpr int kRecordSize = 128;  // bytes of a record
+// Opens a record file by its bare name; false when it is not found or not readable.
 bool OpenRecordFile(DataFile& file, std::string_view name);
 // Reads count records into destination; fewer available ends the program
 // with run-time error 100.
 void ReadRecords(DataFile& file, uint8_t* destination, int count);
-void SeekRecord(DataFile& file, long record);
-long RecordCount(const DataFile& file);
+void SeekRecord(DataFile& file, long record);  // the next read starts at record (0-based)
+long RecordCount(const DataFile& file);        // whole records the file holds
 
+// Closes the file (also when it holds the bytes in memory).
 void CloseFile(DataFile& file);
 
 // Names matching a pattern such as "MAP*.EGA" ("*" matches any characters,
@@ -258,7 +261,7 @@ std::string ResolveDataFile(std::string_view name);
 // $XDG_CONFIG_HOME, else under ~/.config; empty when neither is known.
 // Looked in after the current folder and before the data folder.
 std::string UserConfigFolder();
-constexpr const char* kUserFolderName = "dayglobe";
+constexpr const char* kUserFolderName = "dayglobe";  // the user folder's name under the config base
 
 // The data folder in use (--data, DAYGLOBE_DATA, the installed or the
 // shipped one), as --version shows it.
@@ -273,6 +276,7 @@ uint32_t FreeMemory();
 // Takes size bytes from the free memory; ends with run-time error 203 when
 // there is not enough. Release gives them back.
 void ReserveMemory(uint32_t size);
+// Gives size bytes back to the free memory.
 void ReleaseMemory(uint32_t size);
 // Tests may set the free-memory figure.
 void SetFreeMemory(uint32_t bytes);
@@ -327,7 +331,7 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
 // hooks: the graphics device installs the picture hooks, the driver the
 // title. A frontend reads the picture only through the calls below.
 
-constexpr int kPictureWidth = 640, kPictureHeight = 350;
+constexpr int kPictureWidth = 640, kPictureHeight = 350;  // pixels of the pictures the hooks give
 
 struct PictureHooks {
   bool (*textMode)();                   // the adapter shows the 80x25 text screen (Console())
@@ -349,15 +353,16 @@ void InstallTitleHook(void (*title)(char* out, size_t capacity));
 
 // The frontends' side of the hooks; with none installed the picture is
 // black graphics and the title "Dayglobe".
-bool PictureTextMode();
-void PicturePalette(uint32_t* rgb16);
-bool PictureChangedRows(int& first, int& last);
-void PictureRows(int first, int last, uint32_t* out);
-void ProgramTitle(char* out, size_t capacity);
+bool PictureTextMode();                                 // the text screen is on display
+void PicturePalette(uint32_t* rgb16);                   // the 16 colours in force as 0xRRGGBB
+bool PictureChangedRows(int& first, int& last);         // rows changed since the last call, if any
+void PictureRows(int first, int last, uint32_t* out);   // rows first..last as 32-bit pixels
+void ProgramTitle(char* out, size_t capacity);          // the title, terminated, within capacity
 
 // The status line (the pointer tools' hints): shown after the title in the
 // window and on a line below the picture in the terminal. Empty: none.
 void SetStatusText(std::string_view text);
+// The status line in force.
 std::string_view StatusText();
 
 // ---------------------------------------------------------------------------
@@ -380,6 +385,7 @@ int MouseReset();
 // Position and button bits (1 left, 2 right, 4 middle). Takes no item of
 // the key script (the pointer read's look does).
 void MouseState(int& x, int& y, int& buttons);
+// Puts the mouse at (x, y), kept within its range (the window warps the system pointer there).
 void MouseSetPosition(int x, int y);
 
 // The pointer buttons pressed since the last call, released since or not:
@@ -390,5 +396,6 @@ int TakePointerPresses();
 // tick counter moves on from lastTick or an event arrives. Returns at once
 // headless (its ticks move on at every reading).
 void WaitForPointerTick(uint8_t lastTick);
+// The columns (rows) the mouse keeps to, low..high.
 void MouseSetRangeX(int low, int high);
 void MouseSetRangeY(int low, int high);

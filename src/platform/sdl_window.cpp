@@ -194,13 +194,17 @@ void UpdateCursor(Clock::time_point now, RowRange& rows) {
   win.cursorColumn = column, win.cursorRow = row;
 }
 
-// Puts the texture into the letterbox and presents it.
-void PresentTexture() {
+// Puts the texture into the letterbox and presents it. The software
+// renderer draws on the window's own framebuffer, which keeps the black
+// borders from one present to the next: it clears only for a repaint.
+void PresentTexture(bool repaint) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(win.renderer, &w, &h);
   const SDL_Rect box = Letterbox(w, h);
-  SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(win.renderer);
+  if (repaint || !win.framebufferKept) {
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+  }
   SDL_RenderCopy(win.renderer, win.texture, nullptr, &box);
   SDL_RenderPresent(win.renderer);
   win.presents++;
@@ -222,7 +226,7 @@ void ShowPicture(Clock::time_point now, bool repaint) {
     win.cursorShown = false;
   UpdateCursor(now, rows);
   if (rows.last >= 0) UploadRows(rows.first, rows.last);
-  if (rows.last >= 0 || repaint) PresentTexture();
+  if (rows.last >= 0 || repaint) PresentTexture(repaint);
 }
 
 // Presents a marked change once its frame has come, and the cursor blink.
@@ -390,6 +394,7 @@ bool WindowStart(std::string& error) {
                                 480 * scale, flags);
   if (win.window) SetWindowIcon(win.window);
   if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  win.framebufferKept = win.renderer != nullptr;
   if (win.window && !win.renderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
     win.renderer = SDL_CreateRenderer(win.window, -1, 0);

@@ -23,6 +23,7 @@ struct WindowState {
 
   // What is on the window, to present only what changed
   bool dirty = true;                  // something may have changed since the last present
+  bool framebufferKept = false;       // the software renderer: the window keeps what was presented
   bool cursorShown = false;           // the text cursor is drawn on the picture
   int cursorColumn = 0, cursorRow = 0;  // ... in this cell (0-based)
   std::vector<uint32_t> pixels;       // the 640x350 picture as ARGB rows for the texture

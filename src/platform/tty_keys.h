@@ -12,7 +12,7 @@ enum class TtyEventKind : uint8_t {
 };
 
 struct TtyEvent {
-  TtyEventKind kind;
+  TtyEventKind kind;  // what the bytes were
   uint8_t character;  // Key: the character, 0 for an extended key
   uint8_t scanCode;   // Key: the scan code (the second byte of an extended key)
   int button;         // Mouse: 1 left, 2 right, 4 middle, 0 none (motion or wheel)

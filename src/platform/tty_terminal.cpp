@@ -763,7 +763,16 @@ void TerminalHoldScreen() {
   while (ReadInput(0)) tty.inputCount = 0;  // typed before the report
   while (!plat.userBreak && !tty.hangup) {
     if (resized) ShowPicture(Clock::now());
-    if (ReadInput(int(kIdleWait.count()))) return;
+    if (!ReadInput(int(kIdleWait.count()))) continue;
+    // A key ends the hold; mouse reports do not.
+    size_t start = 0;
+    while (start < tty.inputCount) {
+      TtyEvent e{};
+      const size_t used = ParseTerminalInput(tty.inputBytes + start, tty.inputCount - start, true, e);
+      if (e.kind == TtyEventKind::Key || e.kind == TtyEventKind::Break) return;
+      start += used;
+    }
+    tty.inputCount = 0;
   }
 }
 

@@ -33,8 +33,8 @@ struct TerminalState {
   termios saved{};                    // settings before the start
   int columns = 80, rows = 24;        // terminal size in cells
   int cellWidth = 0, cellHeight = 0;  // cell size in pixels, 0 unknown
-  TtyPixels pixels = TtyPixels::Sextants;
-  TtyColours colours = TtyColours::True;
+  TtyPixels pixels = TtyPixels::Sextants;  // how the picture is drawn in cells or images
+  TtyColours colours = TtyColours::True;   // the colours the terminal takes
 
   // Picture placement (cells) and its scaled pixels
   int pictureColumn = 0, pictureRow = 0;        // top-left cell, from 0
@@ -55,14 +55,14 @@ struct TerminalState {
 
   // Presenting
   bool dirty = true;                            // something may have changed since the last present
-  std::chrono::steady_clock::time_point lastPresent{};
-  std::chrono::steady_clock::time_point lastPump{};
+  std::chrono::steady_clock::time_point lastPresent{};  // when a picture was last presented
+  std::chrono::steady_clock::time_point lastPump{};     // when the input was last pumped
   std::string out;                              // bytes to write at the end of a present
   long long bytesSent = 0;                      // to the terminal since the start
 
   // Input
   uint8_t inputBytes[256] = {};                 // read, not yet parsed
-  size_t inputCount = 0;
+  size_t inputCount = 0;                        // bytes in inputBytes
   std::chrono::steady_clock::time_point lastInput{};  // when the last bytes came (Escape timeout)
   int clickBits = 0;                            // Space/Tab clicks shown to the mouse reader
   long clickPoll = 0;                           // ... since this many mouse readings
@@ -74,6 +74,7 @@ struct TerminalState {
   bool reportAfterStop = false;                 // print the text screen once the terminal is given back
 };
 
+// The terminal frontend state.
 extern TerminalState tty;
 
 // The terminal module's record (linked into tests in place of the module).

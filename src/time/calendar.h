@@ -26,7 +26,7 @@ constexpr DayNumber kLastShownTime = 56612.0 + 86399.0 / 86400;  // 2099-12-30 2
 
 // "yy/mm/dd hh:mm:ss" (17 characters).
 std::string FormatDateTime(DayNumber x);
-constexpr int kDateTimeLength = 17;
+constexpr int kDateTimeLength = 17;  // characters of "yy/mm/dd hh:mm:ss"
 // The same 17 characters written into text (no terminator), for callers that
 // must not allocate.
 void FormatDateTimeInto(DayNumber x, char* text);

@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "time/precise_sun.h"
+#include "time/trig.h"
 
 namespace {
 
 constexpr double kJulianPart = 2400000.5;  // the Julian dates below are kJulianPart + MJD
 constexpr double kModifiedJulianOfDayZero = kJulianDateOfDayZero - kJulianPart;
 constexpr double kSecondsPerDay = 86400.0;
-constexpr double kRadToDeg = 57.29577951308232;
 
 }  // namespace
 

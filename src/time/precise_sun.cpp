@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "time/sun.h"
+#include "time/trig.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ namespace {
 // value is held: Delta T has stayed near 69 s since 2019, and a prediction
 // would be less certain than that (one second moves the sun by 0.00001
 // degree).
-constexpr int kDeltaTFirstYear = 1945;
+// One value a year from 1945, the calendar's first year (day number 1).
 constexpr double kDeltaT[] = {
     26.77, 27.28, 27.78, 28.25, 28.71, 29.15, 29.57, 29.97, 30.36, 30.72,  // 1945
     31.07, 31.35, 31.68, 32.18, 32.68, 33.15, 33.59, 34.00, 34.47, 35.03,  // 1955
@@ -47,7 +48,6 @@ constexpr double kDaysPerYear = 365.25;
 
 constexpr double kSecondsPerDay = ERFA_DAYSEC;
 constexpr double kLightDaysPerAu = ERFA_AULT / ERFA_DAYSEC;  // light time for 1 au, days
-constexpr double kRadToDeg = 180.0 / 3.141592653589793;
 
 // Day numbers outside this span (about 1670 to 2220) are not of this era;
 // they fall back to the polynomials rather than feed the series nonsense.

@@ -5,7 +5,7 @@
 
 #include "driver/state.h"
 
-constexpr int kMaxEquinoxes = 20;
+constexpr int kMaxEquinoxes = 20;  // EQUI corrections kept
 
 // Polynomial coefficients in the fraction of the year, highest power first.
 extern const double declinationCoefficients[13];  // degrees

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Two decimal digits of v (0..99) with a leading zero.
 void PutTwoDigits(std::string& text, long v) {
   text += static_cast<char>('0' + v / 10 % 10);

@@ -6,6 +6,11 @@
 
 #include "driver/state.h"
 
+// Pi and the degree/radian factors (each the nearest double).
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
+constexpr double kRadToDeg = 57.29577951308232;     // 180 / pi
+
 // The fixed-point units: a BinaryAngle counts kTurnUnits to the turn; a
 // fixed-point sine counts kSineUnit to 1.0.
 constexpr int32_t kTurnUnits = 65536;

@@ -19,7 +19,7 @@ deb=$(ls "$work"/out/dayglobe_*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for f in ./usr/bin/dayglobe ./usr/share/dayglobe/Map1.EGA ./usr/share/dayglobe/dgconfig.dat \
          ./usr/share/dayglobe/dayglobe.dat ./usr/share/dayglobe/14x9.fon ./usr/share/man/man1/dayglobe.1.gz \
-         ./usr/share/applications/dayglobe.desktop ./usr/share/icons/hicolor/48x48/apps/dayglobe.png \
+         ./usr/lib/dayglobe/dayglobe-window.so ./usr/share/applications/dayglobe.desktop ./usr/share/icons/hicolor/48x48/apps/dayglobe.png \
          ./usr/share/icons/hicolor/256x256/apps/dayglobe.png; do
   grep -qx -- "$f" "$work/contents" || fail "package lacks $f"
 done
@@ -27,6 +27,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libpng16-16 libgif7 tzdata libsdl2-2.0-0 libchafa0; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+
+# Continuation lines of the description are wrapped text: one blank, then words
+# (a line with more blanks in front is shown verbatim, unwrapped).
+if dpkg-deb -f "$deb" Description | tail -n +2 | grep -q '^  '; then
+  fail "description lines are indented as verbatim text: $(dpkg-deb -f "$deb" Description)"
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 grep -qx 'Icon=dayglobe' "$work/root/usr/share/applications/dayglobe.desktop" || fail "desktop entry names no icon"
@@ -36,6 +42,9 @@ if command -v man >/dev/null; then
     grep -q "^$section" "$work/man.txt" || fail "man page lacks $section"
   done
   grep -q -- '--frames' "$work/man.txt" || fail "man page lacks the options of --help"
+  # The description is the include file's; the one-line summary of --help is not added after it.
+  [[ $(sed -n '/^DESCRIPTION/,/^OPTIONS/p' "$work/man.txt" | grep -c 'shows') == 1 ]] \
+    || fail "man page description says what Dayglobe shows twice"
 fi
 # Unpacked anywhere, the program finds its data beside itself.
 mkdir "$work/elsewhere" && cd "$work/elsewhere"

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 
 bool ReadInstant(const std::string& line, DayNumber& t) {
   int y, mo, d, h = 0, mi = 0, s = 0;

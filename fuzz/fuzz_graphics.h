@@ -1,0 +1,20 @@
+// Fuzz targets' shared start: the angle factors, the trig tables and the
+// adapter in its graphics mode, set up once per process.
+#pragma once
+#include "driver/state.h"
+#include "graphics/graphics.h"
+#include "time/trig.h"
+
+// The program's angle factors and tables and a graphics screen, on the first call only.
+inline void StartGraphicsOnce() {
+  static const bool ready = [] {
+    g.degToRad = 0.017453292519943295;
+    g.radToDeg = 57.29577951308232;
+    BuildTrigTables();
+    InitGraphicsUnit();
+    SetGraphicsDefaults();
+    SetGraphicsMode();
+    return true;
+  }();
+  (void)ready;
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -255,11 +256,20 @@ TEST_F(Zones, TzRecordDescribesTheClockYear) {
 
 TEST_F(Zones, TzUnknownLocationDefinesNothing) {
   DefineZone("ZONE MARS MST 0");
+  testing::internal::CaptureStderr();
   for (const char* text : {"TZONE MARS Mars/Olympus_Mons", "TZONE MARS Europe", "TZONE", "TZONE /Europe/Berlin"})
     DefineTzZone(text);
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g.zoneCount, 1);
   EXPECT_EQ(g.zoneTable[1].standardName, "MST");
   EXPECT_EQ(g.zoneTable[1].tzLocation, "");
+  // Each unknown location is named (a place on the key would show GMT);
+  // a line without a key says nothing, and "/Europe/Berlin" is key EUROPE.
+  EXPECT_NE(said.find("TZONE MARS: \"Mars/Olympus_Mons\" is no zone of the tz database"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("TZONE MARS: \"Europe\" is no zone"), std::string::npos) << said;
+  EXPECT_NE(said.find("TZONE EUROPE: \"Berlin\" is no zone"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
 }
 
 TEST_F(Zones, TzKeyAndLocationSpelling) {

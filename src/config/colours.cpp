@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint8_t kEditorAttribute = 0x4C;   // light red on red: the "text b/f" shades
 constexpr uint8_t kSwatchAttribute = 0x40;   // red background, foreground = the entry shown
-constexpr uint8_t kNormalAttribute = 0x0E;   // yellow on black
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr size_t kChangeLineLength = 20;
 constexpr int kIndexCap = 1000;              // digits beyond this cannot bring the index back to 0..15
@@ -104,6 +103,6 @@ void EditColourSet() {
   // A text mode set also puts the adapter's default palette back, so the
   // screens that follow are not shown through the edited colours; it clears
   // the screen in the normal attribute, not in the editor's red.
-  ConsoleSetAttribute(kNormalAttribute);
+  ConsoleSetAttribute(kConsoleAttribute);
   SetTextMode();
 }

@@ -38,7 +38,6 @@ namespace {
 
 constexpr int kCoprocessorLine = 2;        // line 3 carries the coprocessor ending
 constexpr uint8_t kHelpAttribute = 0x1E;   // yellow on blue
-constexpr uint8_t kNormalAttribute = 0x0E; // yellow on black
 constexpr int kBeepHertz = 440;
 constexpr int kBeepMilliseconds = 250;
 constexpr int kPromptColumn = 20;
@@ -69,5 +68,5 @@ void ShowHelpScreen(bool atStart) {
     WaitForKey();
     DiscardWaitingKeys();
   }
-  ConsoleSetAttribute(kNormalAttribute);
+  ConsoleSetAttribute(kConsoleAttribute);
 }

@@ -182,8 +182,14 @@ void DefineTzZone(std::string_view text) {
     location += fieldSplit.fields[k];
   }
   // Only the name is checked here; the rules are read at the first look-up.
+  const std::string written = location;
   location = location.empty() ? TzSystemLocation() : TzLocationName(location);
-  if (location.empty()) return;
+  if (location.empty()) {
+    // Places on this key would quietly show GMT: say why.
+    ReportWarning("TZONE " + key + ": \"" + written + "\" is no zone of the tz database; " + key +
+                  " is not defined");
+    return;
+  }
   ZoneRecord* entry = EntryFor(key);
   if (entry == nullptr) return;
   ZoneRecord& z = *entry;

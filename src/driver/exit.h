@@ -2,9 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// Text attribute of the console screens the program writes (yellow on black).
-constexpr uint8_t kConsoleAttribute = 14;
-
 // One row of the run-time error table: the code and its message.
 struct RunErrorEntry {
   int16_t code;         // exit code of the fatal error

@@ -162,6 +162,7 @@ void Delay(int milliseconds);  // waits (headless: returns at once)
 // [SECTION] Text console (80 x 25 cells)
 // ---------------------------------------------------------------------------
 
+constexpr uint8_t kConsoleAttribute = 0x0E;  // the program's console text: yellow on black
 constexpr int kConsoleColumns = 80;  // cells a console row holds
 constexpr int kConsoleRows = 25;     // rows of the console
 

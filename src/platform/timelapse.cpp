@@ -2,6 +2,7 @@
 // picture is kept, as a numbered PNG or a frame of one GIF, and the clock
 // moves on by the step; the run ends with the Nth picture.
 #include <cctype>
+#include <cerrno>
 
 #include "platform/backend.h"
 
@@ -69,8 +70,15 @@ bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
   const std::string& name = platformOptions.snapshotPath;
   bool ok;
   if (TimeLapseIsGif(name)) {
+    errno = 0;
     if (!lapse.gif) lapse.gif = OpenGif(name, kPictureWidth, kPictureHeight, palette16);
     ok = lapse.gif && AddGifFrame(lapse.gif, indices, palette16);
+    if (!ok) {
+      const int error = errno ? errno : EIO;
+      CloseGif(lapse.gif);
+      lapse.gif = nullptr;
+      SnapshotWriteFailed(name, error);
+    }
   } else {
     ok = WritePng(FrameFileName(name, lapse.framesWritten + 1), indices, kPictureWidth, kPictureHeight,
                   palette16);
@@ -83,7 +91,11 @@ bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
 
 bool FinishTimeLapse() {
   bool ok = true;
-  if (lapse.gif) ok = CloseGif(lapse.gif);
+  if (lapse.gif) {
+    errno = 0;
+    ok = CloseGif(lapse.gif);
+    if (!ok) SnapshotWriteFailed(platformOptions.snapshotPath, errno ? errno : EIO);
+  }
   lapse = TimeLapseState{};
   return ok;
 }

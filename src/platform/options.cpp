@@ -31,7 +31,7 @@ constexpr OptionRow kOptionTable[] = {
     {"--keys", OptionKind::Text, "SCRIPT", "keys to type: characters, \\n, {enter} {esc} {bs} {f1} {up} {down} {left} {right}"},
     {"", OptionKind::Flag, "", "  {home} {end} {ctrl-left} {ctrl-right} {ctrl-up} {ctrl-down}, {ctrl} {alt} toggle,"},
     {"", OptionKind::Flag, "", "  {mouse X Y B} mouse at X,Y with buttons B, {pass} wait one display pass"},
-    {"--snapshot", OptionKind::Path, "FILE.png", "headless: at the end, write the shown graphics page as a PNG"},
+    {"--snapshot", OptionKind::Path, "FILE.png", "headless: at the end, write the shown graphics page as a PNG (a GIF for FILE.gif)"},
     {"--frames", OptionKind::Number, "N", "headless time-lapse: N pictures from --at (or now) on, --step apart,"},
     {"", OptionKind::Flag, "", "  as numbered PNGs (--snapshot day-%03d.png) or one GIF (--snapshot day.gif)"},
     {"--step", OptionKind::Duration, "DURATION", "time between time-lapse pictures: 30s, 15m, 1h, 1d"},

@@ -66,6 +66,17 @@ bool TimeLapseActive() { return platformOptions.frames > 0; }
 
 int TimeLapseFramesLeft() { return TimeLapseActive() ? platformOptions.frames - lapse.framesWritten : 0; }
 
+bool WritePicture(const std::string& path, const uint8_t* indices, const uint32_t* palette16) {
+  if (!TimeLapseIsGif(path)) return WritePng(path, indices, kPictureWidth, kPictureHeight, palette16);
+  errno = 0;
+  GifWriter* gif = OpenGif(path, kPictureWidth, kPictureHeight, palette16);
+  bool ok = gif && AddGifFrame(gif, indices, palette16);
+  const int error = errno ? errno : EIO;
+  ok = CloseGif(gif) && ok;
+  if (!ok) SnapshotWriteFailed(path, error);
+  return ok;
+}
+
 bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
   const std::string& name = platformOptions.snapshotPath;
   bool ok;

@@ -31,7 +31,9 @@ for t in "${targets[@]}"; do
   [[ -d fuzz/seeds/$name ]] && seeds=("$root"/fuzz/seeds/$name)
   echo "fuzz: $name for ${seconds}s"
   log=$root/build-fuzz/$name.log
-  if "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+  # -close_fd_mask=2 drops the program's own warnings (one per odd input
+  # would fill the log); libFuzzer's and the sanitizers' reports still come.
+  if "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -close_fd_mask=2 \
       -artifact_prefix="$root"/build-fuzz/artifacts/"$name"- "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 1 "$log"
   else

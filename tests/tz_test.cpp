@@ -217,9 +217,9 @@ TEST(TzDatabase, SystemOffsetFollowsTheSystemZone) {
   EXPECT_EQ(TzSystemOffsetAt(Utc(2060, 1, 1)), 37800);
 }
 
-// A location is found at its first use, in any letters; one that is no zone,
-// or whose file is no zone file or no regular file, gives no handle and is
-// said once.
+// A location is found at its first use, in any letters. One whose file is no
+// zone file gives no handle and is said once; one with no regular file is
+// unknown, left to the caller to say.
 TEST(TzDatabase, LocationsAreFoundAtTheirFirstUse) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("dg_tz_first_use_" + std::to_string(getpid()));
@@ -230,17 +230,23 @@ TEST(TzDatabase, LocationsAreFoundAtTheirFirstUse) {
   const char* saved = std::getenv("TZDIR");
   const std::string old = saved ? saved : "";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(TzOpen("Nowhere/At_All"), 0);
-  EXPECT_EQ(TzOpen("Nowhere/At_All"), 0);
+  for (int i = 0; i < 2; ++i) {
+    bool unknown = false;
+    EXPECT_EQ(TzOpen("Nowhere/At_All", &unknown), 0);
+    EXPECT_TRUE(unknown);
+  }
   setenv("TZDIR", folder.c_str(), 1);
   EXPECT_EQ(TzOpen("Bad_Zone"), 0);
-  EXPECT_EQ(TzOpen("Fifo_Zone"), 0);  // does not wait for a writer
+  EXPECT_EQ(TzOpen("Bad_Zone"), 0);
+  bool unknown = false;
+  EXPECT_EQ(TzOpen("Fifo_Zone", &unknown), 0);  // no zone file, and no wait for a writer
+  EXPECT_TRUE(unknown);
   saved ? setenv("TZDIR", old.c_str(), 1) : unsetenv("TZDIR");
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("Nowhere/At_All is no zone of the tz database"), std::string::npos) << said;
-  EXPECT_EQ(said.find("Nowhere/At_All"), said.rfind("Nowhere/At_All")) << said;
+  // An unknown name is the caller's to say; an unreadable file is said once.
+  EXPECT_EQ(said.find("Nowhere/At_All"), std::string::npos) << said;
   EXPECT_NE(said.find("Bad_Zone cannot be read"), std::string::npos) << said;
-  EXPECT_NE(said.find("Fifo_Zone"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Bad_Zone"), said.rfind("Bad_Zone")) << said;
   // The same location twice, or in other letters, shares one set of rules.
   const TzHandle paris = TzOpen("Europe/Paris");
   EXPECT_NE(paris, 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -254,18 +255,19 @@ TEST_F(Zones, TzRecordDescribesTheClockYear) {
 }
 
 // A definition touches no file: a location the tz database does not know is
-// found at the zone's first look-up, said once, and reads universal time.
+// found at the zone's first look-up, said once naming the key (a place on it
+// shows GMT), and reads universal time.
 TEST_F(Zones, TzUnknownLocationIsFoundAtItsFirstLookUp) {
   DefineTzZone("TZONE");
   EXPECT_EQ(g.zoneCount, 0);  // no key
   testing::internal::CaptureStderr();
-  DefineTzZone("TZONE MARS Mars/Olympus_Mons");
-  DefineTzZone("TZONE EUROPE Europe");
-  DefineTzZone("TZONE UP ../../etc/passwd");
+  for (const char* text : {"TZONE MARS Mars/Olympus_Mons", "TZONE MARS2 Europe", "TZONE /Europe/Berlin",
+                           "TZONE UP ../../etc/passwd"})
+    DefineTzZone(text);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_EQ(g.zoneCount, 3);
+  ASSERT_EQ(g.zoneCount, 4);
   testing::internal::CaptureStderr();
-  for (const char* key : {"MARS", "EUROPE", "UP", "MARS"}) {
+  for (const char* key : {"MARS", "MARS2", "EUROPE", "UP", "MARS"}) {
     ZoneRecord& z = Zone(key);
     EXPECT_EQ(z.zoneKey, key);
     EXPECT_EQ(z.standardName, "GMT") << key;
@@ -273,10 +275,13 @@ TEST_F(Zones, TzUnknownLocationIsFoundAtItsFirstLookUp) {
     EXPECT_EQ(ZoneName(z, At(2021, 7, 1)), "GMT") << key;
   }
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("Mars/Olympus_Mons"), std::string::npos) << said;
-  EXPECT_EQ(said.find("Mars/Olympus_Mons"), said.rfind("Mars/Olympus_Mons")) << said;
-  EXPECT_NE(said.find("Europe is no zone"), std::string::npos) << said;
-  EXPECT_NE(said.find("../../etc/passwd"), std::string::npos) << said;
+  // "/Europe/Berlin" is key EUROPE.
+  EXPECT_NE(said.find("TZONE MARS: \"Mars/Olympus_Mons\" is no zone of the tz database"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("TZONE MARS2: \"Europe\" is no zone"), std::string::npos) << said;
+  EXPECT_NE(said.find("TZONE EUROPE: \"Berlin\" is no zone"), std::string::npos) << said;
+  EXPECT_NE(said.find("TZONE UP: \"../../etc/passwd\" is no zone"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
 }
 
 TEST_F(Zones, TzKeyAndLocationSpelling) {

@@ -120,8 +120,13 @@ const TzPeriod* TzPeriodFor(ZoneRecord& z, DayNumber d) {
 
 void ResolveZone(ZoneRecord& z) {
   if (z.tzLocation.empty() || z.tzHandle != 0) return;
-  z.tzHandle = TzOpen(z.tzLocation);
+  bool unknown = false;
+  z.tzHandle = TzOpen(z.tzLocation, &unknown);
   if (z.tzHandle == 0) {
+    // Places on this key show GMT: say why (an unreadable file the tz
+    // service has said).
+    if (unknown)
+      ReportWarning("TZONE " + z.zoneKey + ": \"" + z.tzLocation + "\" is no zone of the tz database; its times are universal time");
     z.tzHandle = kUnreadable;
     z.standardName = z.daylightName = "GMT";
     return;

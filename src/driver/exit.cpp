@@ -73,7 +73,7 @@ void WriteSnapshot() {
   std::vector<uint8_t> indices(640 * 350);
   uint32_t rgb[16];
   RenderShownPicture(indices.data(), rgb);
-  if (!WritePng(platformOptions.snapshotPath, indices.data(), 640, 350, rgb)) RunError(101);
+  if (!WritePicture(platformOptions.snapshotPath, indices.data(), rgb)) RunError(101);
 }
 
 }  // namespace

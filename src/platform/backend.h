@@ -231,6 +231,9 @@ GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_
 bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* palette16);
 // Writes the trailer, closes the file and frees the writer; false on failure.
 bool CloseGif(GifWriter* writer);
+// Says on standard error that the picture file path cannot be written
+// (error: an errno value) and removes what was written of it.
+void SnapshotWriteFailed(const std::string& path, int error);
 
 // A time-lapse to one GIF: the name ends in ".gif" (case ignored).
 bool TimeLapseIsGif(const std::string& path);

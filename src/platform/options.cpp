@@ -12,7 +12,8 @@ PlatformOptions platformOptions;
 
 namespace {
 
-enum class OptionKind : uint8_t { Flag, Text, Number, Instant, Duration };
+// Path: a file or folder name, which may not be empty.
+enum class OptionKind : uint8_t { Flag, Text, Path, Number, Instant, Duration };
 
 struct OptionRow {
   const char* name;
@@ -30,12 +31,12 @@ constexpr OptionRow kOptionTable[] = {
     {"--keys", OptionKind::Text, "SCRIPT", "keys to type: characters, \\n, {enter} {esc} {bs} {f1} {up} {down} {left} {right}"},
     {"", OptionKind::Flag, "", "  {home} {end} {ctrl-left} {ctrl-right} {ctrl-up} {ctrl-down}, {ctrl} {alt} toggle,"},
     {"", OptionKind::Flag, "", "  {mouse X Y B} mouse at X,Y with buttons B, {pass} wait one display pass"},
-    {"--snapshot", OptionKind::Text, "FILE.png", "headless: at the end, write the shown graphics page as a PNG"},
+    {"--snapshot", OptionKind::Path, "FILE.png", "headless: at the end, write the shown graphics page as a PNG (a GIF for FILE.gif)"},
     {"--frames", OptionKind::Number, "N", "headless time-lapse: N pictures from --at (or now) on, --step apart,"},
     {"", OptionKind::Flag, "", "  as numbered PNGs (--snapshot day-%03d.png) or one GIF (--snapshot day.gif)"},
     {"--step", OptionKind::Duration, "DURATION", "time between time-lapse pictures: 30s, 15m, 1h, 1d"},
-    {"--log", OptionKind::Text, "FILE", "transcript of console lines and graphics-screen texts"},
-    {"--data", OptionKind::Text, "DIR", "the data folder (else $DAYGLOBE_DATA, else the installed or shipped one)"},
+    {"--log", OptionKind::Path, "FILE", "transcript of console lines and graphics-screen texts"},
+    {"--data", OptionKind::Path, "DIR", "the data folder (else $DAYGLOBE_DATA, else the installed or shipped one)"},
     {"--fps", OptionKind::Number, "N", "at most N display passes a second (default 20, 0 = unpaced)"},
     {"--scale", OptionKind::Number, "N", "window size 640N x 480N"},
     {"--fullscreen", OptionKind::Flag, "", "full screen"},
@@ -277,6 +278,12 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
         return false;
       }
       value = argv[++i];
+    }
+    // An empty name (an unset shell variable, say) would quietly write or
+    // read nothing.
+    if (row->kind == OptionKind::Path && value.empty()) {
+      error = arg + " needs a value: " + arg + " " + row->argument;
+      return false;
     }
     if (!ApplyOption(arg, value, options, wantHelp, error)) return false;
   }

@@ -318,6 +318,11 @@ int TimeLapseFramesLeft();
 // Completes the time-lapse's files (the GIF's end); false when that fails.
 bool FinishTimeLapse();
 
+// Writes the 640x350 picture as --snapshot names it: a GIF when the name ends
+// in ".gif" (case ignored), else a PNG; false, with the file named on
+// standard error and nothing broken left behind, when it cannot be written.
+bool WritePicture(const std::string& path, const uint8_t* indices, const uint32_t* palette16);
+
 // Writes a 640x350 picture of palette indices (0..15) with its 16 RGB colours
 // (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written,
 // after saying so on standard error (naming the file) and removing what was

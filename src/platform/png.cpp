@@ -45,16 +45,21 @@ bool WriteImage(png_structp png, png_infop info, FILE* out, const uint8_t* indic
 
 }  // namespace
 
+void SnapshotWriteFailed(const std::string& path, int error) {
+  std::fprintf(stderr, "dayglobe: cannot write the snapshot file %s: %s\n", path.c_str(), std::strerror(error));
+  // No broken picture is left behind; a device such as /dev/full stays.
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
+}
+
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16) {
   if (width <= 0 || height <= 0) return false;
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
-    std::fprintf(stderr, "dayglobe: cannot write the snapshot file %s: %s\n", path.c_str(), std::strerror(errno));
+    SnapshotWriteFailed(path, errno);
     return false;
   }
-  struct stat info {};
-  const bool regular = fstat(fileno(out), &info) == 0 && S_ISREG(info.st_mode);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop pngInfo = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(size_t(width + 1) / 2);
@@ -64,9 +69,6 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
   if (std::fflush(out) != 0 || std::ferror(out)) ok = false;
   const int error = errno ? errno : EIO;
   if (std::fclose(out) != 0) ok = false;
-  if (!ok) {
-    std::fprintf(stderr, "dayglobe: cannot write the snapshot file %s: %s\n", path.c_str(), std::strerror(error));
-    if (regular) std::remove(path.c_str());  // no broken picture is left behind
-  }
+  if (!ok) SnapshotWriteFailed(path, error);
   return ok;
 }

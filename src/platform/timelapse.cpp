@@ -2,6 +2,7 @@
 // picture is kept, as a numbered PNG or a frame of one GIF, and the clock
 // moves on by the step; the run ends with the Nth picture.
 #include <cctype>
+#include <cerrno>
 
 #include "platform/backend.h"
 
@@ -65,12 +66,30 @@ bool TimeLapseActive() { return platformOptions.frames > 0; }
 
 int TimeLapseFramesLeft() { return TimeLapseActive() ? platformOptions.frames - lapse.framesWritten : 0; }
 
+bool WritePicture(const std::string& path, const uint8_t* indices, const uint32_t* palette16) {
+  if (!TimeLapseIsGif(path)) return WritePng(path, indices, kPictureWidth, kPictureHeight, palette16);
+  errno = 0;
+  GifWriter* gif = OpenGif(path, kPictureWidth, kPictureHeight, palette16);
+  bool ok = gif && AddGifFrame(gif, indices, palette16);
+  const int error = errno ? errno : EIO;
+  ok = CloseGif(gif) && ok;
+  if (!ok) SnapshotWriteFailed(path, error);
+  return ok;
+}
+
 bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
   const std::string& name = platformOptions.snapshotPath;
   bool ok;
   if (TimeLapseIsGif(name)) {
+    errno = 0;
     if (!lapse.gif) lapse.gif = OpenGif(name, kPictureWidth, kPictureHeight, palette16);
     ok = lapse.gif && AddGifFrame(lapse.gif, indices, palette16);
+    if (!ok) {
+      const int error = errno ? errno : EIO;
+      CloseGif(lapse.gif);
+      lapse.gif = nullptr;
+      SnapshotWriteFailed(name, error);
+    }
   } else {
     ok = WritePng(FrameFileName(name, lapse.framesWritten + 1), indices, kPictureWidth, kPictureHeight,
                   palette16);
@@ -83,7 +102,11 @@ bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
 
 bool FinishTimeLapse() {
   bool ok = true;
-  if (lapse.gif) ok = CloseGif(lapse.gif);
+  if (lapse.gif) {
+    errno = 0;
+    ok = CloseGif(lapse.gif);
+    if (!ok) SnapshotWriteFailed(platformOptions.snapshotPath, errno ? errno : EIO);
+  }
   lapse = TimeLapseState{};
   return ok;
 }

@@ -402,9 +402,15 @@ struct TzEntry {
   TzRules rules;         // transitions, types and footer
 };
 
+// What TzOpen found for one location name.
+struct TzOpened {
+  TzHandle handle = 0;   // 0: no rules
+  bool unknown = false;  // the database has no zone of this name
+};
+
 struct TzService {
   std::vector<TzEntry> entries;                       // handle h is entries[h - 1]
-  std::unordered_map<std::string, TzHandle> handles;  // location -> handle (0: unreadable)
+  std::unordered_map<std::string, TzOpened> handles;  // location -> what was found
   bool unknownTzSaid = false;                         // the unknown TZ was reported
   TzHandle systemHandle = -1;                         // the system zone's rules; -1 before the first use
   TzPeriod systemPeriod = {0, 0, 0, false, {}};       // the system zone's period found last
@@ -566,28 +572,33 @@ std::string TzSystemLocation() {
   return location.empty() ? kUniversalRule : location;
 }
 
-TzHandle TzOpen(std::string_view location) {
+TzHandle TzOpen(std::string_view location, bool* unknown) {
   const std::string key(location);
-  if (auto it = tz.handles.find(key); it != tz.handles.end()) return it->second;
-  TzRules rules;
-  TzHandle h = 0;
-  switch (LoadRules(key, rules)) {
-    case RulesFound::kRead:
-      tz.entries.push_back(TzEntry{key, std::move(rules)});
-      h = static_cast<TzHandle>(tz.entries.size());
-      break;
-    case RulesFound::kNoSuchFile:
-      // Spelled in other letters ("america/new_york"): the rules of the file
-      // so spelled, shared with that name.
-      if (const std::string spelled = TzLocationName(key); !spelled.empty() && spelled != key) h = TzOpen(spelled);
-      else ReportWarning("the tz zone " + key + " is no zone of the tz database; its times are universal time");
-      break;
-    case RulesFound::kBadFile:
-      ReportWarning("the tz zone " + key + " cannot be read; its times are universal time");
-      break;
+  auto it = tz.handles.find(key);
+  if (it == tz.handles.end()) {
+    TzRules rules;
+    TzOpened opened;
+    switch (LoadRules(key, rules)) {
+      case RulesFound::kRead:
+        tz.entries.push_back(TzEntry{key, std::move(rules)});
+        opened.handle = static_cast<TzHandle>(tz.entries.size());
+        break;
+      case RulesFound::kNoSuchFile:
+        // Spelled in other letters ("america/new_york"): the rules of the
+        // file so spelled, shared with that name.
+        if (const std::string spelled = TzLocationName(key); !spelled.empty() && spelled != key)
+          opened.handle = TzOpen(spelled, &opened.unknown);
+        else
+          opened.unknown = true;
+        break;
+      case RulesFound::kBadFile:
+        ReportWarning("the tz zone " + key + " cannot be read; its times are universal time");
+        break;
+    }
+    it = tz.handles.emplace(key, opened).first;
   }
-  tz.handles.emplace(key, h);
-  return h;
+  if (unknown != nullptr) *unknown = it->second.unknown;
+  return it->second.handle;
 }
 
 TzPeriod TzPeriodAt(TzHandle h, TzSeconds t) { return RulesPeriodAt(tz.entries[static_cast<size_t>(h) - 1].rules, t); }

@@ -43,9 +43,10 @@ std::string TzSystemLocation();
 
 // Handle of the rules of location (a tz database name in any letters, or a
 // name from TzSystemLocation), reading its file at the first call for it; 0
-// when the database has no such zone or its file cannot be read or is no
-// valid zone file (said once on standard error).
-TzHandle TzOpen(std::string_view location);
+// when its file cannot be read or is no valid zone file (said once on
+// standard error), or when the database has no such zone: then *unknown (when
+// given) is set, and saying so is the caller's.
+TzHandle TzOpen(std::string_view location, bool* unknown = nullptr);
 
 // The period of the rules h (not 0) that holds instant t. Touches no file and
 // takes nothing from the heap.

@@ -47,6 +47,13 @@ if command -v identify >/dev/null; then
   [[ $(identify -format '%T %wx%h\n' day.gif | sort -u) == "10 640x350" ]] || fail "frames not 640x350 at 1/10 s"
 fi
 
+# A single snapshot named .gif is a GIF, the same picture as the PNG.
+run --at 1989-03-21T12:00:00 NOCOPY --snapshot noon.gif || fail "GIF snapshot"
+[[ $(head -c 6 noon.gif) == GIF89a ]] || fail "a .gif snapshot is no GIF"
+if command -v compare >/dev/null; then
+  [[ $(compare -metric AE noon.png noon.gif null: 2>&1) == 0 ]] || fail "the .gif snapshot is another picture"
+fi
+
 # Names and durations that cannot work are refused with a message, before anything is written.
 for args in "--frames 3 --step 1h --snapshot plain.png" "--frames 3 --step 1h --snapshot %s-%d.png" \
             "--frames 3 --step 1h --snapshot 100%.png" "--frames 3 --snapshot d-%d.png" \

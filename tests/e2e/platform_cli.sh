@@ -55,12 +55,13 @@ cmp -s a.png b.png && fail "map1.ega in the current folder not used"
 # ignored) stands for a disk that fills up half-way.
 touch plainfile
 while IFS='|' read -r limit args code named; do
-  rm -f err.txt cut.png
+  rm -f err.txt cut.png cut.gif
   # shellcheck disable=SC2086
   (trap '' XFSZ; ulimit -f "$limit"; exec "$dayglobe" --headless --data "$data" NOCOPY $args >/dev/full 2>err.txt) &&
     got=0 || got=$?
   [[ $got == "$code" ]] || fail "$args: exit code $got, not $code"
   grep -qF -- "$named" err.txt || fail "$args: the message does not name $named: $(cat err.txt)"
+  [[ ! -e cut.png && ! -e cut.gif ]] || fail "$args: a picture cut short is left behind"
 done <<'CASES'
 unlimited|--log /dev/full|101|the log file /dev/full
 unlimited|SHOWZONE|101|standard output
@@ -68,11 +69,14 @@ unlimited|--snapshot /nonexistent/x.png|1|/nonexistent/x.png
 unlimited|--snapshot .|1|snapshot file .
 unlimited|--snapshot /dev/full|101|snapshot file /dev/full
 4|--snapshot cut.png|101|snapshot file cut.png
+4|--frames 3 --step 1h --snapshot cut.gif|101|snapshot file cut.gif
+unlimited|--snapshot=|1|--snapshot needs a value
+unlimited|--log=|1|--log needs a value
+unlimited|--data=|1|--data needs a value
 1|--log cut.log|101|the log file cut.log
 unlimited|--data /nonexistent|1|/nonexistent
 unlimited|--data plainfile|1|plainfile
 CASES
-[[ ! -e cut.png ]] || fail "a snapshot cut short is left behind"
 "$dayglobe" --headless --data "$data" NOCOPY SHOWZONE >&- 2>err.txt && fail "SHOWZONE to a closed standard output exits 0"
 grep -q "standard output" err.txt || fail "no message for a closed standard output"
 echo "platform_cli: ok"

@@ -159,10 +159,46 @@ TEST_F(GraphicsReference, LinesEllipsesAndPixelsMatchThePixelRule) {
   }
 }
 
+TEST_F(GraphicsReference, MatchingPlotsMatchThePixelRule) {
+  // Spans and column sets over every count of compared and written planes:
+  // a pixel takes the colour when it matches either colour in the compared
+  // planes.
+  for (int n = 0; n < 60; ++n) {
+    RandomState();
+    gd.comparePlanes = static_cast<uint8_t>(rng() & 15);
+    const int a = static_cast<int>(rng() & 15), b = static_cast<int>(rng() & 15), to = static_cast<int>(rng() & 15);
+    bool inMask[640] = {};
+    int y1, y2;
+    if (n % 2 == 0) {
+      const int16_t x1 = static_cast<int16_t>(Coordinate(-20, 660)), x2 = static_cast<int16_t>(Coordinate(-20, 660));
+      y1 = y2 = Coordinate(0, 349);
+      PlotMatchingSpan(x1, static_cast<int16_t>(y1), x2, a, b, to);
+      for (int x = std::max<int>(x1, 0); x <= std::min<int>(x2, 639); ++x) inMask[x] = true;
+    } else {
+      int16_t xs[30];
+      const int count = Coordinate(0, 30);
+      for (int k = 0; k < count; ++k) xs[k] = static_cast<int16_t>(Coordinate(-5, 645));
+      y1 = Coordinate(-5, 200), y2 = Coordinate(150, 360);
+      PlotMatchingColumns(xs, count, static_cast<int16_t>(y1), static_cast<int16_t>(y2), a, b, to);
+      for (int k = 0; k < count; ++k)
+        if (xs[k] >= 0 && xs[k] <= 639) inMask[xs[k]] = true;
+    }
+    const int compared = gd.comparePlanes;
+    for (int y = std::max(y1, 0); y <= std::min(y2, 349); ++y)
+      for (int x = 0; x < 640; ++x) {
+        const int c = ModelColour(page, x, y);
+        if (inMask[x] && (((c ^ a) & compared) == 0 || ((c ^ b) & compared) == 0)) Combine(page, x, y, to, mode, mask);
+      }
+    const std::string d = Difference();
+    ASSERT_EQ(d, "") << "round " << n << " compared " << compared << " mask " << mask;
+  }
+  gd.comparePlanes = kAllPlanes;
+}
+
 TEST_F(GraphicsReference, PageOperationsMatchThePixelRule) {
   for (int n = 0; n < 40; ++n) {
     RandomState();
-    const int op = static_cast<int>(rng() % 2);
+    const int op = static_cast<int>(rng() % 3);
     if (op == 0) {
       static const int kModes[] = {0, 8, 16, 24, 5};
       const int fillColour = static_cast<int>(rng() % 18), planes = static_cast<int>(rng() & 0xFF);
@@ -172,12 +208,25 @@ TEST_F(GraphicsReference, PageOperationsMatchThePixelRule) {
       for (int y = 0; y < 350; ++y)
         for (int x = 0; x < 640; ++x) Combine(page, x, y, c, m, planes & 15);
       ASSERT_EQ(gd.planeMask & 15, mask);
-    } else {
+    } else if (op == 1) {
       const int from = static_cast<int>(rng() & 15), to = static_cast<int>(rng() & 15);
       ReplaceColour(from, to);
       for (int y = 0; y < 350; ++y)
         for (int x = 0; x < 640; ++x)
           if (ModelColour(page, x, y) == from) Combine(page, x, y, to, mode, 15);
+    } else {
+      // Several changes in one walk act as that many passes, in order: a
+      // pixel the first change wrote can match the next (chained through
+      // the colours of a small set), and five take more than one group.
+      ColourChange changes[5];
+      const int count = 1 + static_cast<int>(rng() % 5);
+      for (int k = 0; k < count; ++k)
+        changes[k] = {static_cast<int>(rng() & 3), static_cast<int>(rng() & 3)};
+      ReplaceColours(changes, count);
+      for (int k = 0; k < count; ++k)
+        for (int y = 0; y < 350; ++y)
+          for (int x = 0; x < 640; ++x)
+            if (ModelColour(page, x, y) == changes[k].from) Combine(page, x, y, changes[k].to, mode, 15);
     }
     const std::string d = Difference();
     ASSERT_EQ(d, "") << "operation " << op << " round " << n;

@@ -1,4 +1,5 @@
 // Graphics device: modes, pages, palette, drawing state, whole-page operations and the screen switch.
+#include <algorithm>
 #include <cstring>
 
 #include "driver/state.h"
@@ -167,37 +168,62 @@ void FillPageColour(int page, int colour, int planes) {
 }
 
 void ReplaceColour(int from, int to) {
-  // Eight bytes of every plane at a time: the matching pixels of the word,
-  // then the write into them. The prepared compare and write are held in
-  // locals: a plane byte written may alias any memory, which would make the
-  // compiler read them again after every write.
+  const ColourChange change{from, to};
+  ReplaceColours(&change, 1);
+}
+
+void ReplaceColours(const ColourChange* changes, int count) {
+  // Eight bytes of every plane at a time: for each change in turn, the
+  // matching pixels of the word, then the write into them, all in
+  // registers, so the changes act one after another on each pixel as
+  // separate passes would. The prepared compares and writes are held in
+  // locals: a plane byte written may alias any memory, which would make
+  // the compiler read them again after every write.
   constexpr int kWordBytes = 8;
+  constexpr int kMostChanges = 4;
   constexpr uint64_t kEveryByte = 0x0101010101010101u;
-  const PlaneCompare compare = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(from & 15), 15);
-  const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(to & 15), gd.combineMode, 15);
-  uint8_t* plane[4];
-  uint64_t invert[4], keep[4], flip[4];
-  for (int k = 0; k < 4; ++k) {
-    plane[k] = gd.planes[gd.drawPage][k];
-    invert[k] = compare.invert[k] * kEveryByte;  // all four planes are compared and written
-    keep[k] = write.keep[k] * kEveryByte;
-    flip[k] = write.flip[k] * kEveryByte;
-  }
-  const int n = gd.pageLastByte + 1;
-  int offset = 0;
-  for (; offset + kWordBytes <= n; offset += kWordBytes) {
-    uint64_t b[4];
-    for (int k = 0; k < 4; ++k) std::memcpy(&b[k], plane[k] + offset, kWordBytes);
-    const uint64_t m = (b[0] ^ invert[0]) & (b[1] ^ invert[1]) & (b[2] ^ invert[2]) & (b[3] ^ invert[3]);
-    if (!m) continue;
-    for (int k = 0; k < 4; ++k) {
-      const uint64_t v = (b[k] & ~m) | (((b[k] & keep[k]) ^ flip[k]) & m);
-      std::memcpy(plane[k] + offset, &v, kWordBytes);
+  struct Prepared {
+    uint64_t invert[4];  // per plane: NOT the from colour's bit, spread
+    uint64_t keep[4];    // per plane: the bits of the old word that survive
+    uint64_t flip[4];    // per plane: the bits then inverted
+  };
+  for (int first = 0; first < count; first += kMostChanges) {
+    const int n = std::min(count - first, kMostChanges);
+    Prepared prepared[kMostChanges];
+    PlaneCompare compare[kMostChanges];
+    PlaneWrite write[kMostChanges];
+    for (int c = 0; c < n; ++c) {
+      compare[c] = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(changes[first + c].from & 15), 15);
+      write[c] = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(changes[first + c].to & 15), gd.combineMode, 15);
+      for (int k = 0; k < 4; ++k) {  // all four planes are compared and written
+        prepared[c].invert[k] = compare[c].invert[k] * kEveryByte;
+        prepared[c].keep[k] = write[c].keep[k] * kEveryByte;
+        prepared[c].flip[k] = write[c].flip[k] * kEveryByte;
+      }
     }
-  }
-  for (; offset < n; ++offset) {
-    const uint8_t m = CompareBytes(compare, offset);
-    if (m) WritePlanes(write, offset, m);
+    uint8_t* plane[4];
+    for (int k = 0; k < 4; ++k) plane[k] = gd.planes[gd.drawPage][k];
+    const int bytes = gd.pageLastByte + 1;
+    int offset = 0;
+    for (; offset + kWordBytes <= bytes; offset += kWordBytes) {
+      uint64_t b[4];
+      for (int k = 0; k < 4; ++k) std::memcpy(&b[k], plane[k] + offset, kWordBytes);
+      bool changed = false;
+      for (int c = 0; c < n; ++c) {
+        const Prepared& p = prepared[c];
+        const uint64_t m = (b[0] ^ p.invert[0]) & (b[1] ^ p.invert[1]) & (b[2] ^ p.invert[2]) & (b[3] ^ p.invert[3]);
+        if (!m) continue;
+        for (int k = 0; k < 4; ++k) b[k] = (b[k] & ~m) | (((b[k] & p.keep[k]) ^ p.flip[k]) & m);
+        changed = true;
+      }
+      if (changed)
+        for (int k = 0; k < 4; ++k) std::memcpy(plane[k] + offset, &b[k], kWordBytes);
+    }
+    for (; offset < bytes; ++offset)
+      for (int c = 0; c < n; ++c) {
+        const uint8_t m = CompareBytes(compare[c], offset);
+        if (m) WritePlanes(write[c], offset, m);
+      }
   }
   MarkShownPage(gd.drawPage);
 }

@@ -120,6 +120,14 @@ void FillPageColour(int page, int colour, int planes);
 // Every pixel of colour from (all four planes) on the drawing page is
 // combined with colour to under combineMode.
 void ReplaceColour(int from, int to);
+// One colour change of ReplaceColours.
+struct ColourChange {
+  int from;  // the colour replaced (all four planes compared)
+  int to;    // the colour combined into its pixels under combineMode
+};
+// The changes of changes[0..count) one after another, as that many
+// ReplaceColour calls, in a single walk over the page.
+void ReplaceColours(const ColourChange* changes, int count);
 // kChooseXor: XOR, anything else: replace; then SetDrawMode(kKeepMode, kKeepColour).
 void SetCombineMode(int mode);
 // To the text console or the graphics screen with the pages and day/night

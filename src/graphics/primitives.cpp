@@ -1,5 +1,6 @@
 // Drawing primitives: pixels, lines, ellipses, spans and the colour test.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,13 +8,52 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 
+namespace {
+
 // One pixel with a prepared write; pixels off the screen are dropped.
-static inline void Plot(const PlaneWrite& w, int16_t x, int16_t y) {
-  if (static_cast<uint16_t>(x) > static_cast<uint16_t>(gd.maxX) ||
-      static_cast<uint16_t>(y) > static_cast<uint16_t>(gd.maxY))
-    return;
-  WritePlanes(w, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
+struct AnyPlanes {
+  PlaneWrite w;  // the prepared write
+
+  void operator()(int16_t x, int16_t y) const {
+    if (static_cast<uint16_t>(x) > static_cast<uint16_t>(gd.maxX) ||
+        static_cast<uint16_t>(y) > static_cast<uint16_t>(gd.maxY))
+      return;
+    WritePlanes(w, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
+  }
+};
+
+// The same for a write on a single plane, the usual case of lines and
+// ellipses (the day/night plane), with all it reads held by value: a byte
+// written may alias any memory, which would make the compiler read the
+// screen size, the row table and the write again after every pixel.
+struct OnePlane {
+  uint8_t* plane;             // the written plane
+  uint8_t keep, flip;         // its prepared write
+  uint16_t maxX, maxY;        // the last column and row
+  const uint16_t* rowOffset;  // the row table
+
+  void operator()(int16_t x, int16_t y) const {
+    if (static_cast<uint16_t>(x) > maxX || static_cast<uint16_t>(y) > maxY) return;
+    uint8_t& b = plane[rowOffset[y] + (x >> 3)];
+    const uint8_t bitMask = static_cast<uint8_t>(0x80 >> (x & 7));
+    b = static_cast<uint8_t>((b & ~bitMask) | (((b & keep) ^ flip) & bitMask));
+  }
+};
+
+// Calls walk with the pixel writer of the state in force: the single-plane
+// one when it writes one plane.
+template <class Walk>
+void WithActivePlotter(Walk walk) {
+  const PlaneWrite w = ActiveWrite();
+  if (w.count == 1) {
+    walk(OnePlane{gd.planes[w.page][w.plane[0]], w.keep[0], w.flip[0], static_cast<uint16_t>(gd.maxX),
+                  static_cast<uint16_t>(gd.maxY), gd.rowOffset});
+  } else {
+    walk(AnyPlanes{w});
+  }
 }
+
+}  // namespace
 
 void PlotPixel(int16_t x, int16_t y) {
   if (static_cast<uint16_t>(x) > static_cast<uint16_t>(gd.maxX) ||
@@ -34,44 +74,45 @@ void PlotPixelDirect(int16_t x, int16_t y) {
 // Bresenham with a half-step start, in 16-bit arithmetic.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   SetDrawMode(kKeepMode, kKeepColour);
-  const PlaneWrite w = ActiveWrite();
-  const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
-  const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
-  if (dy > dx) {
-    if (y1 > y2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    const int16_t xstep = x1 > x2 ? -1 : 1;
-    int16_t err = static_cast<int16_t>(-(dy / 2));
-    int16_t x = x1;
-    for (int16_t y = y1;; ++y) {
-      Plot(w, x, y);
-      err = static_cast<int16_t>(err + dx);
-      if (err > 0) {
-        err = static_cast<int16_t>(err - dy);
-        x = static_cast<int16_t>(x + xstep);
+  WithActivePlotter([=](auto plot) mutable {
+    const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
+    const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
+    if (dy > dx) {
+      if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
       }
-      if (y == y2) break;
-    }
-  } else {
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    const int16_t ystep = y1 > y2 ? -1 : 1;
-    int16_t err = static_cast<int16_t>(-(dx / 2));
-    int16_t y = y1;
-    for (int16_t x = x1;; ++x) {
-      Plot(w, x, y);
-      err = static_cast<int16_t>(err + dy);
-      if (err > 0) {
-        err = static_cast<int16_t>(err - dx);
-        y = static_cast<int16_t>(y + ystep);
+      const int16_t xstep = x1 > x2 ? -1 : 1;
+      int16_t err = static_cast<int16_t>(-(dy / 2));
+      int16_t x = x1;
+      for (int16_t y = y1;; ++y) {
+        plot(x, y);
+        err = static_cast<int16_t>(err + dx);
+        if (err > 0) {
+          err = static_cast<int16_t>(err - dy);
+          x = static_cast<int16_t>(x + xstep);
+        }
+        if (y == y2) break;
       }
-      if (x == x2) break;
+    } else {
+      if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      const int16_t ystep = y1 > y2 ? -1 : 1;
+      int16_t err = static_cast<int16_t>(-(dx / 2));
+      int16_t y = y1;
+      for (int16_t x = x1;; ++x) {
+        plot(x, y);
+        err = static_cast<int16_t>(err + dy);
+        if (err > 0) {
+          err = static_cast<int16_t>(err - dx);
+          y = static_cast<int16_t>(y + ystep);
+        }
+        if (x == x2) break;
+      }
     }
-  }
+  });
 }
 
 // 32-bit signed products and sums that wrap as the 32-bit registers do.
@@ -80,29 +121,30 @@ static int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint3
 // Least-error walk over one quadrant, mirrored; axis points written once.
 void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
   SetDrawMode(kKeepMode, kKeepColour);
-  const PlaneWrite w = ActiveWrite();
-  const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
-  int32_t x = 0, y = ry, e = 0;
-  for (;;) {
-    const int16_t px = static_cast<int16_t>(cx + x), mx = static_cast<int16_t>(cx - x);
-    const int16_t py = static_cast<int16_t>(cy + y), my = static_cast<int16_t>(cy - y);
-    Plot(w, px, py);
-    if (y > 0) Plot(w, px, my);
-    if (x > 0) {
-      Plot(w, mx, py);
-      if (y > 0) Plot(w, mx, my);
+  WithActivePlotter([=](auto plot) {
+    const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
+    int32_t x = 0, y = ry, e = 0;
+    for (;;) {
+      const int16_t px = static_cast<int16_t>(cx + x), mx = static_cast<int16_t>(cx - x);
+      const int16_t py = static_cast<int16_t>(cy + y), my = static_cast<int16_t>(cy - y);
+      plot(px, py);
+      if (y > 0) plot(px, my);
+      if (x > 0) {
+        plot(mx, py);
+        if (y > 0) plot(mx, my);
+      }
+      const int32_t e1 = Wrap32(int64_t{e} + Wrap32((2 * int64_t{x} + 1) * b));
+      const int32_t e2 = Wrap32(int64_t{e} + Wrap32((1 - 2 * int64_t{y}) * a));
+      if (std::abs(int64_t{e1}) < std::abs(int64_t{e2})) {
+        ++x;
+        e = e1;
+      } else {
+        --y;
+        e = e2;
+      }
+      if (x > rx || y < 0) break;
     }
-    const int32_t e1 = Wrap32(int64_t{e} + Wrap32((2 * int64_t{x} + 1) * b));
-    const int32_t e2 = Wrap32(int64_t{e} + Wrap32((1 - 2 * int64_t{y}) * a));
-    if (std::abs(int64_t{e1}) < std::abs(int64_t{e2})) {
-      ++x;
-      e = e1;
-    } else {
-      --y;
-      e = e2;
-    }
-    if (x > rx || y < 0) break;
-  }
+  });
 }
 
 // Every pixel of the span is combined once, so it is written a byte (all
@@ -151,42 +193,56 @@ constexpr int kRowBytes = 80;
 constexpr int kWordBytes = 8;
 constexpr uint64_t kEveryByte = 0x0101010101010101u;
 
-// Plots in colour the pixels of rows y1..y2 that match colour a or b in the
-// compared planes and lie in the row mask (a bit per pixel, as the planes
-// hold them), eight bytes at a time. The compares and the write are
-// prepared once, into locals: a byte written may alias any memory, which
-// would make the compiler read prepared state again after every write.
-bool PlotMatching(const uint8_t (&rowMask)[kRowBytes], int y1, int y2, int a, int b, int colour) {
-  const int top = std::max(y1, 0), bottom = std::min(y2, static_cast<int>(gd.maxY));
-  const PlaneCompare first = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(a), gd.comparePlanes);
-  const PlaneCompare second = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(b), gd.comparePlanes);
-  const int compared = first.count;
+constexpr int kRowWords = kRowBytes / kWordBytes;
+
+// A prepared PlotMatching: the compared and the written planes with their
+// spread colour bits, the rows, and the words of the row mask that hold
+// pixels.
+struct MatchJob {
+  const uint8_t* comparedPlane[4];  // the compared planes of the drawing page
+  uint64_t invertFirst[4];          // per compared plane: NOT colour a's bit, spread
+  uint64_t invertSecond[4];         // per compared plane: NOT colour b's bit, spread
+  uint8_t* writtenPlane[4];         // the written planes
+  uint64_t keep[4];                 // per written plane: the bits of the old word that survive
+  uint64_t flip[4];                 // per written plane: the bits then inverted
+  int top, bottom;                  // the rows, clipped to the screen
+  int words;                        // words of the mask that hold pixels
+  int wordAt[kRowWords];            // their byte offsets in a row
+  uint64_t wordMask[kRowWords];     // their mask bits
+};
+
+// The rows of job with kCompared compared and kWritten written planes, eight
+// bytes at a time; whether any pixel matched. Everything the loop reads is
+// copied into locals first: a byte written may alias any memory, which would
+// make the compiler read the job again after every write.
+template <int kCompared, int kWritten>
+bool PlotMatchingRows(const MatchJob& job) {
   const uint8_t* comparedPlane[4];
   uint64_t invertFirst[4], invertSecond[4];
-  for (int i = 0; i < compared; ++i) {
-    comparedPlane[i] = gd.planes[gd.drawPage][first.plane[i]];
-    invertFirst[i] = first.invert[i] * kEveryByte;
-    invertSecond[i] = second.invert[i] * kEveryByte;
+  for (int i = 0; i < kCompared; ++i) {
+    comparedPlane[i] = job.comparedPlane[i];
+    invertFirst[i] = job.invertFirst[i];
+    invertSecond[i] = job.invertSecond[i];
   }
-  // The words of the mask that hold pixels.
-  int words = 0;
-  int wordAt[kRowBytes / kWordBytes];
-  uint64_t wordMask[kRowBytes / kWordBytes];
-  for (int w = 0; w < kRowBytes / kWordBytes; ++w) {
-    uint64_t m;
-    std::memcpy(&m, &rowMask[w * kWordBytes], kWordBytes);
-    if (m) wordAt[words] = w * kWordBytes, wordMask[words++] = m;
-  }
-  int written = 0;
   uint8_t* writtenPlane[4];
   uint64_t keep[4], flip[4];
+  for (int i = 0; i < kWritten; ++i) {
+    writtenPlane[i] = job.writtenPlane[i];
+    keep[i] = job.keep[i];
+    flip[i] = job.flip[i];
+  }
+  const int words = job.words, top = job.top, bottom = job.bottom;
+  int wordAt[kRowWords];
+  uint64_t wordMask[kRowWords];
+  for (int k = 0; k < words; ++k) wordAt[k] = job.wordAt[k], wordMask[k] = job.wordMask[k];
+  const uint16_t* rowOffset = gd.rowOffset;
   bool any = false;
   for (int y = top; y <= bottom; ++y) {
-    const int row = gd.rowOffset[y];
+    const int row = rowOffset[y];
     for (int k = 0; k < words; ++k) {
       const int offset = row + wordAt[k];
       uint64_t matchFirst = ~uint64_t{0}, matchSecond = ~uint64_t{0};
-      for (int i = 0; i < compared; ++i) {
+      for (int i = 0; i < kCompared; ++i) {
         uint64_t v;
         std::memcpy(&v, comparedPlane[i] + offset, kWordBytes);
         matchFirst &= v ^ invertFirst[i];
@@ -194,22 +250,8 @@ bool PlotMatching(const uint8_t (&rowMask)[kRowBytes], int y1, int y2, int a, in
       }
       const uint64_t m = (matchFirst | matchSecond) & wordMask[k];
       if (!m) continue;
-      if (!any) {
-        // As PlotPixelDirect: colour and function into force, the map mask as last set.
-        gd.drawColour = static_cast<uint8_t>(colour);
-        gd.activeColour = gd.drawColour;
-        gd.activeMode = gd.combineMode;
-        MarkShownPage(gd.drawPage);
-        const PlaneWrite write = ActiveWrite();
-        written = write.count;
-        for (int i = 0; i < written; ++i) {
-          writtenPlane[i] = gd.planes[write.page][write.plane[i]];
-          keep[i] = write.keep[i] * kEveryByte;
-          flip[i] = write.flip[i] * kEveryByte;
-        }
-        any = true;
-      }
-      for (int i = 0; i < written; ++i) {
+      any = true;
+      for (int i = 0; i < kWritten; ++i) {
         uint64_t v;
         std::memcpy(&v, writtenPlane[i] + offset, kWordBytes);
         v = (v & ~m) | (((v & keep[i]) ^ flip[i]) & m);
@@ -220,10 +262,70 @@ bool PlotMatching(const uint8_t (&rowMask)[kRowBytes], int y1, int y2, int a, in
   return any;
 }
 
-// Sets the mask bits of pixels first..last (clipped to the screen).
+using MatchRows = bool (*)(const MatchJob&);
+
+template <int kCompared>
+constexpr std::array<MatchRows, 5> MatchRowsFor() {
+  return {&PlotMatchingRows<kCompared, 0>, &PlotMatchingRows<kCompared, 1>, &PlotMatchingRows<kCompared, 2>,
+          &PlotMatchingRows<kCompared, 3>, &PlotMatchingRows<kCompared, 4>};
+}
+
+// The row loop for each count of compared and of written planes.
+constexpr std::array<std::array<MatchRows, 5>, 5> kMatchRows = {MatchRowsFor<0>(), MatchRowsFor<1>(), MatchRowsFor<2>(),
+                                                                 MatchRowsFor<3>(), MatchRowsFor<4>()};
+
+// Plots in colour the pixels of rows y1..y2 that match colour a or b in the
+// compared planes and lie in the row mask (a bit per pixel, as the planes
+// hold them).
+bool PlotMatching(const uint8_t (&rowMask)[kRowBytes], int y1, int y2, int a, int b, int colour) {
+  MatchJob job;
+  job.top = std::max(y1, 0);
+  job.bottom = std::min(y2, static_cast<int>(gd.maxY));
+  const PlaneCompare first = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(a), gd.comparePlanes);
+  const PlaneCompare second = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(b), gd.comparePlanes);
+  for (int i = 0; i < first.count; ++i) {
+    job.comparedPlane[i] = gd.planes[gd.drawPage][first.plane[i]];
+    job.invertFirst[i] = first.invert[i] * kEveryByte;
+    job.invertSecond[i] = second.invert[i] * kEveryByte;
+  }
+  // The write of PlotPixelDirect: colour and function, the map mask as last set.
+  const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(colour), gd.combineMode, gd.activeMask);
+  for (int i = 0; i < write.count; ++i) {
+    job.writtenPlane[i] = gd.planes[write.page][write.plane[i]];
+    job.keep[i] = write.keep[i] * kEveryByte;
+    job.flip[i] = write.flip[i] * kEveryByte;
+  }
+  job.words = 0;
+  for (int w = 0; w < kRowWords; ++w) {
+    uint64_t m;
+    std::memcpy(&m, &rowMask[w * kWordBytes], kWordBytes);
+    if (m) job.wordAt[job.words] = w * kWordBytes, job.wordMask[job.words++] = m;
+  }
+  if (!kMatchRows[first.count][write.count](job)) return false;
+  // As PlotPixelDirect leaves it: colour and function in force.
+  gd.drawColour = static_cast<uint8_t>(colour);
+  gd.activeColour = gd.drawColour;
+  gd.activeMode = gd.combineMode;
+  MarkShownPage(gd.drawPage);
+  return true;
+}
+
+// Sets the mask bits of pixels first..last (clipped to the screen): the
+// partial end bytes under their masks, the whole bytes between at once.
 void MaskPixels(uint8_t (&rowMask)[kRowBytes], int first, int last) {
-  for (int x = std::max(first, 0); x <= std::min(last, static_cast<int>(gd.maxX)); ++x)
-    rowMask[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  first = std::max(first, 0);
+  last = std::min(last, static_cast<int>(gd.maxX));
+  if (first > last) return;
+  const int b1 = first >> 3, b2 = last >> 3;
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (first & 7));
+  const uint8_t lastMask = static_cast<uint8_t>(0x7F80 >> (last & 7));
+  if (b1 == b2) {
+    rowMask[b1] |= firstMask & lastMask;
+    return;
+  }
+  rowMask[b1] |= firstMask;
+  rowMask[b2] |= lastMask;
+  std::memset(rowMask + b1 + 1, 0xFF, b2 - b1 - 1);
 }
 
 }  // namespace

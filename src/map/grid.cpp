@@ -54,8 +54,8 @@ void DrawPolarGrid() {
   // lose their day/night bit at the next display update.
   gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
-  ReplaceColour(kLand + 8, kGridColour);
-  ReplaceColour(kOcean + 8, kGridColour);
+  const ColourChange changes[] = {{kLand + 8, kGridColour}, {kOcean + 8, kGridColour}};
+  ReplaceColours(changes, 2);
 }
 
 void DrawRectangularGrid() {

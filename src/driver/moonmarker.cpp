@@ -71,19 +71,7 @@ void DirectionTowardsSun(const Vector3& moon, const Vector3& sun, double& ex, do
        (north * dLat * std::cos(lon) - eastDegreesOfLon * d * g.degToRad * std::sin(lon));
 }
 
-void PlaceMarker() {
-  if (proj.isPolar) {
-    int16_t x, y;
-    PolarToScreen(g.moonLat, g.moonLon, x, y);
-    g.moonX = std::clamp(x, int16_t{0}, gd.maxX);
-    g.moonY = std::clamp(y, int16_t{0}, gd.maxY);
-  } else {
-    double lon = g.moonLon;
-    WrapToMapWindow(lon);
-    g.moonX = LonToX(lon);
-    g.moonY = LatToY(g.moonLat);
-  }
-}
+void PlaceMarker() { MarkerScreenPoint(g.moonLat, g.moonLon, g.moonX, g.moonY); }
 
 }  // namespace
 

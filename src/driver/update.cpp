@@ -153,19 +153,7 @@ void ComputeAzimuthElevation() {
   if (g.sunElevation > 180) g.sunElevation -= 360;
 }
 
-void PlaceSunMarker() {
-  if (proj.isPolar) {
-    int16_t x, y;
-    PolarToScreen(g.sunLat, g.sunLon, x, y);
-    g.sunX = std::clamp(x, int16_t{0}, gd.maxX);
-    g.sunY = std::clamp(y, int16_t{0}, gd.maxY);
-  } else {
-    double lon = g.sunLon;
-    WrapToMapWindow(lon);
-    g.sunX = LonToX(lon);
-    g.sunY = LatToY(g.sunLat);
-  }
-}
+void PlaceSunMarker() { MarkerScreenPoint(g.sunLat, g.sunLon, g.sunX, g.sunY); }
 
 void DrawSunMarker() {
   const int16_t x = g.sunX, y = g.sunY;

@@ -1,7 +1,25 @@
 // The emulated adapter's write path: one byte of a page combined with a
 // colour under a function and a bit mask, on a set of planes.
 #pragma once
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "graphics/graphics.h"
+
+// Eight plane bytes as a 64-bit word in pixel order (the leftmost pixel in
+// the top bit), and back: the word-at-a-time loops of text and fill.
+constexpr int kPixelWordBytes = 8;
+inline uint64_t LoadPixelOrder(const uint8_t* bytes) {
+  uint64_t w;
+  std::memcpy(&w, bytes, kPixelWordBytes);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+inline void StorePixelOrder(uint8_t* bytes, uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  std::memcpy(bytes, &w, kPixelWordBytes);
+}
 
 // Every function (replace, AND, OR, XOR) with a fixed colour bit turns an old
 // plane byte b into (b AND keep) XOR flip: replace 0/c, AND c/0, OR ~c/c,

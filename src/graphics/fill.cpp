@@ -36,19 +36,6 @@ struct FillState {
 
 FillState fill;
 
-// Eight plane bytes as a word in pixel order, and back.
-uint64_t LoadPixelOrder(const uint8_t* bytes) {
-  uint64_t w;
-  std::memcpy(&w, bytes, kWordBytes);
-  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-  return w;
-}
-
-void StorePixelOrder(uint8_t* bytes, uint64_t w) {
-  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-  std::memcpy(bytes, &w, kWordBytes);
-}
-
 // Pixel position p of a word (0 leftmost), the pixels from p rightwards, and up to p.
 constexpr uint64_t Bit(int p) { return uint64_t{1} << (63 - p); }
 constexpr uint64_t FromBit(int p) { return kAll >> p; }

@@ -84,19 +84,6 @@ constexpr int kMaxFontRows = 14;
 // screen byte is read and written once per plane. Cell bytes outside the
 // row or the screen are dropped. Cells never overlap, so one write per
 // byte is the same as one per character.
-// Eight plane bytes as a word in pixel order (the leftmost pixel in the top
-// bit), and back.
-uint64_t LoadPixelOrder(const uint8_t* bytes) {
-  uint64_t w;
-  std::memcpy(&w, bytes, kWordBytes);
-  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-  return w;
-}
-
-void StorePixelOrder(uint8_t* bytes, uint64_t w) {
-  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-  std::memcpy(bytes, &w, kWordBytes);
-}
 
 // A run inside one word of every row, wholly on the screen's columns (a
 // place's time): each row's ink and background are built in a register and

@@ -1,6 +1,7 @@
 // Map projections: rectangular and polar conversions and the map's scales.
 #include "map/projection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "driver/state.h"
@@ -78,6 +79,17 @@ void MapToScreen(double lat, double lon, int16_t& x, int16_t& y) {
   } else {
     x = LonToX(lon);
     y = LatToY(lat);
+  }
+}
+
+void MarkerScreenPoint(double lat, double lon, int16_t& x, int16_t& y) {
+  if (proj.isPolar) {
+    PolarToScreen(lat, lon, x, y);
+    x = std::clamp(x, int16_t{0}, gd.maxX);
+    y = std::clamp(y, int16_t{0}, gd.maxY);
+  } else {
+    WrapToMapWindow(lon);
+    MapToScreen(lat, lon, x, y);
   }
 }
 

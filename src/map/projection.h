@@ -47,6 +47,10 @@ void ScreenToPolar(int16_t x, int16_t y, double& lat, double& lon);  // (lat, lo
 // (the rectangular conversions clamp, the polar one does not); lon must
 // already be in the map's window on a rectangular map.
 void MapToScreen(double lat, double lon, int16_t& x, int16_t& y);
+// Where a marker of the point (lat, lon) stands: its screen point, the
+// longitude first wrapped into the map's window; on a polar map a point off
+// the screen is held at the screen's edge.
+void MarkerScreenPoint(double lat, double lon, int16_t& x, int16_t& y);
 // The latitude and longitude under screen point (x, y) on the map in force.
 void ScreenToMap(int16_t x, int16_t y, double& lat, double& lon);
 

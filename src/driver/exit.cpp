@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "driver/state.h"
 #include "graphics/graphics.h"
@@ -60,6 +59,19 @@ const char* RunErrorMessage(int code) {
 
 namespace {
 
+// The shown graphics page as palette indices with its 16 colours, as the
+// snapshot and the time-lapse write it; one buffer for the whole run.
+struct FilePicture {
+  uint8_t indices[kPictureWidth * kPictureHeight];
+  uint32_t rgb[16];
+};
+
+const FilePicture& RenderFilePicture() {
+  static FilePicture picture;
+  RenderShownPicture(picture.indices, picture.rgb);
+  return picture;
+}
+
 // Headless, --snapshot: the picture on the graphics screen as the run ends
 // (a time-lapse has kept its pictures already and only completes its files).
 void WriteSnapshot() {
@@ -70,20 +82,16 @@ void WriteSnapshot() {
   if (platformOptions.frontend != Frontend::Headless || platformOptions.snapshotPath.empty() ||
       !gd.graphicsActive)
     return;
-  std::vector<uint8_t> indices(640 * 350);
-  uint32_t rgb[16];
-  RenderShownPicture(indices.data(), rgb);
-  if (!WritePicture(platformOptions.snapshotPath, indices.data(), rgb)) RunError(101);
+  const FilePicture& picture = RenderFilePicture();
+  if (!WritePicture(platformOptions.snapshotPath, picture.indices, picture.rgb)) RunError(101);
 }
 
 }  // namespace
 
 bool TakeTimeLapseFrame() {
   if (!TimeLapseActive() || !gd.graphicsActive) return false;
-  std::vector<uint8_t> indices(640 * 350);
-  uint32_t rgb[16];
-  RenderShownPicture(indices.data(), rgb);
-  if (!AddTimeLapseFrame(indices.data(), rgb)) RunError(101);
+  const FilePicture& picture = RenderFilePicture();
+  if (!AddTimeLapseFrame(picture.indices, picture.rgb)) RunError(101);
   return TimeLapseFramesLeft() > 0;
 }
 

@@ -163,6 +163,9 @@ void DrawSunMarker() {
   DrawEllipse(x, y, 6, 4);
 }
 
+// NORM and REV draw day and night (and the markers); LIGHT and DARK do not.
+bool TerminatorStyle() { return g.screenStyle == 0 || g.screenStyle == 1; }
+
 }  // namespace
 
 std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
@@ -170,8 +173,7 @@ std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 bool PictureWaitsForClock() {
   // A map with colours of its own keeps its plane 3, so the XOR sun marker
   // is never wiped and alternates pass by pass: that picture blinks.
-  const bool terminatorStyle = g.screenStyle == 0 || g.screenStyle == 1;
-  return g.timeRate == 0 && g.quiet && !(gd.fullColourMap && terminatorStyle);
+  return g.timeRate == 0 && g.quiet && !(gd.fullColourMap && TerminatorStyle());
 }
 
 void ReserveDisplayTexts() {
@@ -179,7 +181,7 @@ void ReserveDisplayTexts() {
 }
 
 void UpdateDisplay() {
-  const bool terminatorStyle = g.screenStyle == 0 || g.screenStyle == 1;
+  const bool terminatorStyle = TerminatorStyle();
 
   // 1. Day/night plane: all lit for LIGHT, else all dark.
   ResetDayNightPlane();

@@ -12,6 +12,20 @@
 
 namespace {
 
+// The sines of the row latitudes of the last floating-point rectangular
+// terminator. The latitudes are summed row by row from the band's first
+// row, so the same first latitude and step give the same sines: they change
+// only when the band's first row moves (about daily) or the map changes.
+constexpr int kMaxRows = 350;
+struct RowSines {
+  double firstLat;         // latitude of the band's first row
+  double latStep;          // latitude from one row to the next
+  double degToRad;         // the radians per degree they were taken with
+  int count;               // rows whose sine is held, from the first
+  double sine[kMaxRows];   // sin(latitude) of each
+};
+RowSines rowSines = {0, 0, 0, 0, {}};
+
 // Fills the day-lit stretch west..east of a row.
 void FillDaylightRow(int16_t row, double west, double east) {
   int16_t spans[2][2];
@@ -111,6 +125,12 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
     sunB = static_cast<BinaryAngle>(Nearest(sunLat * kTurnUnits / 360));
   }
 
+  if (rowSines.firstLat != phi || rowSines.latStep != latStep || rowSines.degToRad != g.degToRad) {
+    rowSines.firstLat = phi;
+    rowSines.latStep = latStep;
+    rowSines.degToRad = g.degToRad;
+    rowSines.count = 0;
+  }
   for (int row = rowA; row <= rowB; ++row) {
     if (KeyArrived()) return;
     double h;
@@ -126,7 +146,14 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
       }
       latB = static_cast<BinaryAngle>(latB + dB);
     } else {
-      double sL = std::sin(phi * g.degToRad);
+      const int k = row - rowA;
+      double sL;
+      if (k < rowSines.count) {
+        sL = rowSines.sine[k];
+      } else {
+        sL = std::sin(phi * g.degToRad);
+        if (k == rowSines.count && k < kMaxRows) rowSines.sine[rowSines.count++] = sL;
+      }
       double t = cos2D - sL * sL;
       if (t > 0) {
         h = 90 + std::atan((sL * sinD) / std::sqrt(t)) * g.radToDeg;

@@ -2,6 +2,7 @@
 // (traced great circle and flood fill), drawn into the day/night plane.
 #include "map/terminator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -131,8 +132,11 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
     rowSines.degToRad = g.degToRad;
     rowSines.count = 0;
   }
-  for (int row = rowA; row <= rowB; ++row) {
-    if (KeyArrived()) return;
+  // The half-widths of the band's rows first, apart from the drawing, so
+  // that the rows' square roots and arctangents overlap.
+  double halfWidth[kMaxRows];
+  const int rows = std::clamp(rowB - rowA + 1, 0, kMaxRows);
+  for (int k = 0; k < rows; ++k) {
     double h;
     if (g.fastMode) {
       int32_t s = TableSin(latB);
@@ -146,13 +150,12 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
       }
       latB = static_cast<BinaryAngle>(latB + dB);
     } else {
-      const int k = row - rowA;
       double sL;
       if (k < rowSines.count) {
         sL = rowSines.sine[k];
       } else {
         sL = std::sin(phi * g.degToRad);
-        if (k == rowSines.count && k < kMaxRows) rowSines.sine[rowSines.count++] = sL;
+        if (k == rowSines.count) rowSines.sine[rowSines.count++] = sL;
       }
       double t = cos2D - sL * sL;
       if (t > 0) {
@@ -162,7 +165,11 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
       }
       phi += latStep;
     }
-    FillDaylightRow(static_cast<int16_t>(row), sunLon - h, sunLon + h);
+    halfWidth[k] = h;
+  }
+  for (int k = 0; k < rows; ++k) {
+    if (KeyArrived()) return;
+    FillDaylightRow(static_cast<int16_t>(rowA + k), sunLon - halfWidth[k], sunLon + halfWidth[k]);
   }
 
   // South polar day: the rows below the band are wholly lit.

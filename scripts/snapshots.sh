@@ -3,7 +3,8 @@
 # (default HEAD) apart from the working tree, runs both builds headless over a
 # fixed set of cases (every shipped map at fixed instants and keyword sets,
 # plus key scripts for the tools, help, parameters and zone list) and compares
-# the snapshots, the --log transcripts and the standard output byte for byte.
+# the snapshots pixel by pixel, the --log transcripts and the standard output
+# byte for byte.
 # Each build reads its own tree's data/, so data changes show up as well.
 # usage: scripts/snapshots.sh [REV]     (prints every difference; exit 1 on any)
 set -euo pipefail
@@ -62,7 +63,25 @@ while IFS='|' read -r name args; do
   n=$((n + 1))
 done < <(cases)
 
-if diff -r "$work/ref" "$work/new" >"$work/diff.txt"; then
+# Pictures are compared by their pixels (the encoder may change how a PNG is
+# packed), everything else byte for byte.
+differ=0
+diff -r -x '*.png' "$work/ref" "$work/new" >"$work/diff.txt" || differ=1
+for ref in "$work"/ref/*.png; do
+  [ -e "$ref" ] || continue
+  png=$(basename "$ref")
+  if [ ! -e "$work/new/$png" ]; then
+    echo "Only in $work/ref: $png" >>"$work/diff.txt"
+    differ=1
+  elif ! pixels=$(compare -metric AE "$ref" "$work/new/$png" null: 2>&1) || [ "$pixels" != 0 ]; then
+    echo "$png: $pixels pixels differ" >>"$work/diff.txt"
+    differ=1
+  fi
+done
+for new in "$work"/new/*.png; do
+  [ -e "$new" ] && [ ! -e "$work/ref/$(basename "$new")" ] && { echo "Only in $work/new: $(basename "$new")" >>"$work/diff.txt"; differ=1; }
+done
+if [ "$differ" = 0 ]; then
   echo "snapshots: $n cases identical to $rev"
 else
   cat "$work/diff.txt"

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/backend.h"
 
@@ -169,7 +170,18 @@ TEST(Snapshot, WritesAnIndexedPngThatReadsBackThroughThePalette) {
   uint32_t palette[16];
   for (int i = 0; i < 16; i++) palette[i] = uint32_t(i * 0x100000 + i * 0x10 + 1);
   const std::string path = testing::TempDir() + "dg_snapshot_test.png";
+  // Written over a longer file: nothing of it may be left after the picture.
+  std::FILE* old = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(old, nullptr);
+  const std::vector<char> junk(100000, 'j');
+  std::fwrite(junk.data(), 1, junk.size(), old);
+  std::fclose(old);
   ASSERT_TRUE(WritePng(path, indices, w, h, palette));
+  std::ifstream written(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  const std::string iend("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  ASSERT_GE(bytes.size(), iend.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - iend.size()), iend);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,8 @@
 #include "driver/state.h"
 #include "driver/update.h"
 #include "graphics/graphics.h"
+#include "config/zones.h"
+#include "places/places.h"
 #include "places/redraw.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -305,6 +308,117 @@ TEST(UpdatePass, AKeyArrivingEndsThePassWithThePageUnshown) {
   EXPECT_EQ(gd.planeMask, 8);
   PlatformStop();
   fs::current_path(previous);
+}
+
+// --- Place times kept from pass to pass --------------------------------------
+
+namespace {
+
+// What happens before a run of passes.
+enum class Before : uint8_t { Nothing, Redraw, NewLegendAndRedraw, HideChangesAndRedraw, KeyCutsAPass };
+struct PassRun {
+  Before before;
+  int passes;
+  double seconds;  // the clock moves on by this much before each pass
+};
+
+// Labels laid out to meet what a kept time must not: a named Paris time
+// whose cell grows at the daylight switch to reach the next time's, which
+// turns its minute 45 seconds before the others, and a time reaching into
+// the legend.
+void RearrangeTimes() {
+  int paris = 0, odd = 0;
+  for (int i = 1; i <= g.zoneCount; ++i) {
+    if (g.zoneTable[i].zoneKey == "CET") paris = i;
+    if (g.zoneTable[i].zoneKey == "ODD") odd = i;
+  }
+  ASSERT_GT(paris, 0);
+  ASSERT_GT(odd, 0);
+  ASSERT_GE(places.placeCount, 3);
+  PlaceRecord* p = places.placeTable;
+  p[1].timeCode = kZoneTimeNamed;
+  p[1].zoneIndex = static_cast<int16_t>(paris);
+  p[2].timeCode = kZoneTime;
+  p[2].zoneIndex = static_cast<int16_t>(odd);
+  p[2].labelX = static_cast<int16_t>(p[1].labelX + 76);  // "hh:mm CET" ends at +71, "hh:mm CEST" at +79
+  p[2].labelY = static_cast<int16_t>(p[1].labelY + 3);
+  p[3].labelY = 330;
+}
+
+// Both pages after each pass of the runs, on the shipped world map and
+// places from 1989-03-25 23:59:20 UTC: a minute, an hour and a date go by,
+// then Paris goes over to summer time at 01:00. With inFull every pass
+// forgets what the pages show and draws every time in full.
+std::vector<std::vector<uint8_t>> PagesOfPasses(const std::vector<PassRun>& runs, bool inFull) {
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Headless;
+  platformOptions.haveAt = true;
+  platformOptions.atUnixSeconds = 606873560;  // 1989-03-25 23:59:20 UTC
+  platformOptions.keys = "x";                 // never read, so no pass ends the run
+  platformOptions.fps = 0;
+  platformOptions.dataDir = DG_SOURCE_DATA_DIR;
+  std::string error;
+  EXPECT_TRUE(PlatformStart(error)) << error;
+  StartUp({"NOCOPY", "MAP1", "CITY", "FULL", "PLAINSUN", "NOMOON", "ZONE ODD ODD 0.0125"});
+  auto redrawAll = [] {
+    g.keyTailMark = KeyTail();
+    RedrawAll();
+    RearrangeTimes();
+  };
+  redrawAll();
+  std::vector<std::vector<uint8_t>> pages;
+  for (const PassRun& run : runs) {
+    if (run.before == Before::Redraw) redrawAll();
+    if (run.before == Before::NewLegendAndRedraw) {
+      g.legendMode = 2;
+      redrawAll();
+    }
+    if (run.before == Before::HideChangesAndRedraw) {
+      g.hideChanges = 1;
+      redrawAll();
+    }
+    for (int pass = 0; pass < run.passes; ++pass) {
+      g.displayOffset += run.seconds / 86400;
+      g.keyTailMark = KeyTail();
+      if (run.before == Before::KeyCutsAPass && pass == 0)
+        g.keyTailMark = static_cast<uint16_t>(g.keyTailMark + 2);  // as if a key had been typed
+      if (inFull) redraw.placeTimesKnown = 0;
+      UpdateDisplay();
+      std::vector<uint8_t>& both = pages.emplace_back();
+      for (int page = 0; page < 2; ++page)
+        for (int plane = 0; plane < 4; ++plane)
+          both.insert(both.end(), gd.planes[page][plane], gd.planes[page][plane] + gd.pageLastByte + 1);
+    }
+  }
+  PlatformStop();
+  return pages;
+}
+
+}  // namespace
+
+TEST(UpdatePass, KeptPlaceTimesDrawTheSamePagesAsTimesDrawnInFull) {
+  const std::vector<PassRun> runs = {
+      {Before::Nothing, 8, 10},          // over 00:00 UTC
+      {Before::Redraw, 3, 10},
+      {Before::Nothing, 1, 3540},        // a jump, as with a rate
+      {Before::Nothing, 10, 10},         // over 01:00 UTC: CET becomes CEST
+      {Before::NewLegendAndRedraw, 3, 30},
+      {Before::KeyCutsAPass, 4, 10},
+      {Before::HideChangesAndRedraw, 4, 10},
+      {Before::HideChangesAndRedraw, 3, 10},  // the first pass on the other page
+      {Before::Nothing, 3, 0},           // the clock standing still
+  };
+  const std::vector<std::vector<uint8_t>> kept = PagesOfPasses(runs, false);
+  ZoneRecord& paris = g.zoneTable[places.placeTable[1].zoneIndex];
+  ASSERT_EQ(ZoneName(paris, g.universalTime), "CEST");
+  const std::vector<std::vector<uint8_t>> full = PagesOfPasses(runs, true);
+  ASSERT_EQ(kept.size(), full.size());
+  for (size_t pass = 0; pass < kept.size(); ++pass) {
+    const auto [a, b] = std::mismatch(kept[pass].begin(), kept[pass].end(), full[pass].begin());
+    const long at = a - kept[pass].begin();
+    EXPECT_EQ(a, kept[pass].end()) << "pass " << pass << ": page " << at / 112000 << " plane "
+                                   << at % 112000 / 28000 << " byte " << at % 28000;
+  }
 }
 
 // --- Screen styles: the day/night plane of the shown picture -----------------

@@ -77,36 +77,117 @@ void DrawLegend() {
   }
 }
 
+// The place times of a pass and what each page shows of them. A time whose
+// text is the one its page already shows, in a cell that no other time, the
+// legend or the frame reaches, still has its ink and background on planes
+// 0-2 (nothing else in a pass writes them there): the pass rewrites only its
+// day/night plane, which the pass cleared and drew over. The record of a
+// page holds from the first full pass after a full redraw until the next
+// one (or a page copy onto it); a pass draws every time in full when the
+// record does not hold or a cell has changed its width.
+constexpr size_t kKeptTimeText = 32;  // characters of a time that a record keeps
+struct PlaceTime {
+  uint16_t length;            // characters of the time's text
+  char text[kKeptTimeText];   // its first kKeptTimeText characters
+};
+struct PageTimes {
+  PlaceTime shown[kMaxPlaces + 1];  // the text each place's time shows on the page
+  bool alone[kMaxPlaces + 1];       // its cell meets no other time's, the legend or the frame
+  bool aloneKnown;                  // alone holds for the cells of shown
+};
+PageTimes pageTimes[2];
+PlaceTime passTimes[kMaxPlaces + 1];  // the texts of this pass, by place
+
+bool SameText(const PlaceTime& a, const PlaceTime& b) {
+  return a.length == b.length && a.length <= kKeptTimeText && std::memcmp(a.text, b.text, a.length) == 0;
+}
+
+// The rows and columns a place's time covers, the last ones included.
+struct Cell {
+  int left, top, right, bottom;
+};
+Cell TimeCell(const PlaceRecord& place, const PlaceTime& time) {
+  const int width = 8 * std::min<int>(time.length, kTextCapacity - 1);
+  return {place.labelX, place.labelY, place.labelX + width - 1, place.labelY + FontHeight(place.labelFont) - 1};
+}
+
+// Whether each time's cell of page's record is alone: above the legend and
+// apart from every other time's cell.
+void FindLoneTimes(PageTimes& page) {
+  const bool legend = g.legendMode == kLegendTime || g.legendMode == kLegendSun || g.legendMode == kLegendFull;
+  const int legendTop = g.legendMode == kLegendFull ? kLegendUpperY : kLegendLowerY;
+  for (int i = 1; i <= places.placeCount; ++i) {
+    const PlaceRecord& place = places.placeTable[i];
+    if (place.timeCode <= -100) continue;
+    const Cell a = TimeCell(place, page.shown[i]);
+    bool alone = !legend || a.bottom < legendTop;
+    for (int j = 1; alone && j <= places.placeCount; ++j) {
+      if (j == i || places.placeTable[j].timeCode <= -100) continue;
+      const Cell b = TimeCell(places.placeTable[j], page.shown[j]);
+      alone = a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
+    }
+    page.alone[i] = alone;
+  }
+  page.aloneKnown = true;
+}
+
+// The time text of a place, "hh:mm", then for a named zone a blank and the
+// zone's name, into placeTimeText and (its first characters) time.
+void PlaceTimeText(const PlaceRecord& place, PlaceTime& time) {
+  ZoneRecord& zone = g.zoneTable[place.zoneIndex];
+  const DayNumber t = place.timeCode > -96 ? g.legendTime + place.timeCode / 96.0
+                                           : ZoneOffset(zone, g.universalTime) + g.universalTime;
+  FormatClockInto(t, placeTimeText);
+  size_t length = kClockLength;
+  if (place.timeCode == kZoneTimeNamed) {
+    const std::string name = ZoneName(zone, g.universalTime);
+    placeTimeText[length++] = ' ';
+    const size_t n = std::min(name.size(), kTextCapacity - length);
+    std::memcpy(placeTimeText + length, name.data(), n);
+    length += n;
+  }
+  time.length = static_cast<uint16_t>(length);
+  std::memcpy(time.text, placeTimeText, std::min(length, kKeptTimeText));
+}
+
 // Local times at the places that show one. False when a key arrived, with
 // the drawing state put back and the tone stopped.
 bool DrawPlaceTimes() {
-  gd.planeMask = kAllPlanes;
   gd.textBackground = 4;
   const uint8_t savedFont = gd.fontIndex;
   const uint8_t savedColour = gd.drawColour;
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);
+
+  const uint8_t pageBit = static_cast<uint8_t>(1u << gd.drawPage);
+  PageTimes& page = pageTimes[gd.drawPage];
+  bool incremental = (redraw.placeTimesKnown & pageBit) != 0;
+  for (int i = 1; i <= places.placeCount; ++i) {
+    if (places.placeTable[i].timeCode <= -100) continue;
+    PlaceTimeText(places.placeTable[i], passTimes[i]);
+    if (passTimes[i].length != page.shown[i].length) incremental = false;
+  }
+  if (incremental && !page.aloneKnown) FindLoneTimes(page);
+  if (!incremental) {
+    redraw.placeTimesKnown &= static_cast<uint8_t>(~pageBit);
+    page.aloneKnown = false;
+  }
+
   for (int i = 1; i <= places.placeCount; ++i) {
     const PlaceRecord& place = places.placeTable[i];
     if (place.timeCode <= -100) continue;
-    ZoneRecord& zone = g.zoneTable[place.zoneIndex];
-    const DayNumber t = place.timeCode > -96
-                            ? g.legendTime + place.timeCode / 96.0
-                            : ZoneOffset(zone, g.universalTime) + g.universalTime;
     gd.fontIndex = place.labelFont;
     gd.drawColour = place.labelColour;
-    char dateTime[kDateTimeLength];
-    FormatDateTimeInto(t, dateTime);
-    std::memcpy(placeTimeText, dateTime + 9, 5);
-    size_t length = 5;
-    if (place.timeCode == -98) {
-      const std::string name = ZoneName(zone, g.universalTime);
-      placeTimeText[length++] = ' ';
-      const size_t n = std::min(name.size(), kTextCapacity - length);
-      std::memcpy(placeTimeText + length, name.data(), n);
-      length += n;
+    const bool shown = incremental && page.alone[i] && SameText(passTimes[i], page.shown[i]);
+    gd.planeMask = shown ? kDayNightPlane : kAllPlanes;
+    const PlaceTime& time = passTimes[i];
+    if (time.length <= kKeptTimeText) {
+      DrawText(place.labelX, place.labelY, time.text, time.length);
+    } else {  // too long to keep: built again in full
+      PlaceTimeText(place, passTimes[i]);
+      DrawText(place.labelX, place.labelY, placeTimeText, time.length);
     }
-    DrawText(place.labelX, place.labelY, placeTimeText, static_cast<int>(length));
+    page.shown[i] = passTimes[i];
     if (KeyArrived()) {
       gd.fontIndex = savedFont;
       gd.drawColour = savedColour;
@@ -116,8 +197,10 @@ bool DrawPlaceTimes() {
       return false;
     }
   }
+  gd.planeMask = kAllPlanes;
   gd.fontIndex = savedFont;
   gd.drawColour = savedColour;
+  redraw.placeTimesKnown |= pageBit;
   return true;
 }
 
@@ -182,6 +265,10 @@ void ReserveDisplayTexts() {
 
 void UpdateDisplay() {
   const bool terminatorStyle = TerminatorStyle();
+
+  // Up to the legend a pass draws on the planes in force, normally the
+  // day/night plane alone; on others it spoils the record of the place times.
+  if (gd.planeMask != kDayNightPlane) redraw.placeTimesKnown &= static_cast<uint8_t>(~(1u << gd.drawPage));
 
   // 1. Day/night plane: all lit for LIGHT, else all dark.
   ResetDayNightPlane();
@@ -256,6 +343,7 @@ void UpdateDisplay() {
   if (redraw.pageCopyPending) {
     redraw.pageCopyPending = 0;
     CopyPage(0, 1, kAllPlanes);
+    redraw.placeTimesKnown &= static_cast<uint8_t>(~2u);  // page 1 now shows page 0's times
   }
   const bool waitsForClock = PictureWaitsForClock();
   if (!waitsForClock) WaitForFrameSlot();

@@ -48,16 +48,26 @@ inline uint8_t FlipBits(uint8_t mode, uint8_t c) { return mode == kCombineAnd ? 
 // The write of colour under function mode (0, 8, 16, 24; other values
 // replace) on the planes of planes (low 4 bits) of page.
 inline PlaneWrite MakePlaneWrite(int page, uint8_t colour, uint8_t mode, uint8_t planes) {
-  PlaneWrite w{};
-  w.page = page;
+  // Each array is gathered in a register and stored whole: a later read of
+  // the whole array then finds it in one store (after byte stores it would
+  // wait for them to reach the cache).
+  uint32_t plane = 0, keep = 0, flip = 0;
+  int count = 0;
   for (int k = 0; k < 4; ++k) {
     if (!(planes & (1 << k))) continue;
     const uint8_t c = (colour >> k) & 1 ? 0xFF : 0x00;
-    w.plane[w.count] = static_cast<uint8_t>(k);
-    w.keep[w.count] = KeepBits(mode, c);
-    w.flip[w.count] = FlipBits(mode, c);
-    ++w.count;
+    const int shift = 8 * (std::endian::native == std::endian::little ? count : 3 - count);
+    plane |= uint32_t{static_cast<uint8_t>(k)} << shift;
+    keep |= uint32_t{KeepBits(mode, c)} << shift;
+    flip |= uint32_t{FlipBits(mode, c)} << shift;
+    ++count;
   }
+  PlaneWrite w;
+  w.page = page;
+  w.count = count;
+  std::memcpy(w.plane, &plane, sizeof w.plane);
+  std::memcpy(w.keep, &keep, sizeof w.keep);
+  std::memcpy(w.flip, &flip, sizeof w.flip);
   return w;
 }
 

@@ -93,9 +93,15 @@ void WriteShortRun(const TextWrite& t, int16_t x, int16_t y, const uint8_t* text
   const int width = 8 * length;
   const uint64_t span = t.background ? (~uint64_t{0} << (64 - width)) >> left : 0;
   uint64_t ink[kMaxFontRows], paper[kMaxFontRows];
+  // Ink and paper alike on every plane written: the cells are one colour,
+  // whatever the glyphs.
+  bool oneColour = t.background;
+  for (int i = 0; i < t.fg.count; ++i)
+    oneColour = oneColour && t.fg.keep[i] == t.bg.keep[i] && t.fg.flip[i] == t.bg.flip[i];
   for (int r = 0; r < t.rows; ++r) {
     uint64_t row = 0;
-    for (int i = 0; i < length; ++i) row |= uint64_t{t.font[text[i] * t.rows + r]} << (56 - left - 8 * i);
+    if (!oneColour)
+      for (int i = 0; i < length; ++i) row |= uint64_t{t.font[text[i] * t.rows + r]} << (56 - left - 8 * i);
     ink[r] = row;
     paper[r] = span & ~row;
   }

@@ -148,6 +148,7 @@ void DrawPlaces() {
 }
 
 void RedrawAll() {
+  redraw.placeTimesKnown = 0;
   LoadMap();
   if (KeyArrived()) return;
   redraw.mapAreaBottom = MapAreaBottom(g.legendMode);

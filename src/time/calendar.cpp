@@ -32,6 +32,24 @@ long long WholeSeconds(double x) {
 
 bool ValidMonth(int month) { return month >= 1 && month <= 12; }
 
+// The second of the day (0..86399) and the whole days before it of a count
+// of seconds, also before day 0.
+long SplitDays(long long seconds, long& days) {
+  days = static_cast<long>(seconds / kSecondsPerDay);
+  long secondOfDay = static_cast<long>(seconds % kSecondsPerDay);
+  if (secondOfDay < 0) {
+    secondOfDay += kSecondsPerDay;
+    days -= 1;
+  }
+  return secondOfDay;
+}
+
+// Two decimal digits of value (its last two) into text.
+void TwoDigits(unsigned value, char* text) {
+  text[0] = static_cast<char>('0' + value % 100 / 10);
+  text[1] = static_cast<char>('0' + value % 10);
+}
+
 }  // namespace
 
 DayNumber DateToDayNumber(const DateTime& dt) {
@@ -47,13 +65,8 @@ DateTime DayNumberToDate(DayNumber x) {
   // whole days and the second of the day, so that a time typed or read on a
   // whole second comes back exactly and the seconds carry into the minute,
   // the hour and the day.
-  const long long seconds = WholeSeconds(x);
-  long a = static_cast<long>(seconds / kSecondsPerDay);
-  long secondOfDay = static_cast<long>(seconds % kSecondsPerDay);
-  if (secondOfDay < 0) {
-    secondOfDay += kSecondsPerDay;
-    a -= 1;
-  }
+  long a;
+  const long secondOfDay = SplitDays(WholeSeconds(x), a);
   const long hour = secondOfDay / 3600;
   const long minute = secondOfDay / 60 % 60;
   const long second = secondOfDay % 60;
@@ -85,10 +98,17 @@ void FormatDateTimeInto(DayNumber x, char* text) {
   const uint16_t values[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
   const char separators[6] = {'/', '/', ' ', ':', ':', 0};
   for (int i = 0; i < 6; i++) {
-    text[3 * i] = static_cast<char>('0' + values[i] % 100 / 10);
-    text[3 * i + 1] = static_cast<char>('0' + values[i] % 10);
+    TwoDigits(values[i], text + 3 * i);
     if (i < 5) text[3 * i + 2] = separators[i];
   }
+}
+
+void FormatClockInto(DayNumber x, char* text) {
+  long days;
+  const long secondOfDay = SplitDays(WholeSeconds(x), days);
+  TwoDigits(static_cast<unsigned>(secondOfDay / 3600), text);
+  text[2] = ':';
+  TwoDigits(static_cast<unsigned>(secondOfDay / 60 % 60), text + 3);
 }
 
 std::string FormatDateTime(DayNumber x) {

@@ -30,6 +30,10 @@ constexpr int kDateTimeLength = 17;  // characters of "yy/mm/dd hh:mm:ss"
 // The same 17 characters written into text (no terminator), for callers that
 // must not allocate.
 void FormatDateTimeInto(DayNumber x, char* text);
+// "hh:mm" of x (5 characters, no terminator): the same as characters 9..13
+// of FormatDateTimeInto, without working out the date.
+constexpr int kClockLength = 5;
+void FormatClockInto(DayNumber x, char* text);
 
 // The PC clock now, from one reading taken as one instant.
 DayNumber ClockDayNumber();

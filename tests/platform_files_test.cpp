@@ -122,15 +122,21 @@ TEST(TimeLapseNames, OneFrameFieldAndNoOtherPercent) {
 }
 
 TEST_F(Folders, TextLinesEndInCrLfOrLfAndAreCut) {
-  DataFile file;
-  ASSERT_TRUE(OpenTextFile(file, "NOTES.TXT"));
-  std::string line;
-  std::vector<std::string> lines;
-  while (ReadTextLine(file, line, 4)) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "long", "four", "five", "", "last"}));
-  EXPECT_TRUE(AtEndOfFile(file));
-  CloseFile(file);
-  EXPECT_FALSE(file.open);
+  // A small file is read whole at the open, a large one as it is needed.
+  const std::string text = "abc\r\nlong line here\nfour\r\nfive\r\r\n\nlast";
+  Write("data/large.txt", text + "\n" + std::string(300 * 1024, '.'));
+  const std::vector<std::string> expected = {"abc", "long", "four", "five", "", "last"};
+  for (const char* name : {"NOTES.TXT", "large.txt"}) {
+    DataFile file;
+    ASSERT_TRUE(OpenTextFile(file, name));
+    std::string line;
+    std::vector<std::string> lines;
+    while (lines.size() < expected.size() && ReadTextLine(file, line, 4)) lines.push_back(line);
+    EXPECT_EQ(lines, expected) << name;
+    EXPECT_EQ(AtEndOfFile(file), name == std::string("NOTES.TXT")) << name;
+    CloseFile(file);
+    EXPECT_FALSE(file.open);
+  }
 }
 
 TEST_F(Folders, RecordReadsAndTheShortReadError) {

@@ -328,6 +328,12 @@ TEST_F(WindowFrontend, StretchesAsSdlScalesLinearly) {
       Delay(20);
       expectSdlStretch(change.what);
     }
+    // A pixel in every tile every few rows: more rectangles than are kept.
+    for (int y = 0; y < 350; y += 5)
+      for (int x = y % 32; x < 640; x += 32) setPixel(x, y, (x + y + 1) % 16);
+    VideoChanged();
+    Delay(20);
+    expectSdlStretch("a lattice of pixels");
   }
 }
 

@@ -175,8 +175,9 @@ constexpr PairIndexTable kPairIndices = MakePairIndexTable();
 
 // Writes the 2 * count pixels of count pair codes, four pixels a store,
 // through pairs (the two opaque pixels of each code, in memory order). Codes
-// read a byte at a time from memory beat both codes shifted out of words and
-// the compiler's vectorised form of this loop.
+// read a byte at a time from memory do as well as codes shifted out of words
+// and better than vector lanes moved out one by one or the compiler's
+// vectorised form of this loop.
 void StorePairs(const uint8_t* codes, int count, const uint64_t* pairs, uint32_t* pixel) {
   for (int n = 0; n < count; n += 2, pixel += 4) {
     const Words16 four = {pairs[codes[n]], pairs[codes[n + 1]]};
@@ -268,12 +269,15 @@ void RenderRows(int first, int last, uint32_t* out) {
       const uint32_t two[2] = {kOpaque | rgb[kPairIndices.left[code]], kOpaque | rgb[kPairIndices.right[code]]};
       std::memcpy(&pairs[code], two, sizeof two);
     }
+    // A row's codes first, then its pixels: two tight loops beat one that
+    // mixes the vector work with the look-ups.
     const PlanePointers planes = ShownPlanes();
     uint32_t* pixel = out;
-    for (int offset = first * kRowBytes; offset < (last + 1) * kRowBytes; offset += kGroupBytes, pixel += kGroupPixels) {
-      uint8_t codes[kGroupPixels / 2];
-      StoreGroup(GroupPairCodes(planes, offset), codes);
-      StorePairs(codes, kGroupPixels / 2, pairs, pixel);
+    for (int y = first; y <= last; ++y, pixel += kPictureWidth) {
+      uint8_t codes[kPictureWidth / 2];
+      for (int group = 0; group < kRowBytes / kGroupBytes; ++group)
+        StoreGroup(GroupPairCodes(planes, y * kRowBytes + group * kGroupBytes), codes + group * kGroupPixels / 2);
+      StorePairs(codes, kPictureWidth / 2, pairs, pixel);
     }
   }
   RecordRows(first, last);

@@ -10,33 +10,40 @@
 
 namespace {
 
-// One pixel with a prepared write; pixels off the screen are dropped.
-struct AnyPlanes {
-  PlaneWrite w;  // the prepared write
+// Pixel writers of lines and ellipses: Write combines the prepared write into
+// the pixels of bitMask in byte offset; a call with a pixel drops pixels off
+// the screen. Each holds what it reads by value: a byte written may alias
+// any memory, which would make the compiler read the screen size, the row
+// table and the write again after every pixel.
 
+// A write on any set of planes.
+struct AnyPlanes {
+  PlaneWrite w;               // the prepared write
+  uint16_t maxX, maxY;        // the last column and row
+  const uint16_t* rowOffset;  // the row table
+
+  void Write(int offset, uint8_t bitMask) const { WritePlanes(w, offset, bitMask); }
   void operator()(int16_t x, int16_t y) const {
-    if (static_cast<uint16_t>(x) > static_cast<uint16_t>(gd.maxX) ||
-        static_cast<uint16_t>(y) > static_cast<uint16_t>(gd.maxY))
-      return;
-    WritePlanes(w, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
+    if (static_cast<uint16_t>(x) > maxX || static_cast<uint16_t>(y) > maxY) return;
+    Write(rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
   }
 };
 
-// The same for a write on a single plane, the usual case of lines and
-// ellipses (the day/night plane), with all it reads held by value: a byte
-// written may alias any memory, which would make the compiler read the
-// screen size, the row table and the write again after every pixel.
+// A write on a single plane, the usual case of lines and ellipses (the
+// day/night plane).
 struct OnePlane {
   uint8_t* plane;             // the written plane
   uint8_t keep, flip;         // its prepared write
   uint16_t maxX, maxY;        // the last column and row
   const uint16_t* rowOffset;  // the row table
 
+  void Write(int offset, uint8_t bitMask) const {
+    uint8_t& b = plane[offset];
+    b = static_cast<uint8_t>((b & ~bitMask) | (((b & keep) ^ flip) & bitMask));
+  }
   void operator()(int16_t x, int16_t y) const {
     if (static_cast<uint16_t>(x) > maxX || static_cast<uint16_t>(y) > maxY) return;
-    uint8_t& b = plane[rowOffset[y] + (x >> 3)];
-    const uint8_t bitMask = static_cast<uint8_t>(0x80 >> (x & 7));
-    b = static_cast<uint8_t>((b & ~bitMask) | (((b & keep) ^ flip) & bitMask));
+    Write(rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
   }
 };
 
@@ -45,11 +52,11 @@ struct OnePlane {
 template <class Walk>
 void WithActivePlotter(Walk walk) {
   const PlaneWrite w = ActiveWrite();
+  const uint16_t maxX = static_cast<uint16_t>(gd.maxX), maxY = static_cast<uint16_t>(gd.maxY);
   if (w.count == 1) {
-    walk(OnePlane{gd.planes[w.page][w.plane[0]], w.keep[0], w.flip[0], static_cast<uint16_t>(gd.maxX),
-                  static_cast<uint16_t>(gd.maxY), gd.rowOffset});
+    walk(OnePlane{gd.planes[w.page][w.plane[0]], w.keep[0], w.flip[0], maxX, maxY, gd.rowOffset});
   } else {
-    walk(AnyPlanes{w});
+    walk(AnyPlanes{w, maxX, maxY, gd.rowOffset});
   }
 }
 
@@ -118,31 +125,84 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 // 32-bit signed products and sums that wrap as the 32-bit registers do.
 static int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+// The pixels first..last of the row at offset row, clipped to the screen, a
+// byte at a time. This and WriteColumns are forced inline: they run once per
+// run of the walk, and a call costs more than the writes.
+template <class Plot>
+[[gnu::always_inline]] inline void WriteClippedRun(const Plot& plot, int row, int32_t first, int32_t last) {
+  first = std::max<int32_t>(first, 0);
+  last = std::min<int32_t>(last, plot.maxX);
+  if (first > last) return;
+  const int b1 = first >> 3, b2 = last >> 3;
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (first & 7));
+  const uint8_t lastMask = static_cast<uint8_t>(0x7F80 >> (last & 7));
+  if (b1 == b2) {
+    plot.Write(row + b1, firstMask & lastMask);
+    return;
+  }
+  plot.Write(row + b1, firstMask);
+  for (int k = b1 + 1; k < b2; ++k) plot.Write(row + k, 0xFF);
+  plot.Write(row + b2, lastMask);
+}
+
+// The pixels of row y (on the screen) whose columns are the 16-bit values of
+// lo..hi (lo > hi: none). The values run past the 16-bit range on very large
+// shapes: those that wrap back onto the screen are written too, as a walk a
+// pixel at a time would write them.
+template <class Plot>
+[[gnu::always_inline]] inline void WriteColumns(const Plot& plot, int16_t y, int32_t lo, int32_t hi) {
+  constexpr int32_t kWrap = 65536;
+  const int row = plot.rowOffset[y];
+  if (lo < INT16_MIN || hi > INT16_MAX) {
+    WriteClippedRun(plot, row, lo + kWrap, hi + kWrap);
+    WriteClippedRun(plot, row, lo - kWrap, hi - kWrap);
+  }
+  WriteClippedRun(plot, row, lo, hi);
+}
+
 // Least-error walk over one quadrant, mirrored; axis points written once.
+// The points of the walk that share a row are written together, as runs of
+// whole bytes, in all four quadrants.
 void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
   SetDrawMode(kKeepMode, kKeepColour);
   WithActivePlotter([=](auto plot) {
-    const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
-    int32_t x = 0, y = ry, e = 0;
-    for (;;) {
-      const int16_t px = static_cast<int16_t>(cx + x), mx = static_cast<int16_t>(cx - x);
-      const int16_t py = static_cast<int16_t>(cy + y), my = static_cast<int16_t>(cy - y);
-      plot(px, py);
-      if (y > 0) plot(px, my);
-      if (x > 0) {
-        plot(mx, py);
-        if (y > 0) plot(mx, my);
+    // The points x0..x1 of row y of the quadrant, mirrored: the other side
+    // leaves out x = 0 and the other half row y = 0.
+    auto writeRun = [&](int32_t x0, int32_t x1, int32_t y) {
+      for (int half = 0; half < (y > 0 ? 2 : 1); ++half) {
+        const int16_t row = static_cast<int16_t>(half == 0 ? cy + y : cy - y);
+        if (static_cast<uint16_t>(row) > plot.maxY) continue;
+        WriteColumns(plot, row, cx + x0, cx + x1);
+        WriteColumns(plot, row, cx - x1, cx - std::max(x0, 1));
       }
-      const int32_t e1 = Wrap32(int64_t{e} + Wrap32((2 * int64_t{x} + 1) * b));
-      const int32_t e2 = Wrap32(int64_t{e} + Wrap32((1 - 2 * int64_t{y}) * a));
+    };
+    const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
+    // The error terms (2x + 1) b and (1 - 2y) a, kept up to date by adding
+    // 2b and 2a: the same 32-bit values the products wrap to.
+    uint32_t alongX = static_cast<uint32_t>(b);
+    uint32_t alongY = static_cast<uint32_t>(Wrap32((1 - 2 * int64_t{ry}) * a));
+    const uint32_t stepX = 2 * static_cast<uint32_t>(b), stepY = 2 * static_cast<uint32_t>(a);
+    int32_t x = 0, y = ry, e = 0;
+    int32_t runStart = 0;  // the first point of row y in the walk
+    for (;;) {
+      const int32_t e1 = static_cast<int32_t>(static_cast<uint32_t>(e) + alongX);
+      const int32_t e2 = static_cast<int32_t>(static_cast<uint32_t>(e) + alongY);
       if (std::abs(int64_t{e1}) < std::abs(int64_t{e2})) {
         ++x;
         e = e1;
+        alongX += stepX;
+        if (x > rx || y < 0) {
+          writeRun(runStart, x - 1, y);
+          break;
+        }
       } else {
+        writeRun(runStart, x, y);
         --y;
         e = e2;
+        alongY += stepY;
+        if (x > rx || y < 0) break;
+        runStart = x;
       }
-      if (x > rx || y < 0) break;
     }
   });
 }

@@ -78,6 +78,26 @@ void PlotPixelDirect(int16_t x, int16_t y) {
   PlotPixel(x, y);
 }
 
+// The pixels first..last of the row at offset row, clipped to the screen, a
+// byte at a time. This and WriteColumns are forced inline: they run once per
+// run of a walk, and a call costs more than the writes.
+template <class Plot>
+[[gnu::always_inline]] inline void WriteClippedRun(const Plot& plot, int row, int32_t first, int32_t last) {
+  first = std::max<int32_t>(first, 0);
+  last = std::min<int32_t>(last, plot.maxX);
+  if (first > last) return;
+  const int b1 = first >> 3, b2 = last >> 3;
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (first & 7));
+  const uint8_t lastMask = static_cast<uint8_t>(0x7F80 >> (last & 7));
+  if (b1 == b2) {
+    plot.Write(row + b1, firstMask & lastMask);
+    return;
+  }
+  plot.Write(row + b1, firstMask);
+  for (int k = b1 + 1; k < b2; ++k) plot.Write(row + k, 0xFF);
+  plot.Write(row + b2, lastMask);
+}
+
 // Within this bound no sum or difference of a line's walk leaves 16 bits.
 constexpr int kUnwrappedCoordinate = 16383;
 
@@ -89,7 +109,8 @@ constexpr int kUnwrappedCoordinate = 16383;
 // across to the error and takes along off when it passes 0, so after k steps
 // the minor coordinate has moved by ceil((k across - along / 2) / along) when
 // that is positive), and it ends where the minor coordinate, which only moves
-// one way, has left the screen.
+// one way, has left the screen. A shallow line's pixels of one row are
+// written together, as a run of whole bytes.
 template <bool kSteep, class Plot>
 void WalkLineOnScreen(const Plot& plot, int major1, int minor1, int majorEnd, int minorStep, int along, int across) {
   const int majorMax = kSteep ? plot.maxY : plot.maxX, minorMax = kSteep ? plot.maxX : plot.maxY;
@@ -99,19 +120,37 @@ void WalkLineOnScreen(const Plot& plot, int major1, int minor1, int majorEnd, in
   const int64_t steps = total > 0 ? (total + along - 1) / along : 0;
   int err = static_cast<int>(total - steps * along);
   int minor = minor1 + static_cast<int>(steps) * minorStep;
-  for (int major = first;; ++major) {
-    if (static_cast<unsigned>(minor) <= static_cast<unsigned>(minorMax)) {
-      const int x = kSteep ? minor : major, y = kSteep ? major : minor;
-      plot.Write(plot.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
-    } else if ((minor > minorMax) == (minorStep > 0)) {
-      break;  // past the screen, never to come back
+  if constexpr (kSteep) {
+    for (int y = first;; ++y) {
+      if (static_cast<unsigned>(minor) <= static_cast<unsigned>(minorMax)) {
+        plot.Write(plot.rowOffset[y] + (minor >> 3), static_cast<uint8_t>(0x80 >> (minor & 7)));
+      } else if ((minor > minorMax) == (minorStep > 0)) {
+        break;  // past the screen, never to come back
+      }
+      err += across;
+      if (err > 0) {
+        err -= along;
+        minor += minorStep;
+      }
+      if (y == last) break;
     }
-    err += across;
-    if (err > 0) {
-      err -= along;
-      minor += minorStep;
+  } else {
+    // The pixels of a row go out together when the walk leaves the row.
+    for (int x = first, runStart = first;; ++x) {
+      err += across;
+      const bool leavesRow = err > 0;
+      if (leavesRow || x == last) {
+        if (static_cast<unsigned>(minor) <= static_cast<unsigned>(minorMax)) {
+          WriteClippedRun(plot, plot.rowOffset[minor], runStart, x);
+        } else if ((minor > minorMax) == (minorStep > 0)) {
+          break;  // past the screen, never to come back
+        }
+        if (x == last) break;
+        err -= along;
+        minor += minorStep;
+        runStart = x + 1;
+      }
     }
-    if (major == last) break;
   }
 }
 
@@ -171,26 +210,6 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 // 32-bit signed products and sums that wrap as the 32-bit registers do.
 static int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-
-// The pixels first..last of the row at offset row, clipped to the screen, a
-// byte at a time. This and WriteColumns are forced inline: they run once per
-// run of the walk, and a call costs more than the writes.
-template <class Plot>
-[[gnu::always_inline]] inline void WriteClippedRun(const Plot& plot, int row, int32_t first, int32_t last) {
-  first = std::max<int32_t>(first, 0);
-  last = std::min<int32_t>(last, plot.maxX);
-  if (first > last) return;
-  const int b1 = first >> 3, b2 = last >> 3;
-  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (first & 7));
-  const uint8_t lastMask = static_cast<uint8_t>(0x7F80 >> (last & 7));
-  if (b1 == b2) {
-    plot.Write(row + b1, firstMask & lastMask);
-    return;
-  }
-  plot.Write(row + b1, firstMask);
-  for (int k = b1 + 1; k < b2; ++k) plot.Write(row + k, 0xFF);
-  plot.Write(row + b2, lastMask);
-}
 
 // The pixels of row y (on the screen) whose columns are the 16-bit values of
 // lo..hi (lo > hi: none). The values run past the 16-bit range on very large

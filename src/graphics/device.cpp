@@ -181,11 +181,6 @@ struct MappedColour {
   uint8_t set[4];     // per plane: the new colour's bit, spread
 };
 
-// Sixteen bytes of a plane as one vector word: the compiler keeps it in a
-// vector register and does each operation on all sixteen at once.
-typedef uint8_t RecolourWord __attribute__((vector_size(16)));
-constexpr int kRecolourWordBytes = sizeof(RecolourWord);
-
 // The colours of sources[0..n) (N of them when N > 0) take their new colours
 // in the drawing page, each pixel judged by the colour it had before. The
 // sources and the plane pointers are held in locals: a plane byte written
@@ -195,11 +190,11 @@ template <int N>
 void RecolourPage(const MappedColour* sources, int n) {
   constexpr int kMost = 16;
   const int count = N > 0 ? N : n;
-  RecolourWord invert[N > 0 ? N : kMost][4], set[N > 0 ? N : kMost][4];
+  PlaneVector invert[N > 0 ? N : kMost][4], set[N > 0 ? N : kMost][4];
   for (int c = 0; c < count; ++c)
     for (int k = 0; k < 4; ++k) {
-      invert[c][k] = RecolourWord{} + sources[c].invert[k];
-      set[c][k] = RecolourWord{} + sources[c].set[k];
+      invert[c][k] = PlaneVector{} + sources[c].invert[k];
+      set[c][k] = PlaneVector{} + sources[c].set[k];
     }
   uint8_t* plane[4];
   for (int k = 0; k < 4; ++k) plane[k] = gd.planes[gd.drawPage][k];
@@ -209,16 +204,16 @@ void RecolourPage(const MappedColour* sources, int n) {
   uint8_t* const p3 = plane[3];
   const int bytes = gd.pageLastByte + 1;
   int offset = 0;
-  for (; offset + kRecolourWordBytes <= bytes; offset += kRecolourWordBytes) {
-    RecolourWord b0, b1, b2, b3;
-    std::memcpy(&b0, p0 + offset, kRecolourWordBytes);
-    std::memcpy(&b1, p1 + offset, kRecolourWordBytes);
-    std::memcpy(&b2, p2 + offset, kRecolourWordBytes);
-    std::memcpy(&b3, p3 + offset, kRecolourWordBytes);
-    RecolourWord any = {}, d0 = {}, d1 = {}, d2 = {}, d3 = {};
+  for (; offset + kPlaneVectorBytes <= bytes; offset += kPlaneVectorBytes) {
+    PlaneVector b0, b1, b2, b3;
+    std::memcpy(&b0, p0 + offset, kPlaneVectorBytes);
+    std::memcpy(&b1, p1 + offset, kPlaneVectorBytes);
+    std::memcpy(&b2, p2 + offset, kPlaneVectorBytes);
+    std::memcpy(&b3, p3 + offset, kPlaneVectorBytes);
+    PlaneVector any = {}, d0 = {}, d1 = {}, d2 = {}, d3 = {};
 #pragma GCC unroll 2
     for (int c = 0; c < count; ++c) {
-      const RecolourWord m = (b0 ^ invert[c][0]) & (b1 ^ invert[c][1]) & (b2 ^ invert[c][2]) & (b3 ^ invert[c][3]);
+      const PlaneVector m = (b0 ^ invert[c][0]) & (b1 ^ invert[c][1]) & (b2 ^ invert[c][2]) & (b3 ^ invert[c][3]);
       any |= m;
       d0 |= m & set[c][0];
       d1 |= m & set[c][1];
@@ -229,10 +224,10 @@ void RecolourPage(const MappedColour* sources, int n) {
     b1 = (b1 & ~any) | d1;
     b2 = (b2 & ~any) | d2;
     b3 = (b3 & ~any) | d3;
-    std::memcpy(p0 + offset, &b0, kRecolourWordBytes);
-    std::memcpy(p1 + offset, &b1, kRecolourWordBytes);
-    std::memcpy(p2 + offset, &b2, kRecolourWordBytes);
-    std::memcpy(p3 + offset, &b3, kRecolourWordBytes);
+    std::memcpy(p0 + offset, &b0, kPlaneVectorBytes);
+    std::memcpy(p1 + offset, &b1, kPlaneVectorBytes);
+    std::memcpy(p2 + offset, &b2, kPlaneVectorBytes);
+    std::memcpy(p3 + offset, &b3, kPlaneVectorBytes);
   }
   for (; offset < bytes; ++offset) {
     uint8_t any = 0, d[4] = {};

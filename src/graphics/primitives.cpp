@@ -250,76 +250,74 @@ bool PixelMatches(int16_t x, int16_t y, int colour) {
 namespace {
 
 constexpr int kRowBytes = 80;
-constexpr int kWordBytes = 8;
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
-
-constexpr int kRowWords = kRowBytes / kWordBytes;
+constexpr int kRowVectors = kRowBytes / kPlaneVectorBytes;
 
 // A prepared PlotMatching: the compared and the written planes with their
-// spread colour bits, the rows, and the words of the row mask that hold
-// pixels.
+// colour bits, the rows, and the row mask.
 struct MatchJob {
   const uint8_t* comparedPlane[4];  // the compared planes of the drawing page
-  uint64_t invertFirst[4];          // per compared plane: NOT colour a's bit, spread
-  uint64_t invertSecond[4];         // per compared plane: NOT colour b's bit, spread
+  uint8_t invertFirst[4];           // per compared plane: NOT colour a's bit, spread
+  uint8_t invertSecond[4];          // per compared plane: NOT colour b's bit, spread
   uint8_t* writtenPlane[4];         // the written planes
-  uint64_t keep[4];                 // per written plane: the bits of the old word that survive
-  uint64_t flip[4];                 // per written plane: the bits then inverted
+  uint8_t keep[4];                  // per written plane: the bits of the old byte that survive
+  uint8_t flip[4];                  // per written plane: the bits then inverted
   int top, bottom;                  // the rows, clipped to the screen
-  int words;                        // words of the mask that hold pixels
-  int wordAt[kRowWords];            // their byte offsets in a row
-  uint64_t wordMask[kRowWords];     // their mask bits
+  const uint8_t* rowMask;           // the pixels of each row (kRowBytes)
 };
 
-// The rows of job with kCompared compared and kWritten written planes, eight
-// bytes at a time; whether any pixel matched. Everything the loop reads is
-// copied into locals first: a byte written may alias any memory, which would
-// make the compiler read the job again after every write.
+// The rows of job with kCompared compared and kWritten written planes, a
+// vector word at a time; whether any pixel matched. Each word is written
+// whether or not a pixel in it matched (the others keep their bits): which
+// do follows the map, not a pattern a branch could learn. Everything the
+// loop reads is copied into locals first: a byte written may alias any
+// memory, which would make the compiler read the job again after every write.
 template <int kCompared, int kWritten>
 bool PlotMatchingRows(const MatchJob& job) {
   const uint8_t* comparedPlane[4];
-  uint64_t invertFirst[4], invertSecond[4];
+  PlaneVector invertFirst[4], invertSecond[4];
   for (int i = 0; i < kCompared; ++i) {
     comparedPlane[i] = job.comparedPlane[i];
-    invertFirst[i] = job.invertFirst[i];
-    invertSecond[i] = job.invertSecond[i];
+    invertFirst[i] = PlaneVector{} + job.invertFirst[i];
+    invertSecond[i] = PlaneVector{} + job.invertSecond[i];
   }
   uint8_t* writtenPlane[4];
-  uint64_t keep[4], flip[4];
+  PlaneVector keep[4], flip[4];
   for (int i = 0; i < kWritten; ++i) {
     writtenPlane[i] = job.writtenPlane[i];
-    keep[i] = job.keep[i];
-    flip[i] = job.flip[i];
+    keep[i] = PlaneVector{} + job.keep[i];
+    flip[i] = PlaneVector{} + job.flip[i];
   }
-  const int words = job.words, top = job.top, bottom = job.bottom;
-  int wordAt[kRowWords];
-  uint64_t wordMask[kRowWords];
-  for (int k = 0; k < words; ++k) wordAt[k] = job.wordAt[k], wordMask[k] = job.wordMask[k];
+  PlaneVector mask[kRowVectors];
+  std::memcpy(mask, job.rowMask, sizeof mask);
+  const int top = job.top, bottom = job.bottom;
   const uint16_t* rowOffset = gd.rowOffset;
-  bool any = false;
+  PlaneVector matched = {};
   for (int y = top; y <= bottom; ++y) {
     const int row = rowOffset[y];
-    for (int k = 0; k < words; ++k) {
-      const int offset = row + wordAt[k];
-      uint64_t matchFirst = ~uint64_t{0}, matchSecond = ~uint64_t{0};
+    for (int k = 0; k < kRowVectors; ++k) {
+      const int offset = row + k * kPlaneVectorBytes;
+      PlaneVector matchFirst = ~PlaneVector{}, matchSecond = ~PlaneVector{};
+#pragma GCC unroll 4
       for (int i = 0; i < kCompared; ++i) {
-        uint64_t v;
-        std::memcpy(&v, comparedPlane[i] + offset, kWordBytes);
+        PlaneVector v;
+        std::memcpy(&v, comparedPlane[i] + offset, kPlaneVectorBytes);
         matchFirst &= v ^ invertFirst[i];
         matchSecond &= v ^ invertSecond[i];
       }
-      const uint64_t m = (matchFirst | matchSecond) & wordMask[k];
-      if (!m) continue;
-      any = true;
+      const PlaneVector m = (matchFirst | matchSecond) & mask[k];
+      matched |= m;
+#pragma GCC unroll 4
       for (int i = 0; i < kWritten; ++i) {
-        uint64_t v;
-        std::memcpy(&v, writtenPlane[i] + offset, kWordBytes);
+        PlaneVector v;
+        std::memcpy(&v, writtenPlane[i] + offset, kPlaneVectorBytes);
         v = (v & ~m) | (((v & keep[i]) ^ flip[i]) & m);
-        std::memcpy(writtenPlane[i] + offset, &v, kWordBytes);
+        std::memcpy(writtenPlane[i] + offset, &v, kPlaneVectorBytes);
       }
     }
   }
-  return any;
+  uint64_t halves[2];
+  std::memcpy(halves, &matched, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
 using MatchRows = bool (*)(const MatchJob&);
@@ -345,22 +343,17 @@ bool PlotMatching(const uint8_t (&rowMask)[kRowBytes], int y1, int y2, int a, in
   const PlaneCompare second = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(b), gd.comparePlanes);
   for (int i = 0; i < first.count; ++i) {
     job.comparedPlane[i] = gd.planes[gd.drawPage][first.plane[i]];
-    job.invertFirst[i] = first.invert[i] * kEveryByte;
-    job.invertSecond[i] = second.invert[i] * kEveryByte;
+    job.invertFirst[i] = first.invert[i];
+    job.invertSecond[i] = second.invert[i];
   }
   // The write of PlotPixelDirect: colour and function, the map mask as last set.
   const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(colour), gd.combineMode, gd.activeMask);
   for (int i = 0; i < write.count; ++i) {
     job.writtenPlane[i] = gd.planes[write.page][write.plane[i]];
-    job.keep[i] = write.keep[i] * kEveryByte;
-    job.flip[i] = write.flip[i] * kEveryByte;
+    job.keep[i] = write.keep[i];
+    job.flip[i] = write.flip[i];
   }
-  job.words = 0;
-  for (int w = 0; w < kRowWords; ++w) {
-    uint64_t m;
-    std::memcpy(&m, &rowMask[w * kWordBytes], kWordBytes);
-    if (m) job.wordAt[job.words] = w * kWordBytes, job.wordMask[job.words++] = m;
-  }
+  job.rowMask = rowMask;
   if (!kMatchRows[first.count][write.count](job)) return false;
   // As PlotPixelDirect leaves it: colour and function in force.
   gd.drawColour = static_cast<uint8_t>(colour);

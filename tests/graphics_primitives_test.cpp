@@ -253,6 +253,18 @@ TEST_F(GraphicsPrimitives, LinesAndEllipsesMatchThePlainWalks) {
       shapes.push_back({true, pick(-700, 1300), pick(-400, 750), pick(0, n < 280 ? 700 : 5000), pick(0, 500)});
     else
       shapes.push_back({false, pick(-800, 1400), pick(-500, 850), pick(-800, 1400), pick(-500, 850)});
+    // Short lines that enter the screen over an edge: every remainder of
+    // the walk's error where it enters comes up.
+    const int16_t across = pick(0, 12), along = pick(across, 25), inside = pick(0, along);
+    const int16_t edge = n % 2 ? 639 : 349;  // the last column, or for steep lines the last row
+    const int16_t majorStart = n % 4 < 2 ? static_cast<int16_t>(-inside) : static_cast<int16_t>(edge + inside);
+    const int16_t minorStart = pick(-5, n % 2 ? 354 : 644);
+    const int16_t majorEnd = static_cast<int16_t>(n % 4 < 2 ? majorStart + along : majorStart - along);
+    const int16_t minorEnd = static_cast<int16_t>(minorStart + (n % 3 ? across : -across));
+    if (n % 2)
+      shapes.push_back({false, majorStart, minorStart, majorEnd, minorEnd});
+    else
+      shapes.push_back({false, minorStart, majorStart, minorEnd, majorEnd});
   }
   for (const Shape& s : shapes) {
     std::vector<int> count(640 * 350);

@@ -78,18 +78,61 @@ void PlotPixelDirect(int16_t x, int16_t y) {
   PlotPixel(x, y);
 }
 
-// Bresenham with a half-step start, in 16-bit arithmetic.
+// Within this bound no sum or difference of a line's walk leaves 16 bits.
+constexpr int kUnwrappedCoordinate = 16383;
+
+// The walk of DrawLine from (major1, minor1) to major coordinate majorEnd
+// (>= major1), minor coordinate stepping by minorStep, with its error terms
+// along (the major extent) and across, for coordinates within
+// kUnwrappedCoordinate: only the part on the screen. The walk's state where
+// it enters the screen's major range is worked out at once (each step adds
+// across to the error and takes along off when it passes 0, so after k steps
+// the minor coordinate has moved by ceil((k across - along / 2) / along) when
+// that is positive), and it ends where the minor coordinate, which only moves
+// one way, has left the screen.
+template <bool kSteep, class Plot>
+void WalkLineOnScreen(const Plot& plot, int major1, int minor1, int majorEnd, int minorStep, int along, int across) {
+  const int majorMax = kSteep ? plot.maxY : plot.maxX, minorMax = kSteep ? plot.maxX : plot.maxY;
+  const int first = std::max(major1, 0), last = std::min(majorEnd, majorMax);
+  if (first > last) return;
+  const int64_t total = -(along / 2) + int64_t{first - major1} * across;
+  const int64_t steps = total > 0 ? (total + along - 1) / along : 0;
+  int err = static_cast<int>(total - steps * along);
+  int minor = minor1 + static_cast<int>(steps) * minorStep;
+  for (int major = first;; ++major) {
+    if (static_cast<unsigned>(minor) <= static_cast<unsigned>(minorMax)) {
+      const int x = kSteep ? minor : major, y = kSteep ? major : minor;
+      plot.Write(plot.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
+    } else if ((minor > minorMax) == (minorStep > 0)) {
+      break;  // past the screen, never to come back
+    }
+    err += across;
+    if (err > 0) {
+      err -= along;
+      minor += minorStep;
+    }
+    if (major == last) break;
+  }
+}
+
+// Bresenham with a half-step start, in 16-bit arithmetic; only the part on
+// the screen is walked unless 16-bit sums could wrap.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   SetDrawMode(kKeepMode, kKeepColour);
   WithActivePlotter([=](auto plot) mutable {
     const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
     const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
+    const bool unwrapped = std::max({std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2)}) <= kUnwrappedCoordinate;
     if (dy > dx) {
       if (y1 > y2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
       }
       const int16_t xstep = x1 > x2 ? -1 : 1;
+      if (unwrapped) {
+        WalkLineOnScreen<true>(plot, y1, x1, y2, xstep, dy, dx);
+        return;
+      }
       int16_t err = static_cast<int16_t>(-(dy / 2));
       int16_t x = x1;
       for (int16_t y = y1;; ++y) {
@@ -107,6 +150,10 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         std::swap(y1, y2);
       }
       const int16_t ystep = y1 > y2 ? -1 : 1;
+      if (unwrapped) {
+        WalkLineOnScreen<false>(plot, x1, y1, x2, ystep, dx, dy);
+        return;
+      }
       int16_t err = static_cast<int16_t>(-(dx / 2));
       int16_t y = y1;
       for (int16_t x = x1;; ++x) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,26 @@ TEST_F(Folders, CurrentFolderFirstCaseIgnoredAndNoPaths) {
   std::string line;
   ASSERT_TRUE(ReadTextLine(file, line, 80));
   EXPECT_EQ(line, "current");
+}
+
+TEST_F(Folders, AFolderListedBeforeIsListedAgainWhenItChanges) {
+  // Folders left alone for an hour: their listings are kept between look-ups.
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(root / "here", hourAgo);
+  fs::last_write_time(root / "data", hourAgo);
+  EXPECT_EQ(ResolveDataFile("MAP7.EGA"), "./map7.ega");
+  EXPECT_EQ(ResolveDataFile("NOTES.txt"), (root / "data" / "notes.txt").string());
+  Write("here/Notes.TXT", "here");
+  EXPECT_EQ(ResolveDataFile("NOTES.txt"), "./Notes.TXT");
+  fs::remove(root / "here" / "map7.ega");
+  EXPECT_EQ(ResolveDataFile("map7.ega"), (root / "data" / "MAP7.EGA").string());
+  // An entry that turns into a folder is no file, though the folder's time stays.
+  fs::last_write_time(root / "here", hourAgo);
+  EXPECT_EQ(ResolveDataFile("notes.txt"), "./Notes.TXT");
+  fs::remove(root / "here" / "Notes.TXT");
+  fs::create_directory(root / "here" / "Notes.TXT");
+  fs::last_write_time(root / "here", hourAgo);
+  EXPECT_EQ(ResolveDataFile("notes.txt"), (root / "data" / "notes.txt").string());
 }
 
 TEST_F(Folders, FindFilesSearchesEveryFolderEarlierWins) {

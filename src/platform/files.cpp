@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -98,12 +99,56 @@ std::string DataFolder() {
 
 namespace {
 
+// The entries of a folder as last listed. A start-up looks up several names
+// in the same folders, and listing a large current folder took a millisecond.
+struct FolderListing {
+  std::string folder;              // the folder as looked in
+  dev_t device = 0;                // the folder's device and inode when listed
+  ino_t inode = 0;
+  timespec changed{};              // its modification time when listed
+  bool settled = false;            // it had not changed for kSettledSeconds then
+  std::vector<std::string> names;  // its entries, sorted
+};
+std::vector<FolderListing> folderListings;
+
+// A listing is used again only when the folder had been left alone this long
+// before it was made: a change within the same tick of the file system's
+// clock leaves the modification time as it was.
+constexpr time_t kSettledSeconds = 2;
+
+// The sorted entries of folder, listed again only when it has changed; empty
+// when it cannot be read.
+const std::vector<std::string>& FolderEntries(const fs::path& folder) {
+  static const std::vector<std::string> none;
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return none;
+  auto listing = std::find_if(folderListings.begin(), folderListings.end(),
+                              [&](const FolderListing& l) { return l.folder == folder.native(); });
+  if (listing != folderListings.end() && listing->settled && listing->device == info.st_dev &&
+      listing->inode == info.st_ino && listing->changed.tv_sec == info.st_mtim.tv_sec &&
+      listing->changed.tv_nsec == info.st_mtim.tv_nsec)
+    return listing->names;
+  if (listing == folderListings.end()) listing = folderListings.insert(folderListings.end(), FolderListing{});
+  listing->folder = folder.native();
+  listing->device = info.st_dev;
+  listing->inode = info.st_ino;
+  listing->changed = info.st_mtim;
+  listing->settled = std::time(nullptr) - info.st_mtim.tv_sec >= kSettledSeconds;
+  listing->names.clear();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    listing->names.push_back(it->path().filename().string());
+  std::sort(listing->names.begin(), listing->names.end());
+  return listing->names;
+}
+
 // The name as it is spelt in the folder (exact spelling first), or empty.
 std::string FindInFolder(const fs::path& folder, std::string_view name) {
   std::error_code ec;
   if (fs::is_regular_file(folder / fs::path(name), ec)) return std::string(name);
-  for (const std::string& candidate : MatchingFiles(folder, name))
-    if (UpperCase(candidate) == UpperCase(name)) return candidate;
+  const std::string upper = UpperCase(name);
+  for (const std::string& candidate : FolderEntries(folder))
+    if (UpperCase(candidate) == upper && fs::is_regular_file(folder / candidate, ec)) return candidate;
   return {};
 }
 

@@ -1,7 +1,8 @@
 // Window frontend: the SDL2 window (picture, letterbox, title), its events
 // (keys, modifier keys, mouse, close), presenting what changed at most once
-// a frame, the text cursor, the speaker's square wave and sleeping in the
-// event wait between passes.
+// a frame (stretched onto the window's framebuffer, only the changed
+// rectangles), the text cursor, the speaker's square wave and sleeping in
+// the event wait between passes.
 #include "platform/sdl_window.h"
 
 #include <SDL.h>

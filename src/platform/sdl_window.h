@@ -41,7 +41,7 @@ struct WindowState {
   int surfaceBoxX = 0, surfaceBoxY = 0, surfaceBoxWidth = 0, surfaceBoxHeight = 0;  // its letterbox
   std::vector<ScaleStep> columnSteps;  // per letterbox column
   std::vector<ScaleStep> rowSteps;     // per letterbox row
-  std::vector<uint64_t> blendedRow;    // a letterbox row's picture row blend, 16 bits a channel
+  std::vector<uint64_t> blendedRow;    // per picture column, the row blend of one letterbox row, 16 bits a channel
   std::vector<uint32_t> freshRows;     // rows as the picture hooks give them, before comparing
   PictureRect damage[kDamageCapacity]; // picture pixels changed since the last present
   int damageCount = 0;                 // ... how many

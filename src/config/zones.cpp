@@ -24,10 +24,9 @@ bool HasKey(const ZoneRecord& z, std::string_view key) {
 
 // Index 1..g.zoneCount of the last entry with key, or 0.
 int LastEntryWithKey(std::string_view key) {
-  int found = 0;
-  for (int i = 1; i <= g.zoneCount; i++)
-    if (HasKey(g.zoneTable[i], key)) found = i;
-  return found;
+  for (int i = g.zoneCount; i >= 1; i--)
+    if (HasKey(g.zoneTable[i], key)) return i;
+  return 0;
 }
 
 // The entry for key: the last defined entry with that key, else a new

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Window benchmark: under Xvfb, the time from start to the first picture on
 # screen (help screen, and map with NOCOPY) and the CPU the window uses at
-# real time on Map1 with the shipped places, and with a rate set (F 0.01),
-# as utime + stime from /proc over 30 seconds each. Goals: first picture
-# within 150 ms; at real time at most 0.2 % of one core, with a rate at most
-# 3 %, with the zoom or the distance tool open at most 1 %. Then the time
+# real time on Map1 with the shipped places, and with a rate set (F 0.01)
+# at the default size and at --scale 2, as utime + stime from /proc over 30
+# seconds each. Goals: first picture within 150 ms; at real time at most
+# 0.2 % of one core, with a rate at most 3 %, with the zoom or the distance
+# tool open at most 1 %. Then the time
 # from an Escape typed at the running map to the end of the process (goal:
 # within a frame and the program's ending).
 # Needs Xvfb, xdpyinfo, xdotool and a C compiler with the X11 headers.
@@ -75,6 +76,8 @@ measure_cpu() {
 
 measure_cpu "at real time, Map1 with the shipped places" NOCOPY
 measure_cpu "with a rate (F 0.01), Map1 with the shipped places" NOCOPY --keys 'f0.01{enter}'
+# The same at the size most desktops get (1280x960): the stretch's share.
+measure_cpu "with a rate (F 0.01), --scale 2" NOCOPY --scale 2 --keys 'f0.01{enter}'
 # The pointer tools open, the pointer at rest (goal: at most 1 %, like the map).
 measure_cpu "with the zoom tool (Z) open" NOCOPY --keys z
 measure_cpu "with the distance tool (D) open" NOCOPY --keys d

@@ -275,9 +275,11 @@ TEST_F(GraphicsDevice_, PictureOfTheTextScreenUsesTheBuiltInFontAndAttributes) {
   EXPECT_EQ(indices[349 * 640 + 639], 4);      // last cell
 }
 
-// The look-up renderers against the pixel-by-pixel colour of a page of noise:
-// indices for the whole picture, and the frontends' opaque pixels for a range
-// of rows (graphics and text screen).
+// The look-up renderers against the pixel-by-pixel colour of a page of noise
+// (every pair of neighbouring pixels' colours occurs) through 16 distinct
+// colours: indices for the whole picture, and the frontends' opaque pixels for
+// the whole picture, a range of rows and the last row alone (graphics and
+// text screen).
 TEST_F(GraphicsDevice_, PictureRenderersAgreeWithEachPixel) {
   uint32_t seed = 12345;
   for (int k = 0; k < 4; ++k)
@@ -290,10 +292,14 @@ TEST_F(GraphicsDevice_, PictureRenderersAgreeWithEachPixel) {
   static uint8_t indices[640 * 350];
   uint32_t rgb[16];
   RenderShownPicture(indices, rgb);
+  ASSERT_EQ(std::set<uint32_t>(rgb, rgb + 16).size(), 16u);
   for (int y = 0; y < 350; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(indices[y * 640 + x], PixelColour(1, x, y)) << x << "," << y;
 
-  static uint32_t pixels[640 * 17];
+  static uint32_t pixels[640 * 350];
+  const struct {
+    int first, last;
+  } ranges[] = {{0, 349}, {13, 29}, {349, 349}};
   for (const bool text : {false, true}) {
     if (text) {
       SetTextMode();
@@ -301,10 +307,12 @@ TEST_F(GraphicsDevice_, PictureRenderersAgreeWithEachPixel) {
       ConsoleWrite("Dayglobe \xDB\xB1");
       RenderShownPicture(indices, rgb);
     }
-    PictureRows(13, 29, pixels);
-    for (int y = 13; y <= 29; ++y)
-      for (int x = 0; x < 640; ++x)
-        ASSERT_EQ(pixels[(y - 13) * 640 + x], 0xFF000000u | rgb[indices[y * 640 + x]])
-            << x << "," << y << (text ? " text" : "");
+    for (const auto& range : ranges) {
+      PictureRows(range.first, range.last, pixels);
+      for (int y = range.first; y <= range.last; ++y)
+        for (int x = 0; x < 640; ++x)
+          ASSERT_EQ(pixels[(y - range.first) * 640 + x], 0xFF000000u | rgb[indices[y * 640 + x]])
+              << x << "," << y << (text ? " text" : "");
+    }
   }
 }

@@ -1,6 +1,8 @@
 // Drawing primitives: the pixel lists of lines, ellipses and spans, combine modes and plane masks.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "graphics_testing.h"
 
 class GraphicsPrimitives : public ::testing::Test {
@@ -162,4 +164,129 @@ TEST_F(GraphicsPrimitives, PixelMatchesLooksOnlyAtTheComparedPlanes) {
   gd.comparePlanes = 15;
   EXPECT_TRUE(PixelMatches(10, 3, 0));
   for (auto [x, y] : {std::pair{-1, 3}, {640, 3}, {5, -1}, {5, 350}}) EXPECT_FALSE(PixelMatches(x, y, 0)) << x << "," << y;
+}
+
+namespace {
+
+// The plain walks, a pixel at a time in 16-bit coordinates, as the picture
+// is defined: Bresenham from a half step, and the least-error quadrant walk
+// mirrored with 32-bit wrapping error terms. Each point is passed to plot,
+// on the screen or not.
+template <class Plot>
+void PlainLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Plot plot) {
+  const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
+  const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
+  const bool steep = dy > dx;
+  if (steep ? y1 > y2 : x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  int16_t& major = steep ? y1 : x1;
+  int16_t& minor = steep ? x1 : y1;
+  const int16_t majorEnd = steep ? y2 : x2, minorEnd = steep ? x2 : y2;
+  const int16_t minorStep = minor > minorEnd ? -1 : 1, along = steep ? dy : dx, across = steep ? dx : dy;
+  int16_t err = static_cast<int16_t>(-(along / 2));
+  for (;; ++major) {
+    plot(x1, y1);
+    err = static_cast<int16_t>(err + across);
+    if (err > 0) {
+      err = static_cast<int16_t>(err - along);
+      minor = static_cast<int16_t>(minor + minorStep);
+    }
+    if (major == majorEnd) break;
+  }
+}
+
+template <class Plot>
+void PlainEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry, Plot plot) {
+  auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+  const int32_t a = wrap(int64_t{rx} * rx), b = wrap(int64_t{ry} * ry);
+  int32_t x = 0, y = ry, e = 0;
+  for (;;) {
+    const int16_t px = static_cast<int16_t>(cx + x), mx = static_cast<int16_t>(cx - x);
+    const int16_t py = static_cast<int16_t>(cy + y), my = static_cast<int16_t>(cy - y);
+    plot(px, py);
+    if (y > 0) plot(px, my);
+    if (x > 0) {
+      plot(mx, py);
+      if (y > 0) plot(mx, my);
+    }
+    const int32_t e1 = wrap(int64_t{e} + wrap((2 * int64_t{x} + 1) * b));
+    const int32_t e2 = wrap(int64_t{e} + wrap((1 - 2 * int64_t{y}) * a));
+    if (std::abs(int64_t{e1}) < std::abs(int64_t{e2})) {
+      ++x;
+      e = e1;
+    } else {
+      --y;
+      e = e2;
+    }
+    if (x > rx || y < 0) break;
+  }
+}
+
+}  // namespace
+
+TEST_F(GraphicsPrimitives, LinesAndEllipsesMatchThePlainWalks) {
+  // The primitives clip, gather and skip for speed; the pixels they write,
+  // and how often (seen under OR and under XOR), are those of the plain
+  // walks: lines and ellipses on, across and far beyond the screen, radii
+  // past the screen, and coordinates where 16-bit sums wrap.
+  struct Shape {
+    bool ellipse;
+    int16_t a, b, c, d;  // line ends, or centre and radii
+  };
+  std::vector<Shape> shapes = {
+      {false, 320, 175, 736, 175},  {false, 320, 175, -96, 175},     {false, 320, 175, 320, 478},
+      {false, 320, 175, 320, -128}, {false, 320, 175, 722, 96},      {false, 320, 175, -82, 254},
+      {false, -30000, 5, 30000, 300}, {false, 32000, -32000, -32000, 32000}, {false, 5, -32768, 600, 32767},
+      {false, -32768, 100, 32767, 101}, {false, 639, 349, 639, 349}, {false, 700, -20, -60, 400},
+      {true, 320, 175, 373, 272},   {true, 320, 175, 320, 234},      {true, 320, 175, 0, 0},
+      {true, 0, 0, 700, 3},         {true, 639, 349, 2, 700},        {true, -32768, 175, 32767, 100},
+      {true, 32767, -32768, 32767, 20}, {true, 320, 175, -5, 10},    {true, 320, 175, 10, -5},
+      {true, 100, 200, 3000, 2000}, {true, -32768, 100, 32767, 0},  {true, 32767, 100, 32767, 0},
+  };
+  std::mt19937 rng(7);
+  auto pick = [&](int low, int high) { return static_cast<int16_t>(low + static_cast<int>(rng() % (high - low + 1))); };
+  for (int n = 0; n < 300; ++n) {
+    const bool ellipse = n % 2;
+    if (ellipse)
+      shapes.push_back({true, pick(-700, 1300), pick(-400, 750), pick(0, n < 280 ? 700 : 5000), pick(0, 500)});
+    else
+      shapes.push_back({false, pick(-800, 1400), pick(-500, 850), pick(-800, 1400), pick(-500, 850)});
+    // Short lines that enter the screen over an edge: every remainder of
+    // the walk's error where it enters comes up.
+    const int16_t across = pick(0, 12), along = pick(across, 25), inside = pick(0, along);
+    const int16_t edge = n % 2 ? 639 : 349;  // the last column, or for steep lines the last row
+    const int16_t majorStart = n % 4 < 2 ? static_cast<int16_t>(-inside) : static_cast<int16_t>(edge + inside);
+    const int16_t minorStart = pick(-5, n % 2 ? 354 : 644);
+    const int16_t majorEnd = static_cast<int16_t>(n % 4 < 2 ? majorStart + along : majorStart - along);
+    const int16_t minorEnd = static_cast<int16_t>(minorStart + (n % 3 ? across : -across));
+    if (n % 2)
+      shapes.push_back({false, majorStart, minorStart, majorEnd, minorEnd});
+    else
+      shapes.push_back({false, minorStart, majorStart, minorEnd, majorEnd});
+  }
+  for (const Shape& s : shapes) {
+    std::vector<int> count(640 * 350);
+    auto plot = [&](int16_t x, int16_t y) {
+      if (x >= 0 && x < 640 && y >= 0 && y < 350) ++count[y * 640 + x];
+    };
+    if (s.ellipse)
+      PlainEllipse(s.a, s.b, s.c, s.d, plot);
+    else
+      PlainLine(s.a, s.b, s.c, s.d, plot);
+    for (int mode : {16, 24}) {
+      std::memset(gd.planes, 0, sizeof gd.planes);
+      SetDrawMode(mode, 15);
+      if (s.ellipse)
+        DrawEllipse(s.a, s.b, s.c, s.d);
+      else
+        DrawLine(s.a, s.b, s.c, s.d);
+      PixelList want;
+      for (int i = 0; i < 640 * 350; ++i)
+        if (mode == 16 ? count[i] > 0 : count[i] % 2) want.push_back({i % 640, i / 640});
+      ASSERT_EQ(SetPixels(), want) << (s.ellipse ? "ellipse " : "line ") << s.a << "," << s.b << " " << s.c << ","
+                                   << s.d << " mode " << mode;
+    }
+  }
 }

@@ -217,11 +217,13 @@ TEST_F(GraphicsReference, PageOperationsMatchThePixelRule) {
     } else {
       // Several changes in one walk act as that many passes, in order: a
       // pixel the first change wrote can match the next (chained through
-      // the colours of a small set), and five take more than one group.
+      // the colours of a small set, or any colours in odd rounds), up to
+      // five at once.
       ColourChange changes[5];
       const int count = 1 + static_cast<int>(rng() % 5);
+      const unsigned colours = n % 2 ? 15 : 3;
       for (int k = 0; k < count; ++k)
-        changes[k] = {static_cast<int>(rng() & 3), static_cast<int>(rng() & 3)};
+        changes[k] = {static_cast<int>(rng() & colours), static_cast<int>(rng() & colours)};
       ReplaceColours(changes, count);
       for (int k = 0; k < count; ++k)
         for (int y = 0; y < 350; ++y)

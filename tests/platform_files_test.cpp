@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +75,26 @@ TEST_F(Folders, CurrentFolderFirstCaseIgnoredAndNoPaths) {
   EXPECT_EQ(line, "current");
 }
 
+TEST_F(Folders, AFolderListedBeforeIsListedAgainWhenItChanges) {
+  // Folders left alone for an hour: their listings are kept between look-ups.
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(root / "here", hourAgo);
+  fs::last_write_time(root / "data", hourAgo);
+  EXPECT_EQ(ResolveDataFile("MAP7.EGA"), "./map7.ega");
+  EXPECT_EQ(ResolveDataFile("NOTES.txt"), (root / "data" / "notes.txt").string());
+  Write("here/Notes.TXT", "here");
+  EXPECT_EQ(ResolveDataFile("NOTES.txt"), "./Notes.TXT");
+  fs::remove(root / "here" / "map7.ega");
+  EXPECT_EQ(ResolveDataFile("map7.ega"), (root / "data" / "MAP7.EGA").string());
+  // An entry that turns into a folder is no file, though the folder's time stays.
+  fs::last_write_time(root / "here", hourAgo);
+  EXPECT_EQ(ResolveDataFile("notes.txt"), "./Notes.TXT");
+  fs::remove(root / "here" / "Notes.TXT");
+  fs::create_directory(root / "here" / "Notes.TXT");
+  fs::last_write_time(root / "here", hourAgo);
+  EXPECT_EQ(ResolveDataFile("notes.txt"), (root / "data" / "notes.txt").string());
+}
+
 TEST_F(Folders, FindFilesSearchesEveryFolderEarlierWins) {
   EXPECT_EQ(FindFiles("MAP*.EGA"), (std::vector<std::string>{"map7.ega", "Map10.EGA", "map8.ega"}));
   EXPECT_EQ(FindFiles("*"), (std::vector<std::string>{"map7.ega", "Map10.EGA", "map8.ega", "notes.txt", "rec.bin"}));
@@ -122,15 +143,21 @@ TEST(TimeLapseNames, OneFrameFieldAndNoOtherPercent) {
 }
 
 TEST_F(Folders, TextLinesEndInCrLfOrLfAndAreCut) {
-  DataFile file;
-  ASSERT_TRUE(OpenTextFile(file, "NOTES.TXT"));
-  std::string line;
-  std::vector<std::string> lines;
-  while (ReadTextLine(file, line, 4)) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "long", "four", "five", "", "last"}));
-  EXPECT_TRUE(AtEndOfFile(file));
-  CloseFile(file);
-  EXPECT_FALSE(file.open);
+  // A small file is read whole at the open, a large one as it is needed.
+  const std::string text = "abc\r\nlong line here\nfour\r\nfive\r\r\n\nlast";
+  Write("data/large.txt", text + "\n" + std::string(300 * 1024, '.'));
+  const std::vector<std::string> expected = {"abc", "long", "four", "five", "", "last"};
+  for (const char* name : {"NOTES.TXT", "large.txt"}) {
+    DataFile file;
+    ASSERT_TRUE(OpenTextFile(file, name));
+    std::string line;
+    std::vector<std::string> lines;
+    while (lines.size() < expected.size() && ReadTextLine(file, line, 4)) lines.push_back(line);
+    EXPECT_EQ(lines, expected) << name;
+    EXPECT_EQ(AtEndOfFile(file), name == std::string("NOTES.TXT")) << name;
+    CloseFile(file);
+    EXPECT_FALSE(file.open);
+  }
 }
 
 TEST_F(Folders, RecordReadsAndTheShortReadError) {

@@ -238,6 +238,7 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
 
   // Text mode: the cursor is an underline on rows 12 and 13 of its cell.
   gd.textMode = true;
+  gd.loadedPalette[1] = 0x01, gd.loadedPalette[14] = 0x3E;  // blue, yellow: the blink shows
   ConsoleSetAttribute(0x1E);
   ConsoleClear();
   ConsoleGotoXY(5, 3);
@@ -253,6 +254,87 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   const long shown = win.presents;
   Delay(300);
   EXPECT_GE(win.presents, shown + 1);  // it blinks
+}
+
+// The picture on the framebuffer is SDL's own linear stretch of it, pixel
+// for pixel, in every letterbox (wider, taller, shrunk, uneven), after each
+// resize and after changes that reach only a few letterbox pixels: at the
+// picture's edges, in its middle, a whole row, a column.
+TEST_F(WindowFrontend, StretchesAsSdlScalesLinearly) {
+  ASSERT_TRUE(win.drawsOnSurface);
+  uint32_t seed = 12345;
+  for (int page = 0; page < 2; ++page)
+    for (auto& plane : gd.planes[page])
+      for (uint8_t& byte : plane) byte = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  for (int c = 0; c < 16; ++c) gd.loadedPalette[c] = uint8_t(c * 4 + (c & 3));
+  std::vector<uint32_t> picture(640 * 350);
+  const auto setPixel = [](int x, int y, int colour) {
+    for (int plane = 0; plane < 4; ++plane) {
+      uint8_t& byte = gd.planes[gd.shownPage][plane][y * 80 + x / 8];
+      byte = uint8_t((colour >> plane & 1) ? byte | 0x80 >> x % 8 : byte & ~(0x80 >> x % 8));
+    }
+  };
+  const auto expectSdlStretch = [&](const char* what) {
+    SDL_Surface* shown = SDL_GetWindowSurface(win.window);
+    ASSERT_NE(shown, nullptr);
+    PictureRows(0, 349, picture.data());
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), 640, 350, 32, 640 * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* expected =
+        SDL_CreateRGBSurfaceWithFormat(0, win.surfaceBoxWidth, win.surfaceBoxHeight, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_EQ(SDL_SoftStretchLinear(source, nullptr, expected, nullptr), 0) << SDL_GetError();
+    int wrong = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < shown->h; ++y)
+      for (int x = 0; x < shown->w; ++x) {
+        const int bx = x - win.surfaceBoxX, by = y - win.surfaceBoxY;
+        const bool inBox = bx >= 0 && bx < expected->w && by >= 0 && by < expected->h;
+        const uint32_t want =
+            inBox ? static_cast<const uint32_t*>(expected->pixels)[by * expected->pitch / 4 + bx] & 0xFFFFFF : 0;
+        const uint32_t got = static_cast<const uint32_t*>(shown->pixels)[y * shown->pitch / 4 + x] & 0xFFFFFF;
+        if (got != want && wrong++ == 0) firstX = x, firstY = y;
+      }
+    EXPECT_EQ(wrong, 0) << what << " in " << shown->w << "x" << shown->h << ", first at " << firstX << "," << firstY;
+    SDL_FreeSurface(expected);
+    SDL_FreeSurface(source);
+  };
+  struct Size {
+    int width, height, boxX, boxY, boxWidth, boxHeight;
+  };
+  for (const Size& size : {Size{640, 480, 0, 0, 640, 480}, Size{1000, 480, 180, 0, 640, 480},
+                           Size{800, 700, 0, 50, 800, 600}, Size{1283, 961, 1, 0, 1281, 961},
+                           Size{320, 240, 0, 0, 320, 240}, Size{577, 400, 22, 0, 533, 400}}) {
+    SDL_SetWindowSize(win.window, size.width, size.height);
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    SDL_PushEvent(&resized);
+    VideoChanged();
+    Delay(20);
+    EXPECT_EQ(win.surfaceBoxX, size.boxX);
+    EXPECT_EQ(win.surfaceBoxY, size.boxY);
+    EXPECT_EQ(win.surfaceBoxWidth, size.boxWidth);
+    EXPECT_EQ(win.surfaceBoxHeight, size.boxHeight);
+    expectSdlStretch("after the resize");
+    struct Change {
+      const char* what;
+      int left, top, right, bottom;
+    };
+    for (const Change& change : {Change{"top left pixel", 0, 0, 0, 0}, Change{"bottom right pixel", 639, 349, 639, 349},
+                                 Change{"middle pixel", 320, 175, 320, 175}, Change{"a row", 0, 200, 639, 200},
+                                 Change{"a column", 31, 0, 31, 349}, Change{"tile edges", 63, 10, 64, 12}}) {
+      for (int y = change.top; y <= change.bottom; ++y)
+        for (int x = change.left; x <= change.right; ++x) setPixel(x, y, (x + y) % 16);
+      VideoChanged();
+      Delay(20);
+      expectSdlStretch(change.what);
+    }
+    // A pixel in every tile every few rows: more rectangles than are kept.
+    for (int y = 0; y < 350; y += 5)
+      for (int x = y % 32; x < 640; x += 32) setPixel(x, y, (x + y + 1) % 16);
+    VideoChanged();
+    Delay(20);
+    expectSdlStretch("a lattice of pixels");
+  }
 }
 
 // Each wait ends on what it wakes on, long before its time; the frame-slot

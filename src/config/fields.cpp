@@ -1,6 +1,7 @@
 // Field splitter: cuts place-file lines, ZONE and EQUI parameters into fields; the number reader of fields and map trailers.
 #include "config/fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -30,21 +31,23 @@ void SplitFields(std::string_view line) {
     fieldSplit.fieldSeparators[k] = ' ';
   }
   if (line.size() > kMaxLineLength) line = line.substr(0, kMaxLineLength);
-  int k = 1;
-  bool inSeparators = true;
-  for (size_t i = 0; i < line.size(); i++) {
-    char ch = line[i];
-    if (IsSeparator(ch)) {
-      if (!inSeparators && k < kMaxFields) k++;
-      inSeparators = true;
+  // Each run of other characters is a field; from the last field on, the
+  // runs are joined into it.
+  int k = 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (IsSeparator(line[i])) {
+      i++;
       continue;
     }
-    if (inSeparators) {
-      // A field at the very start has no separator before it; the blank stays.
-      if (i > 0) fieldSplit.fieldSeparators[k] = line[i - 1];
-      inSeparators = false;
-    }
-    if (fieldSplit.fields[k].size() < kMaxFieldLength) fieldSplit.fields[k] += ch;
+    if (k < kMaxFields) k++;
+    // A field at the very start has no separator before it; the blank stays.
+    if (i > 0) fieldSplit.fieldSeparators[k] = line[i - 1];
+    size_t end = i;
+    while (end < line.size() && !IsSeparator(line[end])) end++;
+    std::string& field = fieldSplit.fields[k];
+    field.append(line.substr(i, std::min(end - i, size_t(kMaxFieldLength) - field.size())));
+    i = end;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "config/colours.h"
 #include "config/fields.h"
@@ -35,62 +36,62 @@ enum class KeywordEffect : uint8_t {
 };
 
 struct KeywordRow {
-  const char* keyword;    // compared with the upper-cased parameter
-  const char* alternate;  // a second exact keyword of the same row, or nullptr
+  std::string_view keyword;    // compared with the upper-cased parameter (lengths first)
+  std::string_view alternate;  // a second exact keyword of the same row, or empty
   KeywordTest test;       // a prefix test compares as many characters as the keyword has
   KeywordEffect effect;
 };
 
 // Every row is tested for every parameter, in this order.
-const KeywordRow keywordTable[] = {
-    {"NORM", nullptr, KeywordTest::Exact, KeywordEffect::Norm},                 //  1
-    {"REV", nullptr, KeywordTest::Exact, KeywordEffect::Rev},                   //  2
-    {"LIGHT", nullptr, KeywordTest::Exact, KeywordEffect::Light},               //  3
-    {"DARK", nullptr, KeywordTest::Exact, KeywordEffect::Dark},                 //  4
-    {"HELP", "?", KeywordTest::Exact, KeywordEffect::Help},                     //  5
-    {"MAP", nullptr, KeywordTest::Prefix, KeywordEffect::Map},                  //  6
-    {"NOMAP", nullptr, KeywordTest::Exact, KeywordEffect::NoMap},               //  7
-    {"MAINMAP", nullptr, KeywordTest::Exact, KeywordEffect::MainMap},           //  8
-    {"NOLINE", nullptr, KeywordTest::Exact, KeywordEffect::NoLine},             //  9
-    {"SHOWLL", nullptr, KeywordTest::Exact, KeywordEffect::ShowLl},             // 10
-    {"HIDELL", nullptr, KeywordTest::Exact, KeywordEffect::HideLl},             // 11
-    {"SHOWCH", nullptr, KeywordTest::Exact, KeywordEffect::ShowCh},             // 12
-    {"HIDECH", nullptr, KeywordTest::Exact, KeywordEffect::HideCh},             // 13
-    {"PS2BUG", nullptr, KeywordTest::Exact, KeywordEffect::Ps2Bug},             // 14
-    {"", nullptr, KeywordTest::Always, KeywordEffect::KeepVideo},               // 15
-    {"NORAM", nullptr, KeywordTest::Exact, KeywordEffect::NoRam},               // 16
-    {"USERAM", nullptr, KeywordTest::Exact, KeywordEffect::UseRam},             // 17
-    {"SUNA", nullptr, KeywordTest::Prefix, KeywordEffect::SunAngle},            // 18
-    {"SHOWMN", nullptr, KeywordTest::Exact, KeywordEffect::ShowMn},             // 19
-    {"HIDEMN", nullptr, KeywordTest::Exact, KeywordEffect::HideMn},             // 20
-    {"FAST", nullptr, KeywordTest::Exact, KeywordEffect::Fast},                 // 21
-    {"SLOW", nullptr, KeywordTest::Exact, KeywordEffect::Slow},                 // 22
-    {"EQUI", nullptr, KeywordTest::Prefix, KeywordEffect::Equinox},             // 23
-    {"ZONE", nullptr, KeywordTest::Prefix, KeywordEffect::Zone},                // 24
-    {"PCZONE", nullptr, KeywordTest::Prefix, KeywordEffect::PcZone},            // 25
-    {"SHOWZONE", nullptr, KeywordTest::Exact, KeywordEffect::ShowZone},         // 26
-    {"LINE", nullptr, KeywordTest::Prefix, KeywordEffect::Line},                // 27
-    {"NOCITY", nullptr, KeywordTest::Exact, KeywordEffect::NoCity},             // 28
-    {"CITY", nullptr, KeywordTest::Exact, KeywordEffect::City},                 // 29
-    {"NOMARK", nullptr, KeywordTest::Exact, KeywordEffect::NoMark},             // 30
-    {"MARK", nullptr, KeywordTest::Exact, KeywordEffect::Mark},                 // 31
-    {"SOUND", nullptr, KeywordTest::Exact, KeywordEffect::Sound},               // 32
-    {"QUIET", nullptr, KeywordTest::Exact, KeywordEffect::Quiet},               // 33
-    {"NOCOPY", nullptr, KeywordTest::Exact, KeywordEffect::NoCopy},             // 34
-    {"NONE", nullptr, KeywordTest::Exact, KeywordEffect::LegendNone},           // 35
-    {"TIME", nullptr, KeywordTest::Exact, KeywordEffect::LegendTime},           // 36
-    {"FULL", nullptr, KeywordTest::Exact, KeywordEffect::LegendFull},           // 37
-    {"SUN", nullptr, KeywordTest::Exact, KeywordEffect::LegendSun},             // 38
-    {"TIMEB", nullptr, KeywordTest::Exact, KeywordEffect::LegendTimeB},         // 39
-    {"CSET", nullptr, KeywordTest::Exact, KeywordEffect::ColourSet},            // 40
-    {"COL", nullptr, KeywordTest::Prefix, KeywordEffect::ColourCode},           // 41
-    {"TZONE", nullptr, KeywordTest::Prefix, KeywordEffect::TzZone},             // 42
-    {"PRECISE", nullptr, KeywordTest::Exact, KeywordEffect::Precise},           // 43
-    {"PLAINSUN", nullptr, KeywordTest::Exact, KeywordEffect::PlainSun},         // 44
-    {"TWILIGHT", nullptr, KeywordTest::Exact, KeywordEffect::Twilight},         // 45
-    {"NOTWILIGHT", nullptr, KeywordTest::Exact, KeywordEffect::NoTwilight},     // 46
-    {"MOON", nullptr, KeywordTest::Exact, KeywordEffect::Moon},                 // 47
-    {"NOMOON", nullptr, KeywordTest::Exact, KeywordEffect::NoMoon},             // 48
+constexpr KeywordRow keywordTable[] = {
+    {"NORM", {}, KeywordTest::Exact, KeywordEffect::Norm},                //  1
+    {"REV", {}, KeywordTest::Exact, KeywordEffect::Rev},                  //  2
+    {"LIGHT", {}, KeywordTest::Exact, KeywordEffect::Light},              //  3
+    {"DARK", {}, KeywordTest::Exact, KeywordEffect::Dark},                //  4
+    {"HELP", "?", KeywordTest::Exact, KeywordEffect::Help},               //  5
+    {"MAP", {}, KeywordTest::Prefix, KeywordEffect::Map},                 //  6
+    {"NOMAP", {}, KeywordTest::Exact, KeywordEffect::NoMap},              //  7
+    {"MAINMAP", {}, KeywordTest::Exact, KeywordEffect::MainMap},          //  8
+    {"NOLINE", {}, KeywordTest::Exact, KeywordEffect::NoLine},            //  9
+    {"SHOWLL", {}, KeywordTest::Exact, KeywordEffect::ShowLl},            // 10
+    {"HIDELL", {}, KeywordTest::Exact, KeywordEffect::HideLl},            // 11
+    {"SHOWCH", {}, KeywordTest::Exact, KeywordEffect::ShowCh},            // 12
+    {"HIDECH", {}, KeywordTest::Exact, KeywordEffect::HideCh},            // 13
+    {"PS2BUG", {}, KeywordTest::Exact, KeywordEffect::Ps2Bug},            // 14
+    {"", {}, KeywordTest::Always, KeywordEffect::KeepVideo},              // 15
+    {"NORAM", {}, KeywordTest::Exact, KeywordEffect::NoRam},              // 16
+    {"USERAM", {}, KeywordTest::Exact, KeywordEffect::UseRam},            // 17
+    {"SUNA", {}, KeywordTest::Prefix, KeywordEffect::SunAngle},           // 18
+    {"SHOWMN", {}, KeywordTest::Exact, KeywordEffect::ShowMn},            // 19
+    {"HIDEMN", {}, KeywordTest::Exact, KeywordEffect::HideMn},            // 20
+    {"FAST", {}, KeywordTest::Exact, KeywordEffect::Fast},                // 21
+    {"SLOW", {}, KeywordTest::Exact, KeywordEffect::Slow},                // 22
+    {"EQUI", {}, KeywordTest::Prefix, KeywordEffect::Equinox},            // 23
+    {"ZONE", {}, KeywordTest::Prefix, KeywordEffect::Zone},               // 24
+    {"PCZONE", {}, KeywordTest::Prefix, KeywordEffect::PcZone},           // 25
+    {"SHOWZONE", {}, KeywordTest::Exact, KeywordEffect::ShowZone},        // 26
+    {"LINE", {}, KeywordTest::Prefix, KeywordEffect::Line},               // 27
+    {"NOCITY", {}, KeywordTest::Exact, KeywordEffect::NoCity},            // 28
+    {"CITY", {}, KeywordTest::Exact, KeywordEffect::City},                // 29
+    {"NOMARK", {}, KeywordTest::Exact, KeywordEffect::NoMark},            // 30
+    {"MARK", {}, KeywordTest::Exact, KeywordEffect::Mark},                // 31
+    {"SOUND", {}, KeywordTest::Exact, KeywordEffect::Sound},              // 32
+    {"QUIET", {}, KeywordTest::Exact, KeywordEffect::Quiet},              // 33
+    {"NOCOPY", {}, KeywordTest::Exact, KeywordEffect::NoCopy},            // 34
+    {"NONE", {}, KeywordTest::Exact, KeywordEffect::LegendNone},          // 35
+    {"TIME", {}, KeywordTest::Exact, KeywordEffect::LegendTime},          // 36
+    {"FULL", {}, KeywordTest::Exact, KeywordEffect::LegendFull},          // 37
+    {"SUN", {}, KeywordTest::Exact, KeywordEffect::LegendSun},            // 38
+    {"TIMEB", {}, KeywordTest::Exact, KeywordEffect::LegendTimeB},        // 39
+    {"CSET", {}, KeywordTest::Exact, KeywordEffect::ColourSet},           // 40
+    {"COL", {}, KeywordTest::Prefix, KeywordEffect::ColourCode},          // 41
+    {"TZONE", {}, KeywordTest::Prefix, KeywordEffect::TzZone},            // 42
+    {"PRECISE", {}, KeywordTest::Exact, KeywordEffect::Precise},          // 43
+    {"PLAINSUN", {}, KeywordTest::Exact, KeywordEffect::PlainSun},        // 44
+    {"TWILIGHT", {}, KeywordTest::Exact, KeywordEffect::Twilight},        // 45
+    {"NOTWILIGHT", {}, KeywordTest::Exact, KeywordEffect::NoTwilight},    // 46
+    {"MOON", {}, KeywordTest::Exact, KeywordEffect::Moon},                // 47
+    {"NOMOON", {}, KeywordTest::Exact, KeywordEffect::NoMoon},            // 48
 };
 
 bool RowMatches(const KeywordRow& row, const std::string& upper) {
@@ -98,7 +99,7 @@ bool RowMatches(const KeywordRow& row, const std::string& upper) {
     case KeywordTest::Always:
       return true;
     case KeywordTest::Exact:
-      return upper == row.keyword || (row.alternate != nullptr && upper == row.alternate);
+      return upper == row.keyword || (!row.alternate.empty() && upper == row.alternate);
     case KeywordTest::Prefix:
       return std::string_view(upper).starts_with(row.keyword);
   }

@@ -13,13 +13,27 @@ namespace {
 
 constexpr size_t kMaxZoneName = 7;
 
+// Whether the zone's key is key. The length and the end characters settle
+// nearly every other key without comparing the rest: the table of several
+// hundred zones is scanned at each definition and each place's look-up.
+bool HasKey(const ZoneRecord& z, std::string_view key) {
+  const std::string& k = z.zoneKey;
+  return k.size() == key.size() && (key.empty() || (k.front() == key.front() && k.back() == key.back())) &&
+         std::string_view(k) == key;
+}
+
+// Index 1..g.zoneCount of the last entry with key, or 0.
+int LastEntryWithKey(std::string_view key) {
+  for (int i = g.zoneCount; i >= 1; i--)
+    if (HasKey(g.zoneTable[i], key)) return i;
+  return 0;
+}
+
 // The entry for key: the last defined entry with that key, else a new
 // entry; nullptr when the table is full (said once).
 ZoneRecord* EntryFor(const std::string& key) {
   static bool fullSaid = false;
-  int found = 0;
-  for (int i = 1; i <= g.zoneCount; i++)
-    if (g.zoneTable[i].zoneKey == key) found = i;
+  int found = LastEntryWithKey(key);
   if (found == 0) {
     if (g.zoneCount >= kMaxZones) {
       if (!fullSaid)
@@ -201,9 +215,7 @@ int16_t FindZone(std::string_view text) {
   std::string name;
   for (char ch : text)
     if (ch != ' ' && name.size() < kMaxZoneName) name += ch;
-  int16_t found = 0;
-  for (int i = 1; i <= g.zoneCount; i++)
-    if (g.zoneTable[i].zoneKey == name) found = static_cast<int16_t>(i);
+  const auto found = static_cast<int16_t>(LastEntryWithKey(name));
   ResolveZone(g.zoneTable[found]);
   return found;
 }

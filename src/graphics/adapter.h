@@ -144,3 +144,9 @@ inline uint8_t CompareByte(int page, int offset, uint8_t colour, uint8_t planes)
   }
   return m;
 }
+
+// Sixteen plane bytes as one vector word, for the whole-row and whole-page
+// loops: the compiler keeps it in a vector register and does each operation
+// on all sixteen bytes at once. Loaded and stored with memcpy.
+typedef uint8_t PlaneVector __attribute__((vector_size(16)));
+constexpr int kPlaneVectorBytes = sizeof(PlaneVector);

@@ -172,58 +172,112 @@ void ReplaceColour(int from, int to) {
   ReplaceColours(&change, 1);
 }
 
+namespace {
+
+// A colour that ReplaceColours changes: the planes' bytes that pick out its
+// pixels and the bytes of the colour they take.
+struct MappedColour {
+  uint8_t invert[4];  // per plane: NOT the colour's bit, spread over the byte
+  uint8_t set[4];     // per plane: the new colour's bit, spread
+};
+
+// The colours of sources[0..n) (N of them when N > 0) take their new colours
+// in the drawing page, each pixel judged by the colour it had before. The
+// sources and the plane pointers are held in locals: a plane byte written
+// may alias any memory, which would make the compiler read them again after
+// every write.
+template <int N>
+void RecolourPage(const MappedColour* sources, int n) {
+  constexpr int kMost = 16;
+  const int count = N > 0 ? N : n;
+  PlaneVector invert[N > 0 ? N : kMost][4], set[N > 0 ? N : kMost][4];
+  for (int c = 0; c < count; ++c)
+    for (int k = 0; k < 4; ++k) {
+      invert[c][k] = PlaneVector{} + sources[c].invert[k];
+      set[c][k] = PlaneVector{} + sources[c].set[k];
+    }
+  uint8_t* plane[4];
+  for (int k = 0; k < 4; ++k) plane[k] = gd.planes[gd.drawPage][k];
+  uint8_t* const p0 = plane[0];
+  uint8_t* const p1 = plane[1];
+  uint8_t* const p2 = plane[2];
+  uint8_t* const p3 = plane[3];
+  const int bytes = gd.pageLastByte + 1;
+  int offset = 0;
+  for (; offset + kPlaneVectorBytes <= bytes; offset += kPlaneVectorBytes) {
+    PlaneVector b0, b1, b2, b3;
+    std::memcpy(&b0, p0 + offset, kPlaneVectorBytes);
+    std::memcpy(&b1, p1 + offset, kPlaneVectorBytes);
+    std::memcpy(&b2, p2 + offset, kPlaneVectorBytes);
+    std::memcpy(&b3, p3 + offset, kPlaneVectorBytes);
+    PlaneVector any = {}, d0 = {}, d1 = {}, d2 = {}, d3 = {};
+#pragma GCC unroll 2
+    for (int c = 0; c < count; ++c) {
+      const PlaneVector m = (b0 ^ invert[c][0]) & (b1 ^ invert[c][1]) & (b2 ^ invert[c][2]) & (b3 ^ invert[c][3]);
+      any |= m;
+      d0 |= m & set[c][0];
+      d1 |= m & set[c][1];
+      d2 |= m & set[c][2];
+      d3 |= m & set[c][3];
+    }
+    b0 = (b0 & ~any) | d0;
+    b1 = (b1 & ~any) | d1;
+    b2 = (b2 & ~any) | d2;
+    b3 = (b3 & ~any) | d3;
+    std::memcpy(p0 + offset, &b0, kPlaneVectorBytes);
+    std::memcpy(p1 + offset, &b1, kPlaneVectorBytes);
+    std::memcpy(p2 + offset, &b2, kPlaneVectorBytes);
+    std::memcpy(p3 + offset, &b3, kPlaneVectorBytes);
+  }
+  for (; offset < bytes; ++offset) {
+    uint8_t any = 0, d[4] = {};
+    for (int c = 0; c < count; ++c) {
+      uint8_t m = 0xFF;
+      for (int k = 0; k < 4; ++k) m &= plane[k][offset] ^ sources[c].invert[k];
+      any |= m;
+      for (int k = 0; k < 4; ++k) d[k] |= m & sources[c].set[k];
+    }
+    for (int k = 0; k < 4; ++k) plane[k][offset] = static_cast<uint8_t>((plane[k][offset] & ~any) | d[k]);
+  }
+}
+
+}  // namespace
+
 void ReplaceColours(const ColourChange* changes, int count) {
-  // Eight bytes of every plane at a time: for each change in turn, the
-  // matching pixels of the word, then the write into them, all in
-  // registers, so the changes act one after another on each pixel as
-  // separate passes would. The prepared compares and writes are held in
-  // locals: a plane byte written may alias any memory, which would make
-  // the compiler read them again after every write.
-  constexpr int kWordBytes = 8;
-  constexpr int kMostChanges = 4;
-  constexpr uint64_t kEveryByte = 0x0101010101010101u;
-  struct Prepared {
-    uint64_t invert[4];  // per plane: NOT the from colour's bit, spread
-    uint64_t keep[4];    // per plane: the bits of the old word that survive
-    uint64_t flip[4];    // per plane: the bits then inverted
-  };
-  for (int first = 0; first < count; first += kMostChanges) {
-    const int n = std::min(count - first, kMostChanges);
-    Prepared prepared[kMostChanges];
-    PlaneCompare compare[kMostChanges];
-    PlaneWrite write[kMostChanges];
-    for (int c = 0; c < n; ++c) {
-      compare[c] = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(changes[first + c].from & 15), 15);
-      write[c] = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(changes[first + c].to & 15), gd.combineMode, 15);
-      for (int k = 0; k < 4; ++k) {  // all four planes are compared and written
-        prepared[c].invert[k] = compare[c].invert[k] * kEveryByte;
-        prepared[c].keep[k] = write[c].keep[k] * kEveryByte;
-        prepared[c].flip[k] = write[c].flip[k] * kEveryByte;
-      }
+  // Each change compares all four planes, so it turns one whole colour into
+  // another: together, in order, the changes map each of the 16 colours to
+  // one colour. That map is worked out first and then applied to every
+  // pixel in a single walk, which gives what the passes one after another
+  // would (a pixel one change wrote can match the next).
+  constexpr int kColours = 16;
+  uint8_t mapped[kColours];
+  for (int c = 0; c < kColours; ++c) mapped[c] = static_cast<uint8_t>(c);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t from = static_cast<uint8_t>(changes[i].from & 15);
+    const PlaneWrite w = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(changes[i].to & 15), gd.combineMode, 15);
+    uint8_t result = 0;  // the write's colour on a pixel of colour from
+    for (int k = 0; k < 4; ++k) {
+      const uint8_t b = (from >> k) & 1 ? 0xFF : 0x00;
+      result |= static_cast<uint8_t>((((b & w.keep[k]) ^ w.flip[k]) & 1) << k);
     }
-    uint8_t* plane[4];
-    for (int k = 0; k < 4; ++k) plane[k] = gd.planes[gd.drawPage][k];
-    const int bytes = gd.pageLastByte + 1;
-    int offset = 0;
-    for (; offset + kWordBytes <= bytes; offset += kWordBytes) {
-      uint64_t b[4];
-      for (int k = 0; k < 4; ++k) std::memcpy(&b[k], plane[k] + offset, kWordBytes);
-      bool changed = false;
-      for (int c = 0; c < n; ++c) {
-        const Prepared& p = prepared[c];
-        const uint64_t m = (b[0] ^ p.invert[0]) & (b[1] ^ p.invert[1]) & (b[2] ^ p.invert[2]) & (b[3] ^ p.invert[3]);
-        if (!m) continue;
-        for (int k = 0; k < 4; ++k) b[k] = (b[k] & ~m) | (((b[k] & p.keep[k]) ^ p.flip[k]) & m);
-        changed = true;
-      }
-      if (changed)
-        for (int k = 0; k < 4; ++k) std::memcpy(plane[k] + offset, &b[k], kWordBytes);
+    for (int c = 0; c < kColours; ++c)
+      if (mapped[c] == from) mapped[c] = result;
+  }
+  MappedColour sources[kColours];
+  int n = 0;
+  for (int c = 0; c < kColours; ++c) {
+    if (mapped[c] == c) continue;
+    for (int k = 0; k < 4; ++k) {
+      sources[n].invert[k] = (c >> k) & 1 ? 0x00 : 0xFF;
+      sources[n].set[k] = (mapped[c] >> k) & 1 ? 0xFF : 0x00;
     }
-    for (; offset < bytes; ++offset)
-      for (int c = 0; c < n; ++c) {
-        const uint8_t m = CompareBytes(compare[c], offset);
-        if (m) WritePlanes(write[c], offset, m);
-      }
+    ++n;
+  }
+  switch (n) {
+    case 0: break;
+    case 1: RecolourPage<1>(sources, n); break;
+    case 2: RecolourPage<2>(sources, n); break;
+    default: RecolourPage<0>(sources, n); break;
   }
   MarkShownPage(gd.drawPage);
 }

@@ -10,33 +10,40 @@
 
 namespace {
 
-// One pixel with a prepared write; pixels off the screen are dropped.
-struct AnyPlanes {
-  PlaneWrite w;  // the prepared write
+// Pixel writers of lines and ellipses: Write combines the prepared write into
+// the pixels of bitMask in byte offset; a call with a pixel drops pixels off
+// the screen. Each holds what it reads by value: a byte written may alias
+// any memory, which would make the compiler read the screen size, the row
+// table and the write again after every pixel.
 
+// A write on any set of planes.
+struct AnyPlanes {
+  PlaneWrite w;               // the prepared write
+  uint16_t maxX, maxY;        // the last column and row
+  const uint16_t* rowOffset;  // the row table
+
+  void Write(int offset, uint8_t bitMask) const { WritePlanes(w, offset, bitMask); }
   void operator()(int16_t x, int16_t y) const {
-    if (static_cast<uint16_t>(x) > static_cast<uint16_t>(gd.maxX) ||
-        static_cast<uint16_t>(y) > static_cast<uint16_t>(gd.maxY))
-      return;
-    WritePlanes(w, gd.rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
+    if (static_cast<uint16_t>(x) > maxX || static_cast<uint16_t>(y) > maxY) return;
+    Write(rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
   }
 };
 
-// The same for a write on a single plane, the usual case of lines and
-// ellipses (the day/night plane), with all it reads held by value: a byte
-// written may alias any memory, which would make the compiler read the
-// screen size, the row table and the write again after every pixel.
+// A write on a single plane, the usual case of lines and ellipses (the
+// day/night plane).
 struct OnePlane {
   uint8_t* plane;             // the written plane
   uint8_t keep, flip;         // its prepared write
   uint16_t maxX, maxY;        // the last column and row
   const uint16_t* rowOffset;  // the row table
 
+  void Write(int offset, uint8_t bitMask) const {
+    uint8_t& b = plane[offset];
+    b = static_cast<uint8_t>((b & ~bitMask) | (((b & keep) ^ flip) & bitMask));
+  }
   void operator()(int16_t x, int16_t y) const {
     if (static_cast<uint16_t>(x) > maxX || static_cast<uint16_t>(y) > maxY) return;
-    uint8_t& b = plane[rowOffset[y] + (x >> 3)];
-    const uint8_t bitMask = static_cast<uint8_t>(0x80 >> (x & 7));
-    b = static_cast<uint8_t>((b & ~bitMask) | (((b & keep) ^ flip) & bitMask));
+    Write(rowOffset[y] + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)));
   }
 };
 
@@ -45,11 +52,11 @@ struct OnePlane {
 template <class Walk>
 void WithActivePlotter(Walk walk) {
   const PlaneWrite w = ActiveWrite();
+  const uint16_t maxX = static_cast<uint16_t>(gd.maxX), maxY = static_cast<uint16_t>(gd.maxY);
   if (w.count == 1) {
-    walk(OnePlane{gd.planes[w.page][w.plane[0]], w.keep[0], w.flip[0], static_cast<uint16_t>(gd.maxX),
-                  static_cast<uint16_t>(gd.maxY), gd.rowOffset});
+    walk(OnePlane{gd.planes[w.page][w.plane[0]], w.keep[0], w.flip[0], maxX, maxY, gd.rowOffset});
   } else {
-    walk(AnyPlanes{w});
+    walk(AnyPlanes{w, maxX, maxY, gd.rowOffset});
   }
 }
 
@@ -71,18 +78,100 @@ void PlotPixelDirect(int16_t x, int16_t y) {
   PlotPixel(x, y);
 }
 
-// Bresenham with a half-step start, in 16-bit arithmetic.
+// The pixels first..last of the row at offset row, clipped to the screen, a
+// byte at a time. This and WriteColumns are forced inline: they run once per
+// run of a walk, and a call costs more than the writes.
+template <class Plot>
+[[gnu::always_inline]] inline void WriteClippedRun(const Plot& plot, int row, int32_t first, int32_t last) {
+  first = std::max<int32_t>(first, 0);
+  last = std::min<int32_t>(last, plot.maxX);
+  if (first > last) return;
+  const int b1 = first >> 3, b2 = last >> 3;
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (first & 7));
+  const uint8_t lastMask = static_cast<uint8_t>(0x7F80 >> (last & 7));
+  if (b1 == b2) {
+    plot.Write(row + b1, firstMask & lastMask);
+    return;
+  }
+  plot.Write(row + b1, firstMask);
+  for (int k = b1 + 1; k < b2; ++k) plot.Write(row + k, 0xFF);
+  plot.Write(row + b2, lastMask);
+}
+
+// Within this bound no sum or difference of a line's walk leaves 16 bits.
+constexpr int kUnwrappedCoordinate = 16383;
+
+// The walk of DrawLine from (major1, minor1) to major coordinate majorEnd
+// (>= major1), minor coordinate stepping by minorStep, with its error terms
+// along (the major extent) and across, for coordinates within
+// kUnwrappedCoordinate: only the part on the screen. The walk's state where
+// it enters the screen's major range is worked out at once (each step adds
+// across to the error and takes along off when it passes 0, so after k steps
+// the minor coordinate has moved by ceil((k across - along / 2) / along) when
+// that is positive), and it ends where the minor coordinate, which only moves
+// one way, has left the screen. A shallow line's pixels of one row are
+// written together, as a run of whole bytes.
+template <bool kSteep, class Plot>
+void WalkLineOnScreen(const Plot& plot, int major1, int minor1, int majorEnd, int minorStep, int along, int across) {
+  const int majorMax = kSteep ? plot.maxY : plot.maxX, minorMax = kSteep ? plot.maxX : plot.maxY;
+  const int first = std::max(major1, 0), last = std::min(majorEnd, majorMax);
+  if (first > last) return;
+  const int64_t total = -(along / 2) + int64_t{first - major1} * across;
+  const int64_t steps = total > 0 ? (total + along - 1) / along : 0;
+  int err = static_cast<int>(total - steps * along);
+  int minor = minor1 + static_cast<int>(steps) * minorStep;
+  if constexpr (kSteep) {
+    for (int y = first;; ++y) {
+      if (static_cast<unsigned>(minor) <= static_cast<unsigned>(minorMax)) {
+        plot.Write(plot.rowOffset[y] + (minor >> 3), static_cast<uint8_t>(0x80 >> (minor & 7)));
+      } else if ((minor > minorMax) == (minorStep > 0)) {
+        break;  // past the screen, never to come back
+      }
+      err += across;
+      if (err > 0) {
+        err -= along;
+        minor += minorStep;
+      }
+      if (y == last) break;
+    }
+  } else {
+    // The pixels of a row go out together when the walk leaves the row.
+    for (int x = first, runStart = first;; ++x) {
+      err += across;
+      const bool leavesRow = err > 0;
+      if (leavesRow || x == last) {
+        if (static_cast<unsigned>(minor) <= static_cast<unsigned>(minorMax)) {
+          WriteClippedRun(plot, plot.rowOffset[minor], runStart, x);
+        } else if ((minor > minorMax) == (minorStep > 0)) {
+          break;  // past the screen, never to come back
+        }
+        if (x == last) break;
+        err -= along;
+        minor += minorStep;
+        runStart = x + 1;
+      }
+    }
+  }
+}
+
+// Bresenham with a half-step start, in 16-bit arithmetic; only the part on
+// the screen is walked unless 16-bit sums could wrap.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   SetDrawMode(kKeepMode, kKeepColour);
   WithActivePlotter([=](auto plot) mutable {
     const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
     const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
+    const bool unwrapped = std::max({std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2)}) <= kUnwrappedCoordinate;
     if (dy > dx) {
       if (y1 > y2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
       }
       const int16_t xstep = x1 > x2 ? -1 : 1;
+      if (unwrapped) {
+        WalkLineOnScreen<true>(plot, y1, x1, y2, xstep, dy, dx);
+        return;
+      }
       int16_t err = static_cast<int16_t>(-(dy / 2));
       int16_t x = x1;
       for (int16_t y = y1;; ++y) {
@@ -100,6 +189,10 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         std::swap(y1, y2);
       }
       const int16_t ystep = y1 > y2 ? -1 : 1;
+      if (unwrapped) {
+        WalkLineOnScreen<false>(plot, x1, y1, x2, ystep, dx, dy);
+        return;
+      }
       int16_t err = static_cast<int16_t>(-(dx / 2));
       int16_t y = y1;
       for (int16_t x = x1;; ++x) {
@@ -118,31 +211,64 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 // 32-bit signed products and sums that wrap as the 32-bit registers do.
 static int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+// The pixels of row y (on the screen) whose columns are the 16-bit values of
+// lo..hi (lo > hi: none). The values run past the 16-bit range on very large
+// shapes: those that wrap back onto the screen are written too, as a walk a
+// pixel at a time would write them.
+template <class Plot>
+[[gnu::always_inline]] inline void WriteColumns(const Plot& plot, int16_t y, int32_t lo, int32_t hi) {
+  constexpr int32_t kWrap = 65536;
+  const int row = plot.rowOffset[y];
+  if (lo < INT16_MIN || hi > INT16_MAX) {
+    WriteClippedRun(plot, row, lo + kWrap, hi + kWrap);
+    WriteClippedRun(plot, row, lo - kWrap, hi - kWrap);
+  }
+  WriteClippedRun(plot, row, lo, hi);
+}
+
 // Least-error walk over one quadrant, mirrored; axis points written once.
+// The points of the walk that share a row are written together, as runs of
+// whole bytes, in all four quadrants.
 void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
   SetDrawMode(kKeepMode, kKeepColour);
   WithActivePlotter([=](auto plot) {
-    const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
-    int32_t x = 0, y = ry, e = 0;
-    for (;;) {
-      const int16_t px = static_cast<int16_t>(cx + x), mx = static_cast<int16_t>(cx - x);
-      const int16_t py = static_cast<int16_t>(cy + y), my = static_cast<int16_t>(cy - y);
-      plot(px, py);
-      if (y > 0) plot(px, my);
-      if (x > 0) {
-        plot(mx, py);
-        if (y > 0) plot(mx, my);
+    // The points x0..x1 of row y of the quadrant, mirrored: the other side
+    // leaves out x = 0 and the other half row y = 0.
+    auto writeRun = [&](int32_t x0, int32_t x1, int32_t y) {
+      for (int half = 0; half < (y > 0 ? 2 : 1); ++half) {
+        const int16_t row = static_cast<int16_t>(half == 0 ? cy + y : cy - y);
+        if (static_cast<uint16_t>(row) > plot.maxY) continue;
+        WriteColumns(plot, row, cx + x0, cx + x1);
+        WriteColumns(plot, row, cx - x1, cx - std::max(x0, 1));
       }
-      const int32_t e1 = Wrap32(int64_t{e} + Wrap32((2 * int64_t{x} + 1) * b));
-      const int32_t e2 = Wrap32(int64_t{e} + Wrap32((1 - 2 * int64_t{y}) * a));
+    };
+    const int32_t a = Wrap32(int64_t{rx} * rx), b = Wrap32(int64_t{ry} * ry);
+    // The error terms (2x + 1) b and (1 - 2y) a, kept up to date by adding
+    // 2b and 2a: the same 32-bit values the products wrap to.
+    uint32_t alongX = static_cast<uint32_t>(b);
+    uint32_t alongY = static_cast<uint32_t>(Wrap32((1 - 2 * int64_t{ry}) * a));
+    const uint32_t stepX = 2 * static_cast<uint32_t>(b), stepY = 2 * static_cast<uint32_t>(a);
+    int32_t x = 0, y = ry, e = 0;
+    int32_t runStart = 0;  // the first point of row y in the walk
+    for (;;) {
+      const int32_t e1 = static_cast<int32_t>(static_cast<uint32_t>(e) + alongX);
+      const int32_t e2 = static_cast<int32_t>(static_cast<uint32_t>(e) + alongY);
       if (std::abs(int64_t{e1}) < std::abs(int64_t{e2})) {
         ++x;
         e = e1;
+        alongX += stepX;
+        if (x > rx || y < 0) {
+          writeRun(runStart, x - 1, y);
+          break;
+        }
       } else {
+        writeRun(runStart, x, y);
         --y;
         e = e2;
+        alongY += stepY;
+        if (x > rx || y < 0) break;
+        runStart = x;
       }
-      if (x > rx || y < 0) break;
     }
   });
 }
@@ -190,76 +316,74 @@ bool PixelMatches(int16_t x, int16_t y, int colour) {
 namespace {
 
 constexpr int kRowBytes = 80;
-constexpr int kWordBytes = 8;
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
-
-constexpr int kRowWords = kRowBytes / kWordBytes;
+constexpr int kRowVectors = kRowBytes / kPlaneVectorBytes;
 
 // A prepared PlotMatching: the compared and the written planes with their
-// spread colour bits, the rows, and the words of the row mask that hold
-// pixels.
+// colour bits, the rows, and the row mask.
 struct MatchJob {
   const uint8_t* comparedPlane[4];  // the compared planes of the drawing page
-  uint64_t invertFirst[4];          // per compared plane: NOT colour a's bit, spread
-  uint64_t invertSecond[4];         // per compared plane: NOT colour b's bit, spread
+  uint8_t invertFirst[4];           // per compared plane: NOT colour a's bit, spread
+  uint8_t invertSecond[4];          // per compared plane: NOT colour b's bit, spread
   uint8_t* writtenPlane[4];         // the written planes
-  uint64_t keep[4];                 // per written plane: the bits of the old word that survive
-  uint64_t flip[4];                 // per written plane: the bits then inverted
+  uint8_t keep[4];                  // per written plane: the bits of the old byte that survive
+  uint8_t flip[4];                  // per written plane: the bits then inverted
   int top, bottom;                  // the rows, clipped to the screen
-  int words;                        // words of the mask that hold pixels
-  int wordAt[kRowWords];            // their byte offsets in a row
-  uint64_t wordMask[kRowWords];     // their mask bits
+  const uint8_t* rowMask;           // the pixels of each row (kRowBytes)
 };
 
-// The rows of job with kCompared compared and kWritten written planes, eight
-// bytes at a time; whether any pixel matched. Everything the loop reads is
-// copied into locals first: a byte written may alias any memory, which would
-// make the compiler read the job again after every write.
+// The rows of job with kCompared compared and kWritten written planes, a
+// vector word at a time; whether any pixel matched. Each word is written
+// whether or not a pixel in it matched (the others keep their bits): which
+// do follows the map, not a pattern a branch could learn. Everything the
+// loop reads is copied into locals first: a byte written may alias any
+// memory, which would make the compiler read the job again after every write.
 template <int kCompared, int kWritten>
 bool PlotMatchingRows(const MatchJob& job) {
   const uint8_t* comparedPlane[4];
-  uint64_t invertFirst[4], invertSecond[4];
+  PlaneVector invertFirst[4], invertSecond[4];
   for (int i = 0; i < kCompared; ++i) {
     comparedPlane[i] = job.comparedPlane[i];
-    invertFirst[i] = job.invertFirst[i];
-    invertSecond[i] = job.invertSecond[i];
+    invertFirst[i] = PlaneVector{} + job.invertFirst[i];
+    invertSecond[i] = PlaneVector{} + job.invertSecond[i];
   }
   uint8_t* writtenPlane[4];
-  uint64_t keep[4], flip[4];
+  PlaneVector keep[4], flip[4];
   for (int i = 0; i < kWritten; ++i) {
     writtenPlane[i] = job.writtenPlane[i];
-    keep[i] = job.keep[i];
-    flip[i] = job.flip[i];
+    keep[i] = PlaneVector{} + job.keep[i];
+    flip[i] = PlaneVector{} + job.flip[i];
   }
-  const int words = job.words, top = job.top, bottom = job.bottom;
-  int wordAt[kRowWords];
-  uint64_t wordMask[kRowWords];
-  for (int k = 0; k < words; ++k) wordAt[k] = job.wordAt[k], wordMask[k] = job.wordMask[k];
+  PlaneVector mask[kRowVectors];
+  std::memcpy(mask, job.rowMask, sizeof mask);
+  const int top = job.top, bottom = job.bottom;
   const uint16_t* rowOffset = gd.rowOffset;
-  bool any = false;
+  PlaneVector matched = {};
   for (int y = top; y <= bottom; ++y) {
     const int row = rowOffset[y];
-    for (int k = 0; k < words; ++k) {
-      const int offset = row + wordAt[k];
-      uint64_t matchFirst = ~uint64_t{0}, matchSecond = ~uint64_t{0};
+    for (int k = 0; k < kRowVectors; ++k) {
+      const int offset = row + k * kPlaneVectorBytes;
+      PlaneVector matchFirst = ~PlaneVector{}, matchSecond = ~PlaneVector{};
+#pragma GCC unroll 4
       for (int i = 0; i < kCompared; ++i) {
-        uint64_t v;
-        std::memcpy(&v, comparedPlane[i] + offset, kWordBytes);
+        PlaneVector v;
+        std::memcpy(&v, comparedPlane[i] + offset, kPlaneVectorBytes);
         matchFirst &= v ^ invertFirst[i];
         matchSecond &= v ^ invertSecond[i];
       }
-      const uint64_t m = (matchFirst | matchSecond) & wordMask[k];
-      if (!m) continue;
-      any = true;
+      const PlaneVector m = (matchFirst | matchSecond) & mask[k];
+      matched |= m;
+#pragma GCC unroll 4
       for (int i = 0; i < kWritten; ++i) {
-        uint64_t v;
-        std::memcpy(&v, writtenPlane[i] + offset, kWordBytes);
+        PlaneVector v;
+        std::memcpy(&v, writtenPlane[i] + offset, kPlaneVectorBytes);
         v = (v & ~m) | (((v & keep[i]) ^ flip[i]) & m);
-        std::memcpy(writtenPlane[i] + offset, &v, kWordBytes);
+        std::memcpy(writtenPlane[i] + offset, &v, kPlaneVectorBytes);
       }
     }
   }
-  return any;
+  uint64_t halves[2];
+  std::memcpy(halves, &matched, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
 using MatchRows = bool (*)(const MatchJob&);
@@ -285,22 +409,17 @@ bool PlotMatching(const uint8_t (&rowMask)[kRowBytes], int y1, int y2, int a, in
   const PlaneCompare second = MakePlaneCompare(gd.drawPage, static_cast<uint8_t>(b), gd.comparePlanes);
   for (int i = 0; i < first.count; ++i) {
     job.comparedPlane[i] = gd.planes[gd.drawPage][first.plane[i]];
-    job.invertFirst[i] = first.invert[i] * kEveryByte;
-    job.invertSecond[i] = second.invert[i] * kEveryByte;
+    job.invertFirst[i] = first.invert[i];
+    job.invertSecond[i] = second.invert[i];
   }
   // The write of PlotPixelDirect: colour and function, the map mask as last set.
   const PlaneWrite write = MakePlaneWrite(gd.drawPage, static_cast<uint8_t>(colour), gd.combineMode, gd.activeMask);
   for (int i = 0; i < write.count; ++i) {
     job.writtenPlane[i] = gd.planes[write.page][write.plane[i]];
-    job.keep[i] = write.keep[i] * kEveryByte;
-    job.flip[i] = write.flip[i] * kEveryByte;
+    job.keep[i] = write.keep[i];
+    job.flip[i] = write.flip[i];
   }
-  job.words = 0;
-  for (int w = 0; w < kRowWords; ++w) {
-    uint64_t m;
-    std::memcpy(&m, &rowMask[w * kWordBytes], kWordBytes);
-    if (m) job.wordAt[job.words] = w * kWordBytes, job.wordMask[job.words++] = m;
-  }
+  job.rowMask = rowMask;
   if (!kMatchRows[first.count][write.count](job)) return false;
   // As PlotPixelDirect leaves it: colour and function in force.
   gd.drawColour = static_cast<uint8_t>(colour);

@@ -1,6 +1,7 @@
 // Files: bare names looked up in the current folder, then the user's folder,
 // then the data folder, case ignored; text lines, 128-byte records, directory
 // search.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -97,13 +99,85 @@ std::string DataFolder() {
 
 namespace {
 
+// The entries of a folder as last listed. A start-up looks up several names
+// in the same folders, and listing a large current folder took a millisecond.
+struct FolderListing {
+  std::string folder;              // the folder as looked in
+  dev_t device = 0;                // the folder's device and inode when listed
+  ino_t inode = 0;
+  timespec changed{};              // its modification time when listed
+  bool settled = false;            // it had not changed for kSettledSeconds then
+  std::vector<std::string> names;  // its entries, sorted
+};
+std::vector<FolderListing> folderListings;
+
+// A listing is used again only when the folder had been left alone this long
+// before it was made: a change within the same tick of the file system's
+// clock leaves the modification time as it was.
+constexpr time_t kSettledSeconds = 2;
+
+// The sorted entries of folder, listed again only when it has changed; empty
+// when it cannot be read.
+const std::vector<std::string>& FolderEntries(const fs::path& folder) {
+  static const std::vector<std::string> none;
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return none;
+  auto listing = std::find_if(folderListings.begin(), folderListings.end(),
+                              [&](const FolderListing& l) { return l.folder == folder.native(); });
+  if (listing != folderListings.end() && listing->settled && listing->device == info.st_dev &&
+      listing->inode == info.st_ino && listing->changed.tv_sec == info.st_mtim.tv_sec &&
+      listing->changed.tv_nsec == info.st_mtim.tv_nsec)
+    return listing->names;
+  if (listing == folderListings.end()) listing = folderListings.insert(folderListings.end(), FolderListing{});
+  listing->folder = folder.native();
+  listing->device = info.st_dev;
+  listing->inode = info.st_ino;
+  listing->changed = info.st_mtim;
+  listing->settled = std::time(nullptr) - info.st_mtim.tv_sec >= kSettledSeconds;
+  listing->names.clear();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    listing->names.push_back(it->path().filename().string());
+  std::sort(listing->names.begin(), listing->names.end());
+  return listing->names;
+}
+
 // The name as it is spelt in the folder (exact spelling first), or empty.
 std::string FindInFolder(const fs::path& folder, std::string_view name) {
   std::error_code ec;
   if (fs::is_regular_file(folder / fs::path(name), ec)) return std::string(name);
-  for (const std::string& candidate : MatchingFiles(folder, name))
-    if (UpperCase(candidate) == UpperCase(name)) return candidate;
+  const std::string upper = UpperCase(name);
+  for (const std::string& candidate : FolderEntries(folder))
+    if (UpperCase(candidate) == upper && fs::is_regular_file(folder / candidate, ec)) return candidate;
   return {};
+}
+
+// Files up to this size are read whole at the open, with one read; larger
+// ones are read as they are needed, so that a huge file costs no memory.
+constexpr off_t kWholeFileLimit = 256 * 1024;
+
+// Reads the regular file at path into bytes when it is no larger than the
+// limit; false (bytes empty) when it is larger or cannot be read so.
+bool ReadSmallFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kWholeFileLimit;
+  if (ok) {
+    bytes.resize(size_t(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    bytes.resize(ok ? done : 0);
+  }
+  close(fd);
+  return ok;
 }
 
 // Opens a looked-up file for reading as it is needed.
@@ -117,15 +191,13 @@ bool OpenStream(DataFile& file, std::string_view name) {
     }
   const std::string path = ResolveDataFile(name);
   if (path.empty()) return false;
+  if (ReadSmallFile(path, file.bytes)) {
+    file.open = true;
+    return true;
+  }
   file.stream = std::fopen(path.c_str(), "rb");
   file.open = file.stream != nullptr;
   return file.open;
-}
-
-// The next byte of the file, or EOF.
-int NextByte(DataFile& file) {
-  if (file.stream) return getc_unlocked(file.stream);
-  return file.position < file.bytes.size() ? file.bytes[file.position++] : EOF;
 }
 
 }  // namespace
@@ -221,14 +293,25 @@ bool OpenTextFile(DataFile& file, std::string_view name) { return OpenStream(fil
 bool ReadTextLine(DataFile& file, std::string& line, size_t maxChars) {
   line.clear();
   if (!file.open) return false;
-  int c = NextByte(file);
-  if (c == EOF) return false;
   // One character more than kept, so that a CR ending a line that fits is
   // recognised; the rest of a longer line is read past, never held.
   bool whole = true;
-  for (; c != EOF && c != '\n'; c = NextByte(file)) {
-    if (line.size() <= maxChars) line.push_back(char(c));
-    else whole = false;
+  if (!file.stream) {
+    if (file.position >= file.bytes.size()) return false;
+    const char* begin = reinterpret_cast<const char*>(file.bytes.data()) + file.position;
+    const size_t left = file.bytes.size() - file.position;
+    const char* newline = static_cast<const char*>(std::memchr(begin, '\n', left));
+    const size_t length = newline ? size_t(newline - begin) : left;
+    file.position += newline ? length + 1 : length;
+    whole = length <= maxChars + 1;
+    line.assign(begin, std::min(length, maxChars + 1));
+  } else {
+    int c = getc_unlocked(file.stream);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = getc_unlocked(file.stream)) {
+      if (line.size() <= maxChars) line.push_back(char(c));
+      else whole = false;
+    }
   }
   if (whole && !line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > maxChars) line.resize(maxChars);

@@ -47,6 +47,17 @@ void RunError(int code) { throw RunErrorException{code}; }
 
 void ExitProcess(int code) { throw RunErrorException{code}; }
 
+void EndProcess(int code) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kSanitized = true;
+#else
+  constexpr bool kSanitized = false;
+#endif
+  if (kSanitized || platformOptions.frontend != Frontend::Headless) std::exit(code);
+  std::fflush(nullptr);
+  _exit(code);
+}
+
 int CoprocessorType() { return 3; }
 
 void ReportWarning(std::string_view message) {

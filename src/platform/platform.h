@@ -67,6 +67,12 @@ struct RunErrorException {
 // Used by the orderly end once the screen is back in text mode.
 [[noreturn]] void ExitProcess(int code);
 
+// Ends the process with code once the program has run (after PlatformStop):
+// a headless run flushes the standard streams and ends at once, without
+// taking down the program's objects one by one; other runs (and sanitizer
+// builds, whose leak check runs at the exit) exit as usual.
+[[noreturn]] void EndProcess(int code);
+
 // Writes "dayglobe: MESSAGE" as one line on standard error: something the
 // user should know that does not stop the program.
 void ReportWarning(std::string_view message);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/backend.h"
 
@@ -57,19 +58,27 @@ void PackRows(const uint8_t* indices, int width, int height, uint8_t* out) {
   }
 }
 
-// The whole PNG file of the picture, or empty when it cannot be compressed.
-std::vector<uint8_t> EncodePng(const uint8_t* indices, int width, int height, const uint32_t* palette16) {
+// A PNG file in memory. Its buffers are not cleared first: the compressor's
+// room is the size of the picture, of which a snapshot fills a quarter.
+struct PngFile {
+  std::unique_ptr<uint8_t[]> bytes;  // the file, or nullptr when it could not be made
+  size_t size = 0;                   // its length
+};
+
+// The whole PNG file of the picture.
+PngFile EncodePng(const uint8_t* indices, int width, int height, const uint32_t* palette16) {
   const size_t rawSize = (size_t(width + 1) / 2 + 1) * size_t(height);
-  std::vector<uint8_t> raw(rawSize);
-  PackRows(indices, width, height, raw.data());
+  const auto raw = std::make_unique_for_overwrite<uint8_t[]>(rawSize);
+  PackRows(indices, width, height, raw.get());
 
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(kCompressionLevel);
   if (!compressor) return {};
   const size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
   const size_t paletteBytes = 3 * kPaletteSize;
-  std::vector<uint8_t> file(sizeof kSignature + 3 * kChunkFrame + kHeaderSize + paletteBytes + bound +
-                            kChunkFrame);
-  uint8_t* at = file.data();
+  PngFile file;
+  file.bytes = std::make_unique_for_overwrite<uint8_t[]>(sizeof kSignature + 3 * kChunkFrame + kHeaderSize +
+                                                         paletteBytes + bound + kChunkFrame);
+  uint8_t* at = file.bytes.get();
   std::memcpy(at, kSignature, sizeof kSignature);
   at += sizeof kSignature;
 
@@ -90,12 +99,12 @@ std::vector<uint8_t> EncodePng(const uint8_t* indices, int width, int height, co
   }
   at += FrameChunk(at, "PLTE", paletteBytes);
 
-  const size_t packed = libdeflate_zlib_compress(compressor, raw.data(), rawSize, at + 8, bound);
+  const size_t packed = libdeflate_zlib_compress(compressor, raw.get(), rawSize, at + 8, bound);
   libdeflate_free_compressor(compressor);
   if (packed == 0) return {};
   at += FrameChunk(at, "IDAT", packed);
   at += FrameChunk(at, "IEND", 0);
-  file.resize(size_t(at - file.data()));
+  file.size = size_t(at - file.bytes.get());
   return file;
 }
 
@@ -126,7 +135,7 @@ void SnapshotWriteFailed(const std::string& path, int error) {
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16) {
   if (width <= 0 || height <= 0) return false;
-  const std::vector<uint8_t> png = EncodePng(indices, width, height, palette16);
+  const PngFile png = EncodePng(indices, width, height, palette16);
   // An existing picture is written over and then cut to the new length, not
   // emptied first: emptying a file frees its blocks and makes the file system
   // flush the new ones at the close, which costs as much as the encoding.
@@ -137,8 +146,8 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
   }
   errno = 0;
   struct stat info {};
-  bool ok = !png.empty() && WriteAll(fd, png.data(), png.size()) && fstat(fd, &info) == 0 &&
-            (!S_ISREG(info.st_mode) || info.st_size <= off_t(png.size()) || ftruncate(fd, off_t(png.size())) == 0);
+  bool ok = png.bytes && WriteAll(fd, png.bytes.get(), png.size) && fstat(fd, &info) == 0 &&
+            (!S_ISREG(info.st_mode) || info.st_size <= off_t(png.size) || ftruncate(fd, off_t(png.size)) == 0);
   int error = errno ? errno : EIO;
   if (close(fd) != 0 && ok) {
     ok = false;

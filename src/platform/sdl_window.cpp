@@ -1,7 +1,8 @@
 // Window frontend: the SDL2 window (picture, letterbox, title), its events
 // (keys, modifier keys, mouse, close), presenting what changed at most once
-// a frame, the text cursor, the speaker's square wave and sleeping in the
-// event wait between passes.
+// a frame (stretched onto the window's framebuffer, only the changed
+// rectangles), the text cursor, the speaker's square wave and sleeping in
+// the event wait between passes.
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
@@ -28,6 +29,9 @@ constexpr auto kIdleWait = std::chrono::milliseconds(100);   // a blocking read'
 constexpr auto kCursorBlink = std::chrono::milliseconds(270);  // text cursor on, then off
 constexpr int kCursorFirstRow = 12, kCursorLastRow = 13;     // underline rows of the 14-row cell
 constexpr int kCellWidth = 8, kCellHeight = 14;
+constexpr int kTileWidth = 32;                               // picture columns compared as one
+constexpr int kTileColumns = kPictureWidth / kTileWidth;
+constexpr int kTileRowGap = 3;                               // changed rows this close share a rectangle
 constexpr int kToneSampleRate = 22050;
 constexpr int kToneMinimumMs = 20;                           // a started tone sounds at least this long
 constexpr int16_t kToneAmplitude = 4000;
@@ -159,28 +163,76 @@ bool CursorPhaseOn(Clock::time_point now) {
   return (since / kCursorBlink) % 2 == 0;
 }
 
-// Puts rows first..last of the picture into the texture.
-void UploadRows(int first, int last) {
+// Notes picture pixels as changed; a full list takes them into its last entry.
+void AddDamage(const PictureRect& rect) {
+  if (win.damageCount < kDamageCapacity) {
+    win.damage[win.damageCount++] = rect;
+    return;
+  }
+  PictureRect& last = win.damage[kDamageCapacity - 1];
+  last = PictureRect{std::min(last.top, rect.top), std::max(last.bottom, rect.bottom), std::min(last.left, rect.left),
+                     std::max(last.right, rect.right)};
+}
+
+// Whether a tile of fresh pixels differs from the shown ones (a loop of a
+// fixed length the compiler turns into a few vector compares).
+bool TileDiffers(const uint32_t* fresh, const uint32_t* shown) {
+  uint32_t differ = 0;
+  for (int i = 0; i < kTileWidth; ++i) differ |= fresh[i] ^ shown[i];
+  return differ != 0;
+}
+
+// Takes rows first..last from the picture hooks into the window's picture
+// and notes what differs, per tile column as runs of nearby rows with the
+// columns that changed in them: the legend's seconds, the places' times or a
+// terminator edge change a few pixels of many rows, which stay a few small
+// rectangles.
+void TakeRows(int first, int last) {
+  PictureRows(first, last, win.freshRows.data());
+  PictureRect runs[kTileColumns];  // per tile column, the pixels changed in the latest rows
+  const auto closeRun = [&](int tile) {
+    if (runs[tile].bottom < runs[tile].top) return;
+    AddDamage(runs[tile]);
+    runs[tile] = PictureRect{};
+  };
+  for (int y = first; y <= last; ++y) {
+    const uint32_t* fresh = &win.freshRows[size_t(y - first) * kPictureWidth];
+    uint32_t* shown = &win.pixels[size_t(y) * kPictureWidth];
+    for (int tile = 0; tile < kTileColumns; ++tile) {
+      int left = tile * kTileWidth, right = left + kTileWidth - 1;
+      if (!TileDiffers(fresh + left, shown + left)) continue;
+      while (fresh[left] == shown[left]) ++left;
+      while (fresh[right] == shown[right]) --right;
+      std::memcpy(shown + left, fresh + left, size_t(right - left + 1) * sizeof *fresh);
+      PictureRect& run = runs[tile];
+      if (run.bottom >= run.top && y - run.bottom > kTileRowGap) closeRun(tile);
+      if (run.bottom < run.top) run = PictureRect{y, y, left, right};
+      else run = PictureRect{run.top, y, std::min(run.left, left), std::max(run.right, right)};
+    }
+  }
+  for (int tile = 0; tile < kTileColumns; ++tile) closeRun(tile);
+}
+
+// Puts the picture rows covered by the damage into the texture.
+void UploadDamage() {
+  int first = kPictureHeight, last = -1;
+  for (int i = 0; i < win.damageCount; ++i)
+    first = std::min(first, win.damage[i].top), last = std::max(last, win.damage[i].bottom);
+  if (last < 0) return;
   const SDL_Rect rows{0, first, kPictureWidth, last - first + 1};
   SDL_UpdateTexture(win.texture, &rows, &win.pixels[size_t(first) * kPictureWidth], kPictureWidth * 4);
 }
 
-struct RowRange {
-  int first = kPictureHeight, last = -1;  // empty
-  void Add(int a, int b) { first = std::min(first, a), last = std::max(last, b); }
-};
-
 // The text cursor: the underline of the cursor's cell in the cell's
-// foreground colour, blinking; the cell it leaves is rendered again.
-void UpdateCursor(Clock::time_point now, RowRange& rows) {
+// foreground colour, blinking; the cell it leaves is taken again.
+void UpdateCursor(Clock::time_point now) {
   const ConsoleScreen& screen = Console();
   const int column = screen.cursorColumn - 1, row = screen.cursorRow - 1;
   const bool onScreen = column >= 0 && column < kConsoleColumns && row >= 0 && row < kConsoleRows;
   const bool on = PictureTextMode() && onScreen && CursorPhaseOn(now);
   if (win.cursorShown && (!on || column != win.cursorColumn || row != win.cursorRow)) {
     const int top = win.cursorRow * kCellHeight;
-    PictureRows(top, top + kCellHeight - 1, &win.pixels[size_t(top) * kPictureWidth]);
-    rows.Add(top, top + kCellHeight - 1);
+    TakeRows(top, top + kCellHeight - 1);
     win.cursorShown = false;
   }
   if (!on || win.cursorShown) return;
@@ -189,7 +241,8 @@ void UpdateCursor(Clock::time_point now, RowRange& rows) {
   const uint32_t colour = 0xFF000000u | rgb[screen.cells[row][column].attribute & 15];
   for (int r = kCursorFirstRow; r <= kCursorLastRow; ++r)
     std::fill_n(&win.pixels[size_t(row * kCellHeight + r) * kPictureWidth + column * kCellWidth], kCellWidth, colour);
-  rows.Add(row * kCellHeight + kCursorFirstRow, row * kCellHeight + kCursorLastRow);
+  AddDamage(PictureRect{row * kCellHeight + kCursorFirstRow, row * kCellHeight + kCursorLastRow, column * kCellWidth,
+                        column * kCellWidth + kCellWidth - 1});
   win.cursorShown = true;
   win.cursorColumn = column, win.cursorRow = row;
 }
@@ -198,6 +251,8 @@ void UpdateCursor(Clock::time_point now, RowRange& rows) {
 // renderer draws on the window's own framebuffer, which keeps the black
 // borders from one present to the next: it clears only for a repaint.
 void PresentTexture(bool repaint) {
+  UploadDamage();
+  if (win.damageCount == 0 && !repaint) return;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(win.renderer, &w, &h);
   const SDL_Rect box = Letterbox(w, h);
@@ -210,23 +265,172 @@ void PresentTexture(bool repaint) {
   win.presents++;
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] Stretching onto the framebuffer
+// ---------------------------------------------------------------------------
+// The picture is stretched to the letterbox as SDL's software renderer
+// scales linearly, to the same pixels: each letterbox pixel samples the
+// picture at its centre (16.16 fixed point), blends the two nearest rows,
+// then the two nearest columns, with 7-bit weights, and clamps at the edges.
+// Only the letterbox pixels a change reaches are blended again, and only
+// their rectangles are pushed to the screen.
+
+constexpr int kScaleBits = 7;                 // blend weights in 1/128
+constexpr int kScaleOne = 1 << kScaleBits;
+constexpr int kFixedBits = 16;                // sampling positions in 16.16 fixed point
+constexpr uint64_t kLanes16 = 0x00FF00FF00FF00FFull;  // one channel a 16-bit lane
+constexpr uint64_t kLanes32 = 0x0000FFFF0000FFFFull;  // two 16-bit lanes as 32-bit lanes
+constexpr uint32_t kPairLanes = 0x00FF00FFu;  // two channels of a pixel, 16 bits apart
+
+// The steps that sample `source` picture pixels onto `target` letterbox pixels.
+void ScaleSteps(int source, int target, std::vector<ScaleStep>& steps) {
+  steps.resize(size_t(target));
+  const int64_t step = (int64_t(source) << kFixedBits) / target;
+  int64_t at = (step + 1) / 2 - (int64_t(1) << (kFixedBits - 1));  // the first centre, less half a pixel
+  for (ScaleStep& s : steps) {
+    const int index = int(at >> kFixedBits);
+    const uint8_t share = uint8_t((at >> (kFixedBits - kScaleBits)) & (kScaleOne - 1));
+    if (at < 0) s = ScaleStep{0, 0, 0};
+    else if (index > source - 2) s = ScaleStep{uint16_t(source - 1), uint16_t(source - 1), 0};
+    else s = ScaleStep{uint16_t(index), uint16_t(index + 1), share};
+    at += step;
+  }
+}
+
+// A pixel's four channels, one a 16-bit lane.
+uint64_t Spread(uint32_t pixel) {
+  uint64_t v = pixel;
+  v = (v | (v << 16)) & kLanes32;
+  return (v | (v << 8)) & kLanes16;
+}
+
+// Two spread rows' blend, weighted 1/128 each: channels to 128 x 255.
+uint64_t BlendSpread(uint32_t top, uint32_t bottom, int share) {
+  return Spread(top) * uint64_t(kScaleOne - share) + Spread(bottom) * uint64_t(share);
+}
+
+// The pixel between two row blends, weighted 1/128 each.
+uint32_t BlendColumns(uint64_t left, uint64_t right, int share) {
+  const uint64_t even = (left & kLanes32) * uint64_t(kScaleOne - share) + (right & kLanes32) * uint64_t(share);
+  const uint64_t odd =
+      ((left >> 16) & kLanes32) * uint64_t(kScaleOne - share) + ((right >> 16) & kLanes32) * uint64_t(share);
+  constexpr uint64_t kByteLanes = 0x000000FF000000FFull;
+  const uint64_t both = ((even >> 2 * kScaleBits) & kByteLanes) | (((odd >> 2 * kScaleBits) & kByteLanes) << 8);
+  return uint32_t(both) | uint32_t(both >> 16);
+}
+
+// Rows blended only (the letterbox as wide as the picture): count pixels.
+void BlendRows(const uint32_t* top, const uint32_t* bottom, int share, uint32_t* out, int count) {
+  const uint32_t keep = uint32_t(kScaleOne - share), take = uint32_t(share);
+  for (int x = 0; x < count; ++x) {
+    const uint32_t low = ((top[x] & kPairLanes) * keep + (bottom[x] & kPairLanes) * take) >> kScaleBits;
+    const uint32_t high = (((top[x] >> 8) & kPairLanes) * keep + ((bottom[x] >> 8) & kPairLanes) * take) >> kScaleBits;
+    out[x] = (low & kPairLanes) | ((high & kPairLanes) << 8);
+  }
+}
+
+// The letterbox pixels (framebuffer coordinates) that depend on the picture
+// pixels; empty when a shrunk picture samples none of them.
+SDL_Rect ReachOf(const PictureRect& rect) {
+  const auto reach = [](const std::vector<ScaleStep>& steps, int first, int last, int& from, int& count) {
+    const auto begin =
+        std::partition_point(steps.begin(), steps.end(), [&](const ScaleStep& s) { return s.second < first; });
+    const auto end = std::partition_point(begin, steps.end(), [&](const ScaleStep& s) { return s.first <= last; });
+    from = int(begin - steps.begin()), count = int(end - begin);
+  };
+  SDL_Rect out{};
+  reach(win.columnSteps, rect.left, rect.right, out.x, out.w);
+  reach(win.rowSteps, rect.top, rect.bottom, out.y, out.h);
+  out.x += win.surfaceBoxX, out.y += win.surfaceBoxY;
+  return out;
+}
+
+// Blends the letterbox pixels of `out` (framebuffer coordinates) anew.
+void Stretch(const SDL_Rect& out) {
+  uint8_t* const base = static_cast<uint8_t*>(win.surface->pixels);
+  const int pitch = win.surface->pitch;
+  const int boxLeft = out.x - win.surfaceBoxX;
+  const ScaleStep* columns = &win.columnSteps[size_t(boxLeft)];
+  const bool wideAsPicture = win.surfaceBoxWidth == kPictureWidth;
+  const int firstColumn = columns[0].first, lastColumn = columns[out.w - 1].second;
+  for (int y = out.y; y < out.y + out.h; ++y) {
+    const ScaleStep& row = win.rowSteps[size_t(y - win.surfaceBoxY)];
+    const uint32_t* top = &win.pixels[size_t(row.first) * kPictureWidth];
+    const uint32_t* bottom = &win.pixels[size_t(row.second) * kPictureWidth];
+    uint32_t* line = reinterpret_cast<uint32_t*>(base + size_t(y) * pitch) + out.x;
+    if (wideAsPicture) {
+      BlendRows(top + boxLeft, bottom + boxLeft, row.share, line, out.w);
+      continue;
+    }
+    uint64_t* blended = win.blendedRow.data();
+    for (int c = firstColumn; c <= lastColumn; ++c) blended[c] = BlendSpread(top[c], bottom[c], row.share);
+    for (int x = 0; x < out.w; ++x)
+      line[x] = BlendColumns(blended[columns[x].first], blended[columns[x].second], columns[x].share);
+  }
+}
+
+// Lays the picture out on a new or resized framebuffer: black borders, the
+// steps for its letterbox, and the whole picture to be stretched.
+void LayOutSurface(SDL_Surface* surface) {
+  win.surface = surface;
+  win.surfaceWidth = surface->w, win.surfaceHeight = surface->h;
+  const SDL_Rect box = Letterbox(surface->w, surface->h);
+  win.surfaceBoxX = box.x, win.surfaceBoxY = box.y, win.surfaceBoxWidth = box.w, win.surfaceBoxHeight = box.h;
+  ScaleSteps(kPictureWidth, box.w, win.columnSteps);
+  ScaleSteps(kPictureHeight, box.h, win.rowSteps);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  win.damageCount = 0;
+  AddDamage(PictureRect{0, kPictureHeight - 1, 0, kPictureWidth - 1});
+  win.layoutStale = false;
+}
+
+SDL_Rect pushedRects[kDamageCapacity];  // the damage's letterbox rectangles in one present
+
+// Stretches the damage onto the framebuffer and pushes what changed (the
+// whole window for a repaint). A framebuffer gone with a resize is laid
+// out anew first.
+void PresentSurface(bool repaint) {
+  SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+  if (!surface) {
+    win.layoutStale = true;  // none for now: the next frame tries again, with everything
+    win.dirty = true;
+    return;
+  }
+  if (win.layoutStale || surface != win.surface || surface->w != win.surfaceWidth || surface->h != win.surfaceHeight) {
+    LayOutSurface(surface);
+    repaint = true;
+  }
+  SDL_Rect* pushed = pushedRects;
+  int count = 0;
+  for (int i = 0; i < win.damageCount; ++i) {
+    const SDL_Rect out = ReachOf(win.damage[i]);
+    if (out.w <= 0 || out.h <= 0) continue;
+    Stretch(out);
+    pushed[count++] = out;
+  }
+  if (count == 0 && !repaint) return;
+  const int result =
+      repaint ? SDL_UpdateWindowSurface(win.window) : SDL_UpdateWindowSurfaceRects(win.window, pushed, count);
+  if (result != 0) win.layoutStale = true;  // the window was resized meanwhile: all again
+  win.presents++;
+}
+
 // Shows what the adapter shows now, when it differs from the window.
 void ShowPicture(Clock::time_point now, bool repaint) {
   win.dirty = false;
   win.lastPresent = now;
   UpdateTitle();
-  RowRange rows;
-  if (PictureChangedRows(rows.first, rows.last))
-    PictureRows(rows.first, rows.last, &win.pixels[size_t(rows.first) * kPictureWidth]);
-  else
-    rows = RowRange{};
-  // Rows drawn again cover the cursor: it is drawn anew over them.
-  if (win.cursorShown && rows.last >= 0 && win.cursorRow * kCellHeight + kCursorLastRow >= rows.first &&
-      win.cursorRow * kCellHeight <= rows.last)
-    win.cursorShown = false;
-  UpdateCursor(now, rows);
-  if (rows.last >= 0) UploadRows(rows.first, rows.last);
-  if (rows.last >= 0 || repaint) PresentTexture(repaint);
+  win.damageCount = 0;
+  int first = 0, last = -1;
+  if (PictureChangedRows(first, last)) {
+    // Rows taken again cover the cursor: it is drawn anew over them.
+    if (win.cursorShown && win.cursorRow * kCellHeight + kCursorLastRow >= first && win.cursorRow * kCellHeight <= last)
+      win.cursorShown = false;
+    TakeRows(first, last);
+  }
+  UpdateCursor(now);
+  if (win.drawsOnSurface) PresentSurface(repaint);
+  else PresentTexture(repaint);
 }
 
 // Presents a marked change once its frame has come, and the cursor blink.
@@ -306,10 +510,11 @@ void HandleEvent(const SDL_Event& e) {
           plat.mouseButtons = 0;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_EXPOSED:
+          win.layoutStale = true;
           UpdateLetterbox();
           ShowPicture(Clock::now(), true);
           break;
+        case SDL_WINDOWEVENT_EXPOSED: ShowPicture(Clock::now(), true); break;
         default: break;
       }
       break;
@@ -370,16 +575,22 @@ void SetWindowIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+// The framebuffer holds 32-bit pixels with red, green and blue where the
+// picture's ARGB has them: the stretch writes them as they are.
+bool FramebufferFormatFits(uint32_t format) {
+  return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+}
+
 void WindowStop();
 
 bool WindowStart(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl-C stays the platform's user break
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // the 350 rows stretched to 4:3
-  // A picture of 640x350 a second needs no GPU: the software renderer on the
-  // window's own framebuffer starts in a few milliseconds and keeps no
-  // threads busy; where there is no such framebuffer (Wayland) SDL's
-  // default renderer takes over.
+  // A picture of 640x350 a second needs no GPU: stretched here onto the
+  // window's own framebuffer it starts in a few milliseconds and keeps no
+  // threads busy; where there is no such framebuffer (Wayland) or it has
+  // another pixel format, SDL's renderer stretches it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open the window: ") + SDL_GetError();
@@ -387,22 +598,30 @@ bool WindowStart(std::string& error) {
   }
   win = WindowState{};
   win.pixels.assign(size_t(kPictureWidth) * kPictureHeight, 0xFF000000u);
+  win.freshRows.assign(size_t(kPictureWidth) * kPictureHeight, 0);
+  win.blendedRow.assign(size_t(kPictureWidth), 0);
   const int scale = PickScale();
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (platformOptions.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   win.window = SDL_CreateWindow("Dayglobe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                 480 * scale, flags);
   if (win.window) SetWindowIcon(win.window);
-  if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-  win.framebufferKept = win.renderer != nullptr;
-  if (win.window && !win.renderer) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
-    win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  if (win.window) {
+    const SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    win.drawsOnSurface = surface && FramebufferFormatFits(surface->format->format);
   }
-  if (win.renderer)
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    kPictureWidth, kPictureHeight);
-  if (!win.texture) {
+  if (win.window && !win.drawsOnSurface) {
+    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    win.framebufferKept = win.renderer != nullptr;
+    if (!win.renderer) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
+      win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    }
+    if (win.renderer)
+      win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      kPictureWidth, kPictureHeight);
+  }
+  if (!win.drawsOnSurface && !win.texture) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     WindowStop();
     return false;
@@ -424,7 +643,7 @@ void WindowStop() {
   if (win.texture) SDL_DestroyTexture(win.texture);
   if (win.renderer) SDL_DestroyRenderer(win.renderer);
   if (win.window) SDL_DestroyWindow(win.window);
-  win.texture = nullptr, win.renderer = nullptr, win.window = nullptr;
+  win.texture = nullptr, win.renderer = nullptr, win.window = nullptr, win.surface = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

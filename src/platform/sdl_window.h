@@ -12,21 +12,48 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 constexpr size_t kTitleCapacity = 160;  // bytes of the window title with the status text
+constexpr int kDamageCapacity = 1024;   // changed rectangles kept for one present
+
+// One pixel of the letterbox seen from the picture, along one axis: the two
+// picture pixels (columns or rows) it is blended from and the second's share.
+struct ScaleStep {
+  uint16_t first = 0, second = 0;  // picture indices, second == first or first + 1
+  uint8_t share = 0;               // the second's weight in 1/128
+};
+
+// Picture pixels to put on the window again, bounds inclusive.
+struct PictureRect {
+  int top = 0, bottom = -1, left = 0, right = -1;
+};
 
 // The window frontend's own record.
 struct WindowState {
   SDL_Window* window = nullptr;       // the window, null before it opens
-  SDL_Renderer* renderer = nullptr;   // its renderer
-  SDL_Texture* texture = nullptr;     // 640x350 ARGB, stretched to 4:3 in the letterbox
+  // The picture goes on the window's own framebuffer, stretched to 4:3 here;
+  // where the window has none the renderer stretches a texture instead.
+  SDL_Surface* surface = nullptr;     // the framebuffer the layout below is for, null: none yet
+  bool drawsOnSurface = false;        // the framebuffer is used (else the renderer)
+  bool layoutStale = true;            // the window's size changed: the framebuffer is redone
+  int surfaceWidth = 0, surfaceHeight = 0;  // size of the framebuffer laid out
+  int surfaceBoxX = 0, surfaceBoxY = 0, surfaceBoxWidth = 0, surfaceBoxHeight = 0;  // its letterbox
+  std::vector<ScaleStep> columnSteps;  // per letterbox column
+  std::vector<ScaleStep> rowSteps;     // per letterbox row
+  std::vector<uint64_t> blendedRow;    // per picture column, the row blend of one letterbox row, 16 bits a channel
+  std::vector<uint32_t> freshRows;     // rows as the picture hooks give them, before comparing
+  PictureRect damage[kDamageCapacity]; // picture pixels changed since the last present
+  int damageCount = 0;                 // ... how many
+  SDL_Renderer* renderer = nullptr;   // the renderer, without a framebuffer
+  SDL_Texture* texture = nullptr;     // ... its 640x350 ARGB texture, stretched to 4:3 in the letterbox
 
   // What is on the window, to present only what changed
   bool dirty = true;                  // something may have changed since the last present
   bool framebufferKept = false;       // the software renderer: the window keeps what was presented
   bool cursorShown = false;           // the text cursor is drawn on the picture
   int cursorColumn = 0, cursorRow = 0;  // ... in this cell (0-based)
-  std::vector<uint32_t> pixels;       // the 640x350 picture as ARGB rows for the texture
+  std::vector<uint32_t> pixels;       // the 640x350 picture on the window, ARGB rows
   std::chrono::steady_clock::time_point lastPresent{};  // when a picture was last presented
   std::chrono::steady_clock::time_point lastPump{};     // when the events were last pumped
   long presents = 0;                  // pictures put on the window (for tests)

@@ -414,6 +414,8 @@ struct TzService {
   bool unknownTzSaid = false;                         // the unknown TZ was reported
   TzHandle systemHandle = -1;                         // the system zone's rules; -1 before the first use
   TzPeriod systemPeriod = {0, 0, 0, false, {}};       // the system zone's period found last
+  std::string openFolder;                             // the zoneinfo folder held open, or empty
+  int openFolderFd = -1;                              // its descriptor; zone files open relative to it
 };
 
 TzService tz;
@@ -467,11 +469,25 @@ std::string EntryLike(const std::string& folder, std::string_view part) {
   return found;
 }
 
-// Reads the whole file at path when it is a regular file of a plausible zone
-// file's size: one open, one status and the reads (no stat of the path first;
-// a FIFO does not block the open).
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// A descriptor of the zoneinfo folder (kept open from the first zone on),
+// or AT_FDCWD when it is given relative to the current folder or cannot be
+// opened. Opening each zone file relative to it spares the walk down to it.
+int ZoneFolderFd(const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') return AT_FDCWD;
+  if (folder != tz.openFolder) {
+    if (tz.openFolderFd >= 0) close(tz.openFolderFd);
+    tz.openFolder = folder;
+    tz.openFolderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  return tz.openFolderFd >= 0 ? tz.openFolderFd : AT_FDCWD;
+}
+
+// Reads the whole file at path (relative to the folder dirFd, unless
+// absolute) when it is a regular file of a plausible zone file's size: one
+// open, one status and the reads (no stat of the path first; a FIFO does not
+// block the open).
+bool ReadWholeFile(int dirFd, const std::string& path, std::vector<uint8_t>& bytes) {
+  const int fd = openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
@@ -517,10 +533,18 @@ enum class RulesFound {
 // the file, or the local-time file), else a POSIX rule.
 RulesFound LoadRules(const std::string& location, TzRules& rules) {
   std::string path;
-  if (location == kLocalTimeLink) path = location;
-  else if (std::vector<std::string_view> parts; SplitLocation(location, parts)) path = ZoneInfoFolder() + "/" + location;
+  bool read = false;
   std::vector<uint8_t> bytes;
-  if (!path.empty() && ReadWholeFile(path, bytes))
+  if (location == kLocalTimeLink) {
+    path = location;
+    read = ReadWholeFile(AT_FDCWD, path, bytes);
+  } else if (std::vector<std::string_view> parts; SplitLocation(location, parts)) {
+    const std::string folder = ZoneInfoFolder();
+    path = folder + "/" + location;
+    const int folderFd = ZoneFolderFd(folder);
+    read = ReadWholeFile(folderFd, folderFd == AT_FDCWD ? path : location, bytes);
+  }
+  if (read)
     return ParseTzFile(bytes.data(), bytes.size(), rules) ? RulesFound::kRead : RulesFound::kBadFile;
   TzPosixRule rule;
   if (!ParsePosixRule(location, rule)) return !path.empty() && IsRegularFile(path) ? RulesFound::kBadFile : RulesFound::kNoSuchFile;

@@ -24,7 +24,7 @@ for f in ./usr/bin/dayglobe ./usr/share/dayglobe/Map1.EGA ./usr/share/dayglobe/d
   grep -qx -- "$f" "$work/contents" || fail "package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libdeflate0 libgif7 tzdata libsdl2-2.0-0 libchafa0; do
+for lib in libc6 tzdata libsdl2-2.0-0 libchafa0; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

@@ -153,6 +153,12 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry);
 // Pixels x1..x2 (either order) of row y.
 void DrawSpan(int16_t x1, int16_t y, int16_t x2);
+// A span of DrawSpans: pixels x1..x2 (either order) of row y.
+struct Span {
+  int16_t x1, y, x2;
+};
+// The spans in order, the same as DrawSpan for each, with the state put into force once.
+void DrawSpans(const Span* spans, int count);
 // Pixel (x, y) of the drawing page has colour's bit in every plane of comparePlanes.
 bool PixelMatches(int16_t x, int16_t y, int colour);
 // Plots in colour, as PlotPixelDirect would one by one, the pixels of row y

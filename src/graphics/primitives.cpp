@@ -273,17 +273,17 @@ void DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry) {
   });
 }
 
+namespace {
+
 // Every pixel of the span is combined once, so it is written a byte (all
 // selected planes) at a time: the partial end bytes under their masks, the
 // whole bytes between them in one pass per plane.
-void DrawSpan(int16_t x1, int16_t y, int16_t x2) {
-  SetDrawMode(gd.combineMode, gd.drawColour);
+void WriteSpan(const PlaneWrite& w, int16_t x1, int16_t y, int16_t x2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y < 0 || y > gd.maxY) return;
   auto clamp = [](int16_t v) -> int16_t { return v <= 0 ? 0 : v >= gd.maxX ? gd.maxX : v; };
   x1 = clamp(x1);
   x2 = clamp(x2);
-  const PlaneWrite w = ActiveWrite();
   const int row = gd.rowOffset[y];
   const int b1 = x1 >> 3, b2 = x2 >> 3;
   const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (x1 & 7));
@@ -303,6 +303,19 @@ void DrawSpan(int16_t x1, int16_t y, int16_t x2) {
       for (int b = b1 + 1; b < b2; ++b) p[b] = static_cast<uint8_t>((p[b] & keep) ^ flip);
     }
   }
+}
+
+}  // namespace
+
+void DrawSpan(int16_t x1, int16_t y, int16_t x2) {
+  SetDrawMode(gd.combineMode, gd.drawColour);
+  WriteSpan(ActiveWrite(), x1, y, x2);
+}
+
+void DrawSpans(const Span* spans, int count) {
+  SetDrawMode(gd.combineMode, gd.drawColour);
+  const PlaneWrite w = ActiveWrite();
+  for (int i = 0; i < count; ++i) WriteSpan(w, spans[i].x1, spans[i].y, spans[i].x2);
 }
 
 bool PixelMatches(int16_t x, int16_t y, int colour) {

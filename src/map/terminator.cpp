@@ -27,11 +27,11 @@ struct RowSines {
 };
 RowSines rowSines = {0, 0, 0, 0, {}};
 
-// Fills the day-lit stretch west..east of a row.
-void FillDaylightRow(int16_t row, double west, double east) {
-  int16_t spans[2][2];
-  const int count = DaylightRowSpans(west, east, spans);
-  for (int i = 0; i < count; ++i) DrawSpan(spans[i][0], row, spans[i][1]);
+// The spans of the day-lit stretch west..east of a row, added to spans at count.
+void AddDaylightRow(int16_t row, double west, double east, Span* spans, int& count) {
+  int16_t xs[2][2];
+  const int n = DaylightRowSpans(west, east, xs);
+  for (int i = 0; i < n; ++i) spans[count++] = {xs[i][0], row, xs[i][1]};
 }
 
 // Sine of the sun's altitude at (lat, lon), the sun over (asin sinD, sunLon).
@@ -167,10 +167,17 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
     }
     halfWidth[k] = h;
   }
+  // Then the rows' spans, drawn together (those before a key arrives).
+  Span spans[2 * kMaxRows];
+  int count = 0;
   for (int k = 0; k < rows; ++k) {
-    if (KeyArrived()) return;
-    FillDaylightRow(static_cast<int16_t>(rowA + k), sunLon - halfWidth[k], sunLon + halfWidth[k]);
+    if (KeyArrived()) {
+      DrawSpans(spans, count);
+      return;
+    }
+    AddDaylightRow(static_cast<int16_t>(rowA + k), sunLon - halfWidth[k], sunLon + halfWidth[k], spans, count);
   }
+  DrawSpans(spans, count);
 
   // South polar day: the rows below the band are wholly lit.
   if (sunLat < 0) {

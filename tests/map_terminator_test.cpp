@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "map/terminator.h"
 #include "map_testing.h"
@@ -113,6 +116,26 @@ std::vector<int> Edges(const std::string& row) {
     previous = c;
   }
   return e;
+}
+
+// The row sines of one terminator serve the next only for the same rows of
+// the same map: each picture is the same whichever came before it. The
+// second case has the first one's band rows and row step on another map.
+TEST_F(Terminator, SameDaylightAfterOtherBandsAndMaps) {
+  auto plane = [] { return std::string(reinterpret_cast<const char*>(gd.planes[gd.drawPage][3]), 28000); };
+  struct Case {
+    double top, bottom, sunLat;
+  };
+  const Case cases[] = {{90, -90, 10}, {80, -100, 20}, {60, -60, 10}, {90, -90, 14}};
+  std::vector<std::string> first(std::size(cases));
+  for (int round = 0; round < 2; ++round)
+    for (size_t n = 0; n < std::size(cases); ++n) {
+      const size_t i = round == 0 ? n : std::size(cases) - 1 - n;
+      UseMap(cases[i].top, cases[i].bottom, -180, 180);
+      Paint(false, cases[i].sunLat, 0);
+      if (round == 0) first[i] = plane();
+      EXPECT_EQ(plane(), first[i]) << "case " << i;
+    }
 }
 
 TEST_F(Terminator, FastAgreesWithSlowWithinAPixel) {

@@ -2,6 +2,7 @@
 // (traced great circle and flood fill), drawn into the day/night plane.
 #include "map/terminator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -11,6 +12,20 @@
 #include "time/trig.h"
 
 namespace {
+
+// The sines of the row latitudes of the last floating-point rectangular
+// terminator. The latitudes are summed row by row from the band's first
+// row, so the same first latitude and step give the same sines: they change
+// only when the band's first row moves (about daily) or the map changes.
+constexpr int kMaxRows = 350;
+struct RowSines {
+  double firstLat;         // latitude of the band's first row
+  double latStep;          // latitude from one row to the next
+  double degToRad;         // the radians per degree they were taken with
+  int count;               // rows whose sine is held, from the first
+  double sine[kMaxRows];   // sin(latitude) of each
+};
+RowSines rowSines = {0, 0, 0, 0, {}};
 
 // Fills the day-lit stretch west..east of a row.
 void FillDaylightRow(int16_t row, double west, double east) {
@@ -111,8 +126,17 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
     sunB = static_cast<BinaryAngle>(Nearest(sunLat * kTurnUnits / 360));
   }
 
-  for (int row = rowA; row <= rowB; ++row) {
-    if (KeyArrived()) return;
+  if (rowSines.firstLat != phi || rowSines.latStep != latStep || rowSines.degToRad != g.degToRad) {
+    rowSines.firstLat = phi;
+    rowSines.latStep = latStep;
+    rowSines.degToRad = g.degToRad;
+    rowSines.count = 0;
+  }
+  // The half-widths of the band's rows first, apart from the drawing, so
+  // that the rows' square roots and arctangents overlap.
+  double halfWidth[kMaxRows];
+  const int rows = std::clamp(rowB - rowA + 1, 0, kMaxRows);
+  for (int k = 0; k < rows; ++k) {
     double h;
     if (g.fastMode) {
       int32_t s = TableSin(latB);
@@ -126,7 +150,13 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
       }
       latB = static_cast<BinaryAngle>(latB + dB);
     } else {
-      double sL = std::sin(phi * g.degToRad);
+      double sL;
+      if (k < rowSines.count) {
+        sL = rowSines.sine[k];
+      } else {
+        sL = std::sin(phi * g.degToRad);
+        if (k == rowSines.count) rowSines.sine[rowSines.count++] = sL;
+      }
       double t = cos2D - sL * sL;
       if (t > 0) {
         h = 90 + std::atan((sL * sinD) / std::sqrt(t)) * g.radToDeg;
@@ -135,7 +165,11 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
       }
       phi += latStep;
     }
-    FillDaylightRow(static_cast<int16_t>(row), sunLon - h, sunLon + h);
+    halfWidth[k] = h;
+  }
+  for (int k = 0; k < rows; ++k) {
+    if (KeyArrived()) return;
+    FillDaylightRow(static_cast<int16_t>(rowA + k), sunLon - halfWidth[k], sunLon + halfWidth[k]);
   }
 
   // South polar day: the rows below the band are wholly lit.

@@ -1,6 +1,7 @@
 // Driver benchmarks: a display pass on the world and polar maps, start-up to the first picture.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/update.h"
+#include "graphics/graphics.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
 
@@ -68,8 +70,23 @@ void BM_StartUpToFirstPicture(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(RunDayglobe(static_cast<int>(argv.size()), argv.data()));
 }
 
+// Writing the snapshot of the world map as a PNG file (packing, compression
+// and the write), as the headless snapshot does at its end.
+void BM_WriteSnapshotPng(benchmark::State& state) {
+  StartHeadless({"MAP1", "PLAINSUN", "NOTWILIGHT", "NOMOON"});
+  UpdateDisplay();
+  std::vector<uint8_t> indices(size_t(kPictureWidth) * kPictureHeight);
+  uint32_t palette[16];
+  RenderShownPicture(indices.data(), palette);
+  const std::string path = "/tmp/dg_bench_snapshot.png";
+  for (auto _ : state) benchmark::DoNotOptimize(WritePng(path, indices.data(), kPictureWidth, kPictureHeight, palette));
+  std::remove(path.c_str());
+  PlatformStop();
+}
+
 }  // namespace
 
+BENCHMARK(BM_WriteSnapshotPng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorldPrecise)->Unit(benchmark::kMicrosecond);

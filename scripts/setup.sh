@@ -6,8 +6,7 @@ set -euo pipefail
 DG_PACKAGES=(
   build-essential cmake pkg-config          # compiler and build
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
-  libpng-dev libgif-dev libsdl2-dev         # reading PNGs (tools, tests), time-lapse GIFs, window frontend
-  libdeflate-dev                            # compressing the PNG snapshots
+  libpng-dev libgif-dev libsdl2-dev         # snapshots, time-lapse GIFs, window frontend
   libchafa-dev                              # terminal frontend
   tzdata                                    # tz-database zones (zoneinfo files)
   liberfa-dev                               # the accurate sun (IAU SOFA routines)

@@ -1,111 +1,80 @@
-// PNG writing: a picture of palette indices as a 4-bit indexed PNG. The rows
-// are compressed in one piece by libdeflate, the file is built in memory and
-// written with one call.
+// PNG writing: a picture of palette indices as a 4-bit indexed PNG (libpng).
+// The file is built in memory and written with one call.
 #include <fcntl.h>
-#include <libdeflate.h>
+#include <png.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include "platform/backend.h"
 
 namespace {
 
-// libdeflate's fastest level that still searches for matches: a snapshot is
-// compressed in about half the time of zlib's fastest level and comes out
-// smaller (the pictures are flat areas of colour).
+// zlib's fastest level, run-length matches only (below): a snapshot is
+// written in a fraction of the time of the default level and stays small,
+// as the pictures are flat areas of colour.
 constexpr int kCompressionLevel = 1;
-
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-constexpr uint8_t kBitDepth = 4;           // two pixels a byte
-constexpr uint8_t kColourTypePalette = 3;  // indexed colour
-constexpr uint8_t kFilterNone = 0;         // each row's filter byte: rows are stored as they are
+constexpr int kBitDepth = 4;     // two pixels a byte
 constexpr int kPaletteSize = 16;
-constexpr size_t kChunkFrame = 12;         // length, type and CRC around a chunk's data
-constexpr size_t kHeaderSize = 13;         // IHDR's data
+constexpr size_t kFileRoom = 64 * 1024;  // a snapshot's file is 25-35 KB; a larger one grows the buffer
 
-void PutBe32(uint8_t* at, uint32_t value) {
-  at[0] = uint8_t(value >> 24);
-  at[1] = uint8_t(value >> 16);
-  at[2] = uint8_t(value >> 8);
-  at[3] = uint8_t(value);
+// libpng's errors end the write quietly; the caller says what failed.
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+// libpng's output, appended to the file in memory.
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* file = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  file->insert(file->end(), data, data + size);
 }
+void NoFlush(png_structp) {}
 
-// Frames the size bytes of chunk data already at out[8 ...] as the chunk of
-// the given type starting at out; returns the chunk's whole length.
-size_t FrameChunk(uint8_t* out, const char (&type)[5], size_t size) {
-  PutBe32(out, uint32_t(size));
-  std::memcpy(out + 4, type, 4);
-  PutBe32(out + 8 + size, libdeflate_crc32(0, out + 4, size + 4));
-  return size + kChunkFrame;
-}
-
-// The rows as PNG stores them: a filter byte, then two pixels a byte, the
-// left one in the high half; an odd width leaves the last low half 0.
-void PackRows(const uint8_t* indices, int width, int height, uint8_t* out) {
-  const size_t rowBytes = size_t(width + 1) / 2;
+// The libpng calls; libpng reports errors by longjmp to here, so this
+// function holds no C++ objects of its own.
+bool EncodeImage(png_structp png, png_infop info, std::vector<uint8_t>* file, const uint8_t* indices,
+                 int width, int height, const uint32_t* palette16, png_byte* row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, file, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), kBitDepth, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[kPaletteSize];
+  for (int i = 0; i < kPaletteSize; i++)
+    colours[i] = png_color{png_byte(palette16[i] >> 16), png_byte(palette16[i] >> 8),
+                           png_byte(palette16[i])};
+  png_set_PLTE(png, info, colours, kPaletteSize);
+  png_set_compression_level(png, kCompressionLevel);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_compression_buffer_size(png, kFileRoom);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // rows are stored as they are
+  png_write_info(png, info);
+  const int pairs = width / 2;
   for (int y = 0; y < height; y++) {
+    // Two pixels a byte, the left one in the high half; an odd width leaves
+    // the last low half 0.
     const uint8_t* source = indices + size_t(y) * size_t(width);
-    uint8_t* row = out + size_t(y) * (rowBytes + 1);
-    row[0] = kFilterNone;
-    const int pairs = width / 2;
-    for (int i = 0; i < pairs; i++) row[1 + i] = uint8_t((source[2 * i] & 15) << 4 | (source[2 * i + 1] & 15));
-    if (width % 2 != 0) row[rowBytes] = uint8_t((source[width - 1] & 15) << 4);
+    for (int i = 0; i < pairs; i++) row[i] = png_byte((source[2 * i] & 15) << 4 | (source[2 * i + 1] & 15));
+    if (width % 2 != 0) row[pairs] = png_byte((source[width - 1] & 15) << 4);
+    png_write_row(png, row);
   }
+  png_write_end(png, nullptr);
+  return true;
 }
 
-// A PNG file in memory. Its buffers are not cleared first: the compressor's
-// room is the size of the picture, of which a snapshot fills a quarter.
-struct PngFile {
-  std::unique_ptr<uint8_t[]> bytes;  // the file, or nullptr when it could not be made
-  size_t size = 0;                   // its length
-};
-
-// The whole PNG file of the picture.
-PngFile EncodePng(const uint8_t* indices, int width, int height, const uint32_t* palette16) {
-  const size_t rawSize = (size_t(width + 1) / 2 + 1) * size_t(height);
-  const auto raw = std::make_unique_for_overwrite<uint8_t[]>(rawSize);
-  PackRows(indices, width, height, raw.get());
-
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kCompressionLevel);
-  if (!compressor) return {};
-  const size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
-  const size_t paletteBytes = 3 * kPaletteSize;
-  PngFile file;
-  file.bytes = std::make_unique_for_overwrite<uint8_t[]>(sizeof kSignature + 3 * kChunkFrame + kHeaderSize +
-                                                         paletteBytes + bound + kChunkFrame);
-  uint8_t* at = file.bytes.get();
-  std::memcpy(at, kSignature, sizeof kSignature);
-  at += sizeof kSignature;
-
-  uint8_t* header = at + 8;
-  PutBe32(header, uint32_t(width));
-  PutBe32(header + 4, uint32_t(height));
-  header[8] = kBitDepth;
-  header[9] = kColourTypePalette;
-  header[10] = 0;  // compression: deflate
-  header[11] = 0;  // filter method: adaptive (every row says its filter)
-  header[12] = 0;  // no interlace
-  at += FrameChunk(at, "IHDR", kHeaderSize);
-
-  for (int i = 0; i < kPaletteSize; i++) {
-    at[8 + 3 * i] = uint8_t(palette16[i] >> 16);
-    at[9 + 3 * i] = uint8_t(palette16[i] >> 8);
-    at[10 + 3 * i] = uint8_t(palette16[i]);
-  }
-  at += FrameChunk(at, "PLTE", paletteBytes);
-
-  const size_t packed = libdeflate_zlib_compress(compressor, raw.get(), rawSize, at + 8, bound);
-  libdeflate_free_compressor(compressor);
-  if (packed == 0) return {};
-  at += FrameChunk(at, "IDAT", packed);
-  at += FrameChunk(at, "IEND", 0);
-  file.size = size_t(at - file.bytes.get());
-  return file;
+// The whole PNG file of the picture; false when libpng could not make it.
+bool EncodePng(const uint8_t* indices, int width, int height, const uint32_t* palette16,
+               std::vector<uint8_t>* file) {
+  file->reserve(kFileRoom);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(size_t(width + 1) / 2);
+  const bool ok = png && info && EncodeImage(png, info, file, indices, width, height, palette16, row.data());
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return ok;
 }
 
 // Writes all of data to fd; false with errno set when it cannot.
@@ -135,7 +104,8 @@ void SnapshotWriteFailed(const std::string& path, int error) {
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16) {
   if (width <= 0 || height <= 0) return false;
-  const PngFile png = EncodePng(indices, width, height, palette16);
+  std::vector<uint8_t> png;
+  const bool encoded = EncodePng(indices, width, height, palette16, &png);
   // An existing picture is written over and then cut to the new length, not
   // emptied first: emptying a file frees its blocks and makes the file system
   // flush the new ones at the close, which costs as much as the encoding.
@@ -146,8 +116,8 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
   }
   errno = 0;
   struct stat info {};
-  bool ok = png.bytes && WriteAll(fd, png.bytes.get(), png.size) && fstat(fd, &info) == 0 &&
-            (!S_ISREG(info.st_mode) || info.st_size <= off_t(png.size) || ftruncate(fd, off_t(png.size)) == 0);
+  bool ok = encoded && WriteAll(fd, png.data(), png.size()) && fstat(fd, &info) == 0 &&
+            (!S_ISREG(info.st_mode) || info.st_size <= off_t(png.size()) || ftruncate(fd, off_t(png.size())) == 0);
   int error = errno ? errno : EIO;
   if (close(fd) != 0 && ok) {
     ok = false;

@@ -78,8 +78,8 @@ void DrawLegend() {
 }
 
 // The place times of a pass and what each page shows of them. A time whose
-// text is the one its page already shows, in a cell that no other time, the
-// legend or the frame reaches, still has its ink and background on planes
+// text is the one its page already shows, in a cell that no other time or
+// the legend reaches, still has its ink and background on planes
 // 0-2 (nothing else in a pass writes them there): the pass rewrites only its
 // day/night plane, which the pass cleared and drew over. The record of a
 // page holds from the first full pass after a full redraw until the next
@@ -92,7 +92,7 @@ struct PlaceTime {
 };
 struct PageTimes {
   PlaceTime shown[kMaxPlaces + 1];  // the text each place's time shows on the page
-  bool alone[kMaxPlaces + 1];       // its cell meets no other time's, the legend or the frame
+  bool alone[kMaxPlaces + 1];       // its cell meets no other time's cell and not the legend
   bool aloneKnown;                  // alone holds for the cells of shown
 };
 PageTimes pageTimes[2];
@@ -153,6 +153,7 @@ void PlaceTimeText(const PlaceRecord& place, PlaceTime& time) {
 // Local times at the places that show one. False when a key arrived, with
 // the drawing state put back and the tone stopped.
 bool DrawPlaceTimes() {
+  gd.planeMask = kAllPlanes;
   gd.textBackground = 4;
   const uint8_t savedFont = gd.fontIndex;
   const uint8_t savedColour = gd.drawColour;

@@ -315,7 +315,7 @@ TEST(UpdatePass, AKeyArrivingEndsThePassWithThePageUnshown) {
 namespace {
 
 // What happens before a run of passes.
-enum class Before : uint8_t { Nothing, Redraw, NewLegendAndRedraw, HideChangesAndRedraw, KeyCutsAPass };
+enum class Before : uint8_t { Nothing, Redraw, NewLegendAndRedraw, HideChangesAndRedraw, KeyCutsAPass, TimesIntoLegend };
 struct PassRun {
   Before before;
   int passes;
@@ -324,8 +324,10 @@ struct PassRun {
 
 // Labels laid out to meet what a kept time must not: a named Paris time
 // whose cell grows at the daylight switch to reach the next time's, which
-// turns its minute 45 seconds before the others, and a time reaching into
-// the legend.
+// turns its minute 45 seconds before the others, and the legend in Paris
+// time, which grows too; with intoLegend both times reach into the rows of
+// the legend (in universal time), where the Paris time shrinks in September.
+bool intoLegend = false;
 void RearrangeTimes() {
   int paris = 0, odd = 0;
   for (int i = 1; i <= g.zoneCount; ++i) {
@@ -340,9 +342,14 @@ void RearrangeTimes() {
   p[1].zoneIndex = static_cast<int16_t>(paris);
   p[2].timeCode = kZoneTime;
   p[2].zoneIndex = static_cast<int16_t>(odd);
+  if (intoLegend) {
+    p[1].labelX = 260;  // its last cell inside the time legend's box
+    p[1].labelY = 330;
+  } else {
+    g.displayZone = g.zoneTable[paris];  // the legend grows with the Paris time
+  }
   p[2].labelX = static_cast<int16_t>(p[1].labelX + 76);  // "hh:mm CET" ends at +71, "hh:mm CEST" at +79
   p[2].labelY = static_cast<int16_t>(p[1].labelY + 3);
-  p[3].labelY = 330;
 }
 
 // Both pages after each pass of the runs, on the shipped world map and
@@ -365,12 +372,17 @@ std::vector<std::vector<uint8_t>> PagesOfPasses(const std::vector<PassRun>& runs
     RedrawAll();
     RearrangeTimes();
   };
+  intoLegend = false;
   redrawAll();
   std::vector<std::vector<uint8_t>> pages;
   for (const PassRun& run : runs) {
     if (run.before == Before::Redraw) redrawAll();
     if (run.before == Before::NewLegendAndRedraw) {
       g.legendMode = 2;
+      redrawAll();
+    }
+    if (run.before == Before::TimesIntoLegend) {
+      intoLegend = true;
       redrawAll();
     }
     if (run.before == Before::HideChangesAndRedraw) {
@@ -382,7 +394,7 @@ std::vector<std::vector<uint8_t>> PagesOfPasses(const std::vector<PassRun>& runs
       g.keyTailMark = KeyTail();
       if (run.before == Before::KeyCutsAPass && pass == 0)
         g.keyTailMark = static_cast<uint16_t>(g.keyTailMark + 2);  // as if a key had been typed
-      if (inFull) redraw.placeTimesKnown = 0;
+      if (inFull) redraw.pageRecords = 0;
       UpdateDisplay();
       std::vector<uint8_t>& both = pages.emplace_back();
       for (int page = 0; page < 2; ++page)
@@ -407,10 +419,12 @@ TEST(UpdatePass, KeptPlaceTimesDrawTheSamePagesAsTimesDrawnInFull) {
       {Before::HideChangesAndRedraw, 4, 10},
       {Before::HideChangesAndRedraw, 3, 10},  // the first pass on the other page
       {Before::Nothing, 3, 0},           // the clock standing still
+      {Before::TimesIntoLegend, 1, 15724460},  // to 1989-09-24 00:59:30 UTC
+      {Before::Nothing, 6, 10},          // CEST becomes CET
   };
   const std::vector<std::vector<uint8_t>> kept = PagesOfPasses(runs, false);
   ZoneRecord& paris = g.zoneTable[places.placeTable[1].zoneIndex];
-  ASSERT_EQ(ZoneName(paris, g.universalTime), "CEST");
+  ASSERT_EQ(ZoneName(paris, g.universalTime), "CET");
   const std::vector<std::vector<uint8_t>> full = PagesOfPasses(runs, true);
   ASSERT_EQ(kept.size(), full.size());
   for (size_t pass = 0; pass < kept.size(); ++pass) {

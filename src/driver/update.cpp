@@ -38,12 +38,49 @@ char placeTimeText[kTextCapacity];
 
 enum LegendMode : uint8_t { kLegendNone = 0, kLegendTime = 2, kLegendSun = 3, kLegendFull = 4 };
 
-// legendText centred on the screen at row y.
-void DrawLegendLine(int16_t y) {
+// The records a pass keeps of what each page shows (redraw.pageRecords):
+// the place times, and the legend lines.
+uint8_t TimesRecord(int page) { return static_cast<uint8_t>(1u << page); }
+uint8_t LegendRecord(int page) { return static_cast<uint8_t>(4u << page); }
+uint8_t PageRecords(int page) { return static_cast<uint8_t>(TimesRecord(page) | LegendRecord(page)); }
+
+// A legend line as a page shows it. Its planes on which the text colour and
+// the background have the same bit hold one colour over the line's box
+// whatever the text: while the box stays and nothing else reaches it, a
+// pass rewrites only the planes where they differ and the day/night plane
+// (cleared and drawn over by the pass).
+struct LegendLine {
+  int16_t x;        // the box's left edge
+  uint16_t length;  // its characters
+  uint8_t font;     // the font and colour it was drawn in
+  uint8_t colour;
+};
+LegendLine legendShown[2][2];  // by page, then lower and upper line
+
+// Some place time reaches into the rows of the legend from top on.
+bool TimesReachRow(int top) {
+  if (!g.placesOn || !places.placeTimesOn) return false;
+  for (int i = 1; i <= places.placeCount; ++i) {
+    const PlaceRecord& place = places.placeTable[i];
+    if (place.timeCode > -100 && place.labelY + FontHeight(place.labelFont) - 1 >= top) return true;
+  }
+  return false;
+}
+
+// legendText centred on the screen at row y, the line-th line of the legend
+// (0 lower, 1 upper); kept says that the page's record of it holds.
+void DrawLegendLine(int16_t y, int line, bool kept) {
   Cut(g.legendText, kTextMax);
   const double width = gd.maxX - 8.0 * static_cast<double>(g.legendText.size());
   const int16_t x = static_cast<int16_t>(std::nearbyint(width / 2));
+  LegendLine& shown = legendShown[gd.drawPage][line];
+  const LegendLine now = {x, static_cast<uint16_t>(g.legendText.size()), gd.fontIndex, gd.drawColour};
+  const bool sameBox = kept && shown.x == now.x && shown.length == now.length && shown.font == now.font &&
+                       shown.colour == now.colour;
+  gd.planeMask = sameBox ? static_cast<uint8_t>(((gd.drawColour ^ gd.textBackground) | kDayNightPlane) & kAllPlanes)
+                         : kAllPlanes;
   DrawText(x, y, g.legendText);
+  shown = now;
 }
 
 void DrawLegend() {
@@ -53,28 +90,33 @@ void DrawLegend() {
   gd.drawColour = 12;
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);
+  const uint8_t record = LegendRecord(gd.drawPage);
+  const int top = g.legendMode == kLegendFull ? kLegendUpperY : kLegendLowerY;
+  const bool kept = (redraw.pageRecords & record) != 0 && !TimesReachRow(top);
   switch (g.legendMode) {
     case kLegendFull:
       g.legendText.assign(" Sun Lat/Long=")
           .append(LegendNumber(std::fabs(g.sunLat))).append(g.sunLat < 0 ? "S" : "N")
           .append(LegendNumber(std::fabs(g.sunLon))).append(g.sunLon < 0 ? "W" : "E")
           .append("   ").append(g.timeText).append(" ");
-      DrawLegendLine(kLegendLowerY);
+      DrawLegendLine(kLegendLowerY, 0, kept);
       g.legendText.assign(" ").append(g.homeName).append(" ").append(g.sunriseText)
           .append("  Sun Az/El=").append(LegendNumber(g.sunAzimuth))
           .append(LegendNumber(g.sunElevation)).append(" ");
-      DrawLegendLine(kLegendUpperY);
+      DrawLegendLine(kLegendUpperY, 1, kept);
       break;
     case kLegendSun:
       g.legendText.assign(" ").append(g.homeName).append(" ").append(g.sunriseText)
           .append("  ").append(g.timeText).append(" ");
-      DrawLegendLine(kLegendLowerY);
+      DrawLegendLine(kLegendLowerY, 0, kept);
       break;
     default:
       g.legendText.assign(g.timeText);
-      DrawLegendLine(kLegendLowerY);
+      DrawLegendLine(kLegendLowerY, 0, kept);
       break;
   }
+  gd.planeMask = kAllPlanes;
+  redraw.pageRecords |= record;
 }
 
 // The place times of a pass and what each page shows of them. A time whose
@@ -160,9 +202,9 @@ bool DrawPlaceTimes() {
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);
 
-  const uint8_t pageBit = static_cast<uint8_t>(1u << gd.drawPage);
+  const uint8_t pageBit = TimesRecord(gd.drawPage);
   PageTimes& page = pageTimes[gd.drawPage];
-  bool incremental = (redraw.placeTimesKnown & pageBit) != 0;
+  bool incremental = (redraw.pageRecords & pageBit) != 0;
   for (int i = 1; i <= places.placeCount; ++i) {
     if (places.placeTable[i].timeCode <= -100) continue;
     PlaceTimeText(places.placeTable[i], passTimes[i]);
@@ -170,7 +212,7 @@ bool DrawPlaceTimes() {
   }
   if (incremental && !page.aloneKnown) FindLoneTimes(page);
   if (!incremental) {
-    redraw.placeTimesKnown &= static_cast<uint8_t>(~pageBit);
+    redraw.pageRecords &= static_cast<uint8_t>(~pageBit);
     page.aloneKnown = false;
   }
 
@@ -201,7 +243,7 @@ bool DrawPlaceTimes() {
   gd.planeMask = kAllPlanes;
   gd.fontIndex = savedFont;
   gd.drawColour = savedColour;
-  redraw.placeTimesKnown |= pageBit;
+  redraw.pageRecords |= pageBit;
   return true;
 }
 
@@ -268,8 +310,8 @@ void UpdateDisplay() {
   const bool terminatorStyle = TerminatorStyle();
 
   // Up to the legend a pass draws on the planes in force, normally the
-  // day/night plane alone; on others it spoils the record of the place times.
-  if (gd.planeMask != kDayNightPlane) redraw.placeTimesKnown &= static_cast<uint8_t>(~(1u << gd.drawPage));
+  // day/night plane alone; on others it spoils the records of the page.
+  if (gd.planeMask != kDayNightPlane) redraw.pageRecords &= static_cast<uint8_t>(~PageRecords(gd.drawPage));
 
   // 1. Day/night plane: all lit for LIGHT, else all dark.
   ResetDayNightPlane();
@@ -344,7 +386,7 @@ void UpdateDisplay() {
   if (redraw.pageCopyPending) {
     redraw.pageCopyPending = 0;
     CopyPage(0, 1, kAllPlanes);
-    redraw.placeTimesKnown &= static_cast<uint8_t>(~2u);  // page 1 now shows page 0's times
+    redraw.pageRecords &= static_cast<uint8_t>(~PageRecords(1));  // page 1 now shows page 0's picture
   }
   const bool waitsForClock = PictureWaitsForClock();
   if (!waitsForClock) WaitForFrameSlot();

@@ -148,7 +148,7 @@ void DrawPlaces() {
 }
 
 void RedrawAll() {
-  redraw.placeTimesKnown = 0;
+  redraw.pageRecords = 0;
   LoadMap();
   if (KeyArrived()) return;
   redraw.mapAreaBottom = MapAreaBottom(g.legendMode);

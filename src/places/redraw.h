@@ -12,7 +12,7 @@ constexpr int kLabelPositions = 4;
 struct RedrawState {
   int16_t mapAreaBottom;    // lowest y labels may reach, above the legend
   uint8_t pageCopyPending;  // the display update still copies page 0 to page 1
-  uint8_t placeTimesKnown;  // bit p: the display update's record of the place times on page p holds
+  uint8_t pageRecords;      // bits p, 2 + p: the display update's records of page p (times, legend) hold
 };
 
 // The redraw state.

@@ -18,12 +18,12 @@ mkdir -p "$work/ref-src" "$work/new" "$work/ref"
 
 echo "snapshots: building $rev and the working tree"
 git archive "$rev" | tar -x -m -C "$work/ref-src"  # -m: fresh times, so make rebuilds
-build() {  # build <source> <build dir>
-  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDG_BENCH=OFF >/dev/null
+build() {  # build <source> <build dir> [cmake options]: configured only where it has no cache yet
+  [ -f "$2/CMakeCache.txt" ] || cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:3}" >/dev/null
   cmake --build "$2" -j"$jobs" --target dayglobe >/dev/null
 }
-build "$work/ref-src" "$work/ref-build"
-build "$root" "$root/build"
+build "$work/ref-src" "$work/ref-build" -DDG_BENCH=OFF
+build "$root" "$root/build"  # the working tree's own build keeps its settings
 
 # One case a line: a name, then the arguments after --headless, all split by "|".
 cases() {

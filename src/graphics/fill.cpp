@@ -14,7 +14,6 @@ constexpr int kScreenBytes = kRowBytes * kScreenRows;
 constexpr int kWordBytes = 8;
 constexpr int kRowWords = kRowBytes / kWordBytes;  // the fill works on rows of 64-pixel words
 constexpr int kRowPixels = kRowBytes * 8;
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
 constexpr uint64_t kAll = ~uint64_t{0};
 
 // Each run of open pixels is seeded at most once from the row above and once

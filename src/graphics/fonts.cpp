@@ -75,7 +75,6 @@ TextWrite PrepareText() {
 constexpr int kMaxTextLength = 255;
 constexpr int kScreenColumns = 80;     // bytes of a screen row
 constexpr int kWordBytes = 8;          // the run is written 8 bytes at a time
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
 constexpr int kMaxFontRows = 14;
 
 // Writes a run of characters, the first at (x, y), each 8 pixels right of

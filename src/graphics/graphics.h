@@ -10,6 +10,8 @@ constexpr int kPlaneBytes = 32768;   // every plane is 32 KB of addressable memo
 constexpr int kPaletteSize = 17;     // 16 colour entries and the border
 constexpr uint8_t kAllPlanes = 15;     // plane bits (planeMask, comparePlanes, planes arguments): all four
 constexpr uint8_t kDayNightPlane = 8;  // plane bits: plane 3 alone, the day/night plane
+// A byte times this repeats it in every byte of a 64-bit word (word-at-a-time loops).
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
 
 // A palette: the 6-bit EGA colour of each of the 16 colours, then the border.
 using Palette = uint8_t[kPaletteSize];

@@ -32,7 +32,6 @@ constexpr double kVectorScale = 32767.0;  // unit vectors as 16-bit fixed point
 // Multiplier that gathers the low bits of eight bytes (little-endian) into
 // the top byte, the first byte's into bit 7.
 constexpr uint64_t kGatherBits = 0x8040201008040201ull;
-constexpr uint64_t kEveryByte = 0x0101010101010101ull;  // a byte repeated eight times
 static_assert(std::endian::native == std::endian::little, "the bit gathering reads bytes little-endian");
 
 // Sine of each level's lowest altitude, widest level first (the lit side

@@ -1,4 +1,5 @@
 // Flood fill: a scanline fill over whole bytes of the open pixels, written a word at a time at the end, with a seed stack sized for the worst case.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -51,15 +52,17 @@ void Push(int x, int y) {
 }
 
 // The open pixels of the drawing page: colour 0 in the compared planes.
+// A compared plane at a time over the whole screen, its pointer and mask in
+// locals, so that the loop runs straight through the words.
 void FindOpenPixels(const PlaneCompare& compare) {
-  for (int y = 0; y < kScreenRows; ++y)
-    for (int w = 0; w < kRowWords; ++w) {
-      const int offset = y * kRowBytes + w * kWordBytes;
-      uint64_t open = kAll;
-      for (int i = 0; i < compare.count; ++i)
-        open &= LoadPixelOrder(&gd.planes[compare.page][compare.plane[i]][offset]) ^ (compare.invert[i] * kEveryByte);
-      fill.open[y][w] = open;
-    }
+  constexpr int kScreenWords = kScreenRows * kRowWords;  // the rows are contiguous: word n is bytes 8n..8n+7
+  uint64_t* open = &fill.open[0][0];
+  std::fill_n(open, kScreenWords, kAll);
+  for (int i = 0; i < compare.count; ++i) {
+    const uint8_t* plane = gd.planes[compare.page][compare.plane[i]];
+    const uint64_t invert = compare.invert[i] * kEveryByte;
+    for (int n = 0; n < kScreenWords; ++n) open[n] &= LoadPixelOrder(plane + n * kWordBytes) ^ invert;
+  }
 }
 
 // The first and last pixel of the run of open pixels through open pixel x of a row.
@@ -83,9 +86,11 @@ int RunEnd(const Row& row, int x) {
   return w * 64 + std::countl_zero(closed) - 1;
 }
 
-// The pixels first..last of a row, word by word: mark(word, mask).
+// The pixels first..last of a row, word by word: mark(word, mask). Always
+// inlined: called out of line, the marker's captures went through the stack
+// and every call stalled on reading them back.
 template <typename Mark>
-void ForWords(int first, int last, Mark mark) {
+[[gnu::always_inline]] inline void ForWords(int first, int last, Mark mark) {
   const int w0 = first >> 6, w1 = last >> 6;
   for (int w = w0; w <= w1; ++w) {
     uint64_t mask = kAll;

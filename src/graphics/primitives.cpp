@@ -154,56 +154,49 @@ void WalkLineOnScreen(const Plot& plot, int major1, int minor1, int majorEnd, in
   }
 }
 
-// Bresenham with a half-step start, in 16-bit arithmetic; only the part on
-// the screen is walked unless 16-bit sums could wrap.
+// One Bresenham walk from (major1, minor1) to (major2, minor2) along the
+// major axis (y for a steep line, else x), with a half-step start, in 16-bit
+// arithmetic; only the part on the screen is walked unless 16-bit sums could
+// wrap.
+template <bool kSteep, class Plot>
+void WalkLine(const Plot& plot, int16_t major1, int16_t minor1, int16_t major2, int16_t minor2, int16_t along,
+              int16_t across, bool unwrapped) {
+  if (major1 > major2) {
+    std::swap(major1, major2);
+    std::swap(minor1, minor2);
+  }
+  const int16_t minorStep = minor1 > minor2 ? -1 : 1;
+  if (unwrapped) {
+    WalkLineOnScreen<kSteep>(plot, major1, minor1, major2, minorStep, along, across);
+    return;
+  }
+  int16_t err = static_cast<int16_t>(-(along / 2));
+  int16_t minor = minor1;
+  for (int16_t major = major1;; ++major) {
+    if constexpr (kSteep) {
+      plot(minor, major);
+    } else {
+      plot(major, minor);
+    }
+    err = static_cast<int16_t>(err + across);
+    if (err > 0) {
+      err = static_cast<int16_t>(err - along);
+      minor = static_cast<int16_t>(minor + minorStep);
+    }
+    if (major == major2) break;
+  }
+}
+
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   SetDrawMode(kKeepMode, kKeepColour);
-  WithActivePlotter([=](auto plot) mutable {
+  WithActivePlotter([=](auto plot) {
     const int16_t dx = static_cast<int16_t>(std::abs(static_cast<int16_t>(x2 - x1)));
     const int16_t dy = static_cast<int16_t>(std::abs(static_cast<int16_t>(y2 - y1)));
     const bool unwrapped = std::max({std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2)}) <= kUnwrappedCoordinate;
     if (dy > dx) {
-      if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      const int16_t xstep = x1 > x2 ? -1 : 1;
-      if (unwrapped) {
-        WalkLineOnScreen<true>(plot, y1, x1, y2, xstep, dy, dx);
-        return;
-      }
-      int16_t err = static_cast<int16_t>(-(dy / 2));
-      int16_t x = x1;
-      for (int16_t y = y1;; ++y) {
-        plot(x, y);
-        err = static_cast<int16_t>(err + dx);
-        if (err > 0) {
-          err = static_cast<int16_t>(err - dy);
-          x = static_cast<int16_t>(x + xstep);
-        }
-        if (y == y2) break;
-      }
+      WalkLine<true>(plot, y1, x1, y2, x2, dy, dx, unwrapped);
     } else {
-      if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      const int16_t ystep = y1 > y2 ? -1 : 1;
-      if (unwrapped) {
-        WalkLineOnScreen<false>(plot, x1, y1, x2, ystep, dx, dy);
-        return;
-      }
-      int16_t err = static_cast<int16_t>(-(dx / 2));
-      int16_t y = y1;
-      for (int16_t x = x1;; ++x) {
-        plot(x, y);
-        err = static_cast<int16_t>(err + dy);
-        if (err > 0) {
-          err = static_cast<int16_t>(err - dx);
-          y = static_cast<int16_t>(y + ystep);
-        }
-        if (x == x2) break;
-      }
+      WalkLine<false>(plot, x1, y1, x2, y2, dx, dy, unwrapped);
     }
   });
 }

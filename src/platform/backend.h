@@ -215,6 +215,16 @@ void FrontendHoldScreen();        // keeps what is shown until a fresh key, the 
 bool RealTimeFrontend();          // window or terminal: clock and ticks run in real time
 
 // ---------------------------------------------------------------------------
+// [SECTION] Whole files (files.cpp)
+// ---------------------------------------------------------------------------
+
+// Reads the regular file at path (relative to the open folder dirFd unless
+// absolute; AT_FDCWD for the current folder) whole when it holds at
+// most limit bytes; false with bytes empty when it is larger, is no regular
+// file or cannot be read. The open does not wait on a FIFO.
+bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes);
+
+// ---------------------------------------------------------------------------
 // [SECTION] Pictures written to files (png.cpp, gif.cpp, timelapse.cpp)
 // ---------------------------------------------------------------------------
 

@@ -154,31 +154,7 @@ std::string FindInFolder(const fs::path& folder, std::string_view name) {
 
 // Files up to this size are read whole at the open, with one read; larger
 // ones are read as they are needed, so that a huge file costs no memory.
-constexpr off_t kWholeFileLimit = 256 * 1024;
-
-// Reads the regular file at path into bytes when it is no larger than the
-// limit; false (bytes empty) when it is larger or cannot be read so.
-bool ReadSmallFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kWholeFileLimit;
-  if (ok) {
-    bytes.resize(size_t(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    bytes.resize(ok ? done : 0);
-  }
-  close(fd);
-  return ok;
-}
+constexpr size_t kWholeFileLimit = 256 * 1024;
 
 // Opens a looked-up file for reading as it is needed.
 bool OpenStream(DataFile& file, std::string_view name) {
@@ -191,7 +167,7 @@ bool OpenStream(DataFile& file, std::string_view name) {
     }
   const std::string path = ResolveDataFile(name);
   if (path.empty()) return false;
-  if (ReadSmallFile(path, file.bytes)) {
+  if (ReadRegularFile(AT_FDCWD, path, kWholeFileLimit, file.bytes)) {
     file.open = true;
     return true;
   }
@@ -201,6 +177,28 @@ bool OpenStream(DataFile& file, std::string_view name) {
 }
 
 }  // namespace
+
+bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  const int fd = openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) <= limit;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(ok ? done : 0);
+  }
+  close(fd);
+  return ok;
+}
 
 std::string UserConfigFolder() {
   // An unset, empty or relative XDG_CONFIG_HOME is ignored, as the base

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace {
@@ -482,28 +483,9 @@ int ZoneFolderFd(const std::string& folder) {
   return tz.openFolderFd >= 0 ? tz.openFolderFd : AT_FDCWD;
 }
 
-// Reads the whole file at path (relative to the folder dirFd, unless
-// absolute) when it is a regular file of a plausible zone file's size: one
-// open, one status and the reads (no stat of the path first; a FIFO does not
-// block the open).
-bool ReadWholeFile(int dirFd, const std::string& path, std::vector<uint8_t>& bytes) {
-  const int fd = openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            static_cast<size_t>(st.st_size) <= kMaxFileSize;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
-    }
-  }
-  close(fd);
-  return ok;
+// Reads a zone file whole (see ReadRegularFile); false for an empty one.
+bool ReadZoneFile(int dirFd, const std::string& path, std::vector<uint8_t>& bytes) {
+  return ReadRegularFile(dirFd, path, kMaxFileSize, bytes) && !bytes.empty();
 }
 
 // The location behind the /etc/localtime link (the zoneinfo path after
@@ -537,12 +519,12 @@ RulesFound LoadRules(const std::string& location, TzRules& rules) {
   std::vector<uint8_t> bytes;
   if (location == kLocalTimeLink) {
     path = location;
-    read = ReadWholeFile(AT_FDCWD, path, bytes);
+    read = ReadZoneFile(AT_FDCWD, path, bytes);
   } else if (std::vector<std::string_view> parts; SplitLocation(location, parts)) {
     const std::string folder = ZoneInfoFolder();
     path = folder + "/" + location;
     const int folderFd = ZoneFolderFd(folder);
-    read = ReadWholeFile(folderFd, folderFd == AT_FDCWD ? path : location, bytes);
+    read = ReadZoneFile(folderFd, folderFd == AT_FDCWD ? path : location, bytes);
   }
   if (read)
     return ParseTzFile(bytes.data(), bytes.size(), rules) ? RulesFound::kRead : RulesFound::kBadFile;

@@ -19,8 +19,6 @@
 // shown), with no key pending.
 inline void SetUpMapTest() {
   ClearProgramState();
-  g.degToRad = 0.017453292519943295;
-  g.radToDeg = 57.29577951308232;
   BuildTrigTables();
   SetGraphicsDefaults();
   gd.graphicsActive = false;

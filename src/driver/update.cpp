@@ -266,16 +266,16 @@ void StopAtCalendarEdge(DayNumber clock) {
 }
 
 void ComputeAzimuthElevation() {
-  const double h = g.homeLon - g.sunLon * g.degToRad;
-  const double d = g.sunLat * g.degToRad;
+  const double h = g.homeLon - g.sunLon * kDegToRad;
+  const double d = g.sunLat * kDegToRad;
   const double p = g.homeLat;
   const double a = std::cos(h) * std::cos(d);
   const double b = std::sin(h) * std::cos(d);
   const double c = std::sin(d);
-  g.sunAzimuth = ArcTan2Positive(-b, std::cos(p) * c - std::sin(p) * a) * g.radToDeg;
+  g.sunAzimuth = ArcTan2Positive(-b, std::cos(p) * c - std::sin(p) * a) * kRadToDeg;
   const double s = std::sin(p) * c + std::cos(p) * a;
   // Rounding can put s a hair beyond 1 with the sun overhead.
-  g.sunElevation = ArcTan2Positive(s, std::sqrt(std::fmax(0.0, 1 - s * s))) * g.radToDeg;
+  g.sunElevation = ArcTan2Positive(s, std::sqrt(std::fmax(0.0, 1 - s * s))) * kRadToDeg;
   if (g.sunElevation > 180) g.sunElevation -= 360;
 }
 

@@ -26,7 +26,7 @@ void SetUpMapState() {
   gd.graphicsActive = false;
   gd.fullColourMap = false;
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette);
-  SwitchScreen(1);
+  SwitchScreen(1, {});
   gd.comparePlanes = 15;
   ResetMapFileState();
   SetFreeMemory(400000);

@@ -11,7 +11,7 @@ inline void StartGraphicsOnce() {
     BuildTrigTables();
     InitGraphicsUnit();
     SetGraphicsDefaults();
-    SetGraphicsMode();
+    SetGraphicsMode(false);
     return true;
   }();
   (void)ready;

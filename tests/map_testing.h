@@ -25,7 +25,7 @@ inline void SetUpMapTest() {
   gd.pagesRecorded = false;
   gd.fullColourMap = false;
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette);
-  SwitchScreen(1);
+  SwitchScreen(1, {});
   std::memset(gd.planes, 0, sizeof gd.planes);
   gd.comparePlanes = 15;
   gd.planeMask = 15;

@@ -98,9 +98,9 @@ void StartUp(const std::vector<std::string>& arguments) {
   g.mapDrawn = 0;                               // 16
   g.timeRate = 0;
 
-  SetGraphicsMode();                            // 17
-  SwitchScreen(kScreenGraphics | kScreenDrawPage1);
-  SwitchScreen(kScreenGraphics);
+  SetGraphicsMode(g.keepVideoMemory != 0);      // 17
+  SwitchScreen(kScreenGraphics | kScreenDrawPage1, CurrentScreenSettings());
+  SwitchScreen(kScreenGraphics, CurrentScreenSettings());
   LoadPalette(kStartupPalette);
   gd.pagesRecorded = true;
   SetCombineMode(kChooseReplace);

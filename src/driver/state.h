@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/tz.h"
 #include "time/calendar.h"
@@ -26,6 +27,14 @@ constexpr size_t kParamTextMax = 80;  // characters a keyword parameter (paramTe
 // zoneTable holds entries 0..kMaxZones: room for every tz location of the
 // shipped places (some 330) and the user's own.
 constexpr int kMaxZones = 512;
+
+// The screen styles (screenStyle).
+enum ScreenStyle : uint8_t {
+  kStyleNorm = 0,   // NORM: day light, night dark
+  kStyleRev = 1,    // REV: the sun's opposite point lit
+  kStyleLight = 2,  // LIGHT: all lit, no terminator
+  kStyleDark = 3,   // DARK: all dark, no terminator
+};
 
 // Cuts s to at most n characters (string[n] assignment).
 inline void Cut(std::string& s, size_t n) {
@@ -102,6 +111,11 @@ struct ProgramState {
 
 // The program state.
 extern ProgramState g;
+
+// What a screen switch takes from the settings.
+inline ScreenSettings CurrentScreenSettings() {
+  return {g.keepVideoMemory != 0, g.screenStyle == kStyleLight};
+}
 
 // Sets every field of the program state to zero / empty.
 void ClearProgramState();

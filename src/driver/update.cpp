@@ -314,7 +314,7 @@ void UpdateDisplay() {
   if (gd.planeMask != kDayNightPlane) redraw.pageRecords &= static_cast<uint8_t>(~PageRecords(gd.drawPage));
 
   // 1. Day/night plane: all lit for LIGHT, else all dark.
-  ResetDayNightPlane();
+  ResetDayNightPlane(g.screenStyle == kStyleLight);
 
   // 2. Clock time, universal time (kept in the calendar), legend time.
   const DayNumber clock = ClockDayNumber();
@@ -390,7 +390,8 @@ void UpdateDisplay() {
   }
   const bool waitsForClock = PictureWaitsForClock();
   if (!waitsForClock) WaitForFrameSlot();
-  SwitchScreen(kScreenGraphics + g.pageState);  // show the page just drawn, draw on the other
+  // Show the page just drawn, draw on the other.
+  SwitchScreen(kScreenGraphics + g.pageState, CurrentScreenSettings());
   g.pageState = static_cast<int16_t>(6 - g.pageState);
   if (DisplayPassCompleted()) {  // a headless run has reached its end
     if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go

@@ -64,7 +64,7 @@ constexpr const char* kMeasureHint =
 void RunMeasure() {
   const ToolHint hint(kMeasureHint);
   if (gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
-  SwitchScreen(kScreenGraphics | kScreenResetDayNight);
+  SwitchScreen(kScreenGraphics | kScreenResetDayNight, CurrentScreenSettings());
   gd.planeMask = kAllPlanes;
   gd.textBackground = kBandColour;
   gd.drawColour = 15;

@@ -87,6 +87,36 @@ sleep 0.3
 [ -s after.txt ] && cmp -s before.txt after.txt || fail "terminal settings not restored: $(cat before.txt) / $(cat after.txt 2>/dev/null)"
 [ "$(identify -format %wx%h end.png 2>&1)" = 640x350 ] || fail "--snapshot: no picture at the end: $(identify end.png 2>&1)"
 
+# Ctrl-Z and a SIGTSTP from outside suspend as full-screen programs do: the
+# shell gets its screen and settings back, mouse reports off and the cursor
+# shown; fg takes the terminal back (raw mode, the alternate screen, mouse
+# reports, the cursor hidden) and paints the picture again, and x quits.
+flag() { t display-message -p -t dg "#{$1}"; }
+modes() { echo "alternate=$(flag alternate_on) mouse=$(flag mouse_any_flag) cursor=$(flag cursor_flag)"; }
+# (A stopped job ends the shell's command line: the exit code comes from fg.)
+rm -f after.txt
+t send-keys -t dg "clear; $run NOCOPY" Enter
+wait_for "Dayglobe - Map 1" || fail "suspend: no map: $(screen | tail -3)"
+wait_colour "0;0;170" || fail "suspend: no ocean at the start"
+dg_pid=$(pgrep -P "$(t display-message -p -t dg '#{pane_pid}')" -x dayglobe || true)
+for how in key signal; do
+  if [ "$how" = key ]; then t send-keys -t dg C-z; else kill -TSTP "$dg_pid"; fi
+  wait_for "Stopped" || fail "suspend ($how): the shell does not say the program stopped: $(screen | tail -3)"
+  sleep 0.3
+  [ "$(modes)" = "alternate=0 mouse=0 cursor=1" ] || fail "suspend ($how): terminal modes while stopped: $(modes)"
+  t send-keys -t dg "clear; stty -g > stopped.txt" Enter
+  sleep 0.3
+  cmp -s before.txt stopped.txt || fail "suspend ($how): settings while stopped: $(cat stopped.txt)"
+  t send-keys -t dg "fg; echo \"exit=\$?\"; stty -g > after.txt" Enter
+  wait_for "Dayglobe - Map 1" || fail "suspend ($how): no map after fg: $(screen | tail -3)"
+  wait_colour "0;0;170" || fail "suspend ($how): the picture is not painted again after fg"
+  [ "$(modes)" = "alternate=1 mouse=1 cursor=0" ] || fail "suspend ($how): terminal modes after fg: $(modes)"
+done
+t send-keys -t dg x
+wait_for "exit=0" || fail "suspend: x does not quit after fg: $(screen | tail -3)"
+sleep 0.3
+cmp -s before.txt after.txt || fail "suspend: terminal settings not restored at the end"
+
 # A truncated map file: the report is shown, stays after a key, and the
 # shell prompt comes back.
 head -c 5000 "$data/Map1.EGA" > MAP1.EGA

@@ -60,6 +60,16 @@ struct VarintReader {
 // The next varint of at most kMaxVarintBytes bytes; false when the bytes end
 // first or the value does not fit 32 bits.
 bool NextVarint(VarintReader& r, uint32_t& value) {
+  // Most differences take one or two bytes: those without a branch on which.
+  if (r.end - r.p >= 2) {
+    const uint32_t b0 = r.p[0], b1 = r.p[1];
+    if (!(b0 & b1 & 0x80)) {
+      const uint32_t more = b0 >> 7;
+      value = (b0 & 0x7F) | (((b1 & 0x7F) << 7) & (0u - more));
+      r.p += 1 + more;
+      return true;
+    }
+  }
   uint32_t v = 0;
   for (int k = 0; k < kMaxVarintBytes; k++) {
     if (r.p == r.end) return false;
@@ -79,34 +89,32 @@ int64_t UnZigZag(uint32_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cas
 // Decodes one layer's bytes into its paths and points.
 bool DecodeLayer(VarintReader r, uint32_t pathCount, uint32_t pointCount, const VectorGrid& grid,
                  std::vector<VectorPath>& paths, std::vector<float>& lonLat) {
-  paths.clear();
-  lonLat.clear();
-  paths.reserve(pathCount);
-  lonLat.reserve(2 * static_cast<size_t>(pointCount));
+  paths.resize(pathCount);
+  lonLat.resize(2 * static_cast<size_t>(pointCount));
   int64_t first = 0;
   for (uint32_t k = 0; k < pathCount; k++) {
     uint32_t count;
     if (!NextVarint(r, count) || count == 0 || count > pointCount - first) return false;
-    paths.push_back(VectorPath{static_cast<int32_t>(first), static_cast<int32_t>(count)});
+    paths[k] = VectorPath{static_cast<int32_t>(first), static_cast<int32_t>(count)};
     first += count;
   }
   if (first != pointCount) return false;
-  // Grid positions are kept within the range a valid point can have, so the
-  // running sums cannot overflow.
-  const int64_t xLimit = static_cast<int64_t>(2 * kMaxVectorLongitude / grid.stepLon) + 1;
-  const int64_t yLimit = static_cast<int64_t>(2 * kMaxVectorLatitude / grid.stepLat) + 1;
+  // The grid positions of the globe's range: checking each point's position
+  // against them keeps the running sums from overflowing as well.
+  const int64_t xLow = static_cast<int64_t>(std::ceil((-kMaxVectorLongitude - grid.originLon) / grid.stepLon));
+  const int64_t xHigh = static_cast<int64_t>(std::floor((kMaxVectorLongitude - grid.originLon) / grid.stepLon));
+  const int64_t yLow = static_cast<int64_t>(std::ceil((-kMaxVectorLatitude - grid.originLat) / grid.stepLat));
+  const int64_t yHigh = static_cast<int64_t>(std::floor((kMaxVectorLatitude - grid.originLat) / grid.stepLat));
   int64_t x = 0, y = 0;
+  float* out = lonLat.data();
   for (uint32_t k = 0; k < pointCount; k++) {
     uint32_t dx, dy;
     if (!NextVarint(r, dx) || !NextVarint(r, dy)) return false;
     x += UnZigZag(dx);
     y += UnZigZag(dy);
-    if (x > xLimit || x < -xLimit || y > yLimit || y < -yLimit) return false;
-    const double lon = grid.originLon + grid.stepLon * static_cast<double>(x);
-    const double lat = grid.originLat + grid.stepLat * static_cast<double>(y);
-    if (!(std::fabs(lon) <= kMaxVectorLongitude) || !(std::fabs(lat) <= kMaxVectorLatitude)) return false;
-    lonLat.push_back(static_cast<float>(lon));
-    lonLat.push_back(static_cast<float>(lat));
+    if (x < xLow || x > xHigh || y < yLow || y > yHigh) return false;
+    *out++ = static_cast<float>(grid.originLon + grid.stepLon * static_cast<double>(x));
+    *out++ = static_cast<float>(grid.originLat + grid.stepLat * static_cast<double>(y));
   }
   return r.p == r.end;
 }

@@ -88,3 +88,5 @@ MapVectors LoadWorldVectors() {
     return NoVectors();
   return ViewOf(slot.data);
 }
+
+void ForgetMapVectors() { slots.clear(); }

@@ -60,3 +60,7 @@ MapVectors LoadMapVectors(const std::string& mapFileName);
 // regional map's covered box, whichever map file is in use; present is false
 // when it is missing or damaged. Valid until the next call.
 MapVectors LoadWorldVectors();
+
+// Forgets every vector file read, so the next load reads and decodes afresh
+// (tests and benchmarks). Earlier results become invalid.
+void ForgetMapVectors();

@@ -75,7 +75,8 @@ struct RunErrorException {
 [[noreturn]] void EndProcess(int code);
 
 // Writes "dayglobe: MESSAGE" as one line on standard error: something the
-// user should know that does not stop the program.
+// user should know that does not stop the program. Control bytes in it (of
+// file text it quotes) are shown escaped, as \x1b.
 void ReportWarning(std::string_view message);
 
 // Coprocessor indication: 0 none, 1 8087, 2 80287, 3 80387.
@@ -254,6 +255,10 @@ void ReadRecords(DataFile& file, uint8_t* destination, int count);
 void SeekRecord(DataFile& file, long record);  // the next read starts at record (0-based)
 long RecordCount(const DataFile& file);        // whole records the file holds
 
+// Reads a file found by its bare name whole when it holds at most limit
+// bytes; false (bytes empty) when it is not found, is larger or unreadable.
+bool ReadWholeFile(std::string_view name, size_t limit, std::vector<uint8_t>& bytes);
+
 // Closes the file (also when it holds the bytes in memory).
 void CloseFile(DataFile& file);
 
@@ -382,6 +387,7 @@ std::string_view StatusText();
 // [SECTION] Transcript (--log)
 // ---------------------------------------------------------------------------
 
+// The transcript is UTF-8: every code page 437 character as its symbol.
 // "console: TEXT" for each line written to the text console.
 void LogConsoleLine(std::string_view text);
 // "text X Y COLOUR "STRING"" for each string drawn on the graphics screen.

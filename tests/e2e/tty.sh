@@ -2,7 +2,8 @@
 # The terminal frontend end to end in a tmux pane of 160x50: the start-up
 # help text, the world map in symbol mode with day and night in the
 # palette's colours, P with a parameter, the zoom by keyboard (Space clicks),
-# Escape ending with exit code 0 and the terminal's settings as before; then
+# Escape ending with exit code 0, the terminal's settings as before and the
+# --snapshot picture written; then
 # a truncated map file whose fatal report stays readable after the end.
 # Skips only without tmux.
 # usage: tty.sh <dayglobe> <data-dir>
@@ -42,7 +43,7 @@ wait_colour() {
 t new-session -d -s dg -x 160 -y 50 "env -i PATH=$PATH HOME=$work TERM=tmux-256color bash --norc --noprofile"
 t send-keys -t dg "cd $work && stty -g > before.txt" Enter
 run="DISPLAY= DAYGLOBE_TTY=sextants,truecolor $dayglobe --data $data --tty"
-t send-keys -t dg "$run; echo \"exit=\$?\"; stty -g > after.txt" Enter
+t send-keys -t dg "$run --snapshot end.png; echo \"exit=\$?\"; stty -g > after.txt" Enter
 
 wait_for "Command Line parameters" || fail "no help text at the start: $(screen | head -5)"
 wait_for "Press any key to continue" || fail "no key prompt on the help screen"
@@ -84,6 +85,7 @@ wait_for "exit=" || fail "Escape did not end the program"
 screen | grep -q "exit=0" || fail "exit code after Escape: $(screen | grep exit=)"
 sleep 0.3
 [ -s after.txt ] && cmp -s before.txt after.txt || fail "terminal settings not restored: $(cat before.txt) / $(cat after.txt 2>/dev/null)"
+[ "$(identify -format %wx%h end.png 2>&1)" = 640x350 ] || fail "--snapshot: no picture at the end: $(identify end.png 2>&1)"
 
 # Ctrl-Z and a SIGTSTP from outside suspend as full-screen programs do: the
 # shell gets its screen and settings back, mouse reports off and the cursor

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "config/configfile.h"
+#include "config/settings.h"
+#include "config/zones.h"
 #include "graphics/graphics.h"
 #include "platform/backend.h"
 

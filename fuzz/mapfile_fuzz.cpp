@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "config/settings.h"
 #include "fuzz_graphics.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"

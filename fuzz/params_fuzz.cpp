@@ -6,6 +6,8 @@
 #include <string>
 
 #include "config/params.h"
+#include "config/settings.h"
+#include "config/zones.h"
 #include "graphics/graphics.h"
 #include "platform/backend.h"
 

@@ -13,21 +13,20 @@
 #include "map/terminator.h"
 #include "map/twilight.h"
 #include "platform/platform.h"
+#include "time/sun.h"
 #include "time/trig.h"
 
 namespace {
 
 void SetUpMapState() {
   ClearProgramState();
-  g.degToRad = 0.017453292519943295;
-  g.radToDeg = 57.29577951308232;
   BuildTrigTables();
   if (platformOptions.dataDir.empty()) platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   SetGraphicsDefaults();
   gd.graphicsActive = false;
   gd.fullColourMap = false;
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette);
-  SwitchScreen(1);
+  SwitchScreen(1, {});
   gd.comparePlanes = 15;
   ResetMapFileState();
   SetFreeMemory(400000);
@@ -87,7 +86,7 @@ void BM_TwilightRectangular(benchmark::State& state) {
   SetUpMapState();
   g.mapNumber = 0;
   LoadMap();  // the whole world
-  g.sunAngleSin = -0.0145438976515827;
+  sunState.sunAngleSin = kSunAngleSinDefault;
   gd.planeMask = 8;
   double sunLat = 23.44;
   for (auto _ : state) {
@@ -104,7 +103,7 @@ void BM_TwilightPolarMap2(benchmark::State& state) {
     state.SkipWithError("data/Map2.EGA is missing");
     return;
   }
-  g.sunAngleSin = -0.0145438976515827;
+  sunState.sunAngleSin = kSunAngleSinDefault;
   gd.planeMask = 8;
   for (auto _ : state) {
     std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);

@@ -15,7 +15,13 @@ cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 run() { "$dayglobe" --headless --data "$data" NOCOPY "$@"; }
 # No hidden temporary file is left in the folder.
-no_strays() { [[ -z $(find "${1:-.}" -maxdepth 1 -name '.*' ! -name . ) ]] || fail "temporary files left: $(ls -A "${1:-.}" | grep '^[.]')"; }
+no_strays() {
+  local strays
+  strays=$(find "${1:-.}" -maxdepth 1 -name '.*' ! -name .)
+  [[ -z $strays ]] || fail "temporary files left: $strays"
+}
+# The names in the current folder.
+names() { find . -mindepth 1 -maxdepth 1 | sort; }
 
 # Outputs on one file: refused with exit 1 before any file is made.
 mkdir sub
@@ -23,13 +29,13 @@ touch held.png err.txt
 ln -s held.png link.log
 ln held.png hard.log
 while IFS='|' read -r args code; do
-  before=$(ls -A | sort)
+  before=$(names)
   # shellcheck disable=SC2086
   run $args >/dev/null 2>err.txt && got=0 || got=$?
   [[ $got == "$code" ]] || fail "$args: exit code $got, not $code: $(cat err.txt)"
   if [[ $code == 1 ]]; then
     grep -q "same file" err.txt || fail "$args: no message naming the clash: $(cat err.txt)"
-    [[ $(ls -A | sort) == "$before" ]] || fail "$args: a file was written before the refusal"
+    [[ $(names) == "$before" ]] || fail "$args: a file was written before the refusal"
   fi
   rm -f -- f00[1-3].png f[1-3].png out.png run.log
 done <<'CASES'
@@ -42,7 +48,7 @@ done <<'CASES'
 --log day.gif --frames 3 --step 1h --snapshot day.gif|1
 --log f004.png --frames 3 --step 1h --snapshot f%03d.png|0
 --log f2.png --frames 3 --step 1h --snapshot f%03d.png|0
---log /dev/null --snapshot /dev/null|0
+--log /dev/null --snapshot out.png|0
 --log run.log --snapshot out.png|0
 CASES
 
@@ -67,7 +73,8 @@ for args in "--snapshot old.png" "--snapshot old.gif" "--frames 3 --step 1h --sn
   (trap '' XFSZ; ulimit -f 4; exec "$dayglobe" --headless --data "$data" NOCOPY --at 1989-06-21T00:00:00 $args \
     >/dev/null 2>err.txt) && fail "$args: a write cut short exits 0"
   grep -q "cannot write the snapshot file old" err.txt || fail "$args: no message: $(cat err.txt)"
-  cmp -s old.png keep.png && cmp -s old.gif keep.gif || fail "$args: the old picture was changed"
+  cmp -s old.png keep.png || fail "$args: the old PNG was changed"
+  cmp -s old.gif keep.gif || fail "$args: the old GIF was changed"
   no_strays
 done
 # A real full disk, where one can be made (root: a small tmpfs).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/sizedpicture.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
@@ -66,6 +67,13 @@ struct FilePicture {
   uint32_t rgb[16];
 };
 
+// The picture at --size of the state as it stands; one for the whole run.
+SizedPicture& DrawnSizedPicture() {
+  static SizedPicture picture;
+  DrawSizedPicture(platformOptions.sizeWidth, platformOptions.sizeHeight, picture);
+  return picture;
+}
+
 const FilePicture& RenderFilePicture() {
   static FilePicture picture;
   RenderShownPicture(picture.indices, picture.rgb);
@@ -82,6 +90,13 @@ void WriteSnapshot() {
   if (platformOptions.frontend != Frontend::Headless || platformOptions.snapshotPath.empty() ||
       !gd.graphicsActive)
     return;
+  if (platformOptions.sizeWidth > 0) {
+    SizedPicture& sized = DrawnSizedPicture();
+    if (!WriteRgbPicture(platformOptions.snapshotPath, sized.pixels.data(), platformOptions.sizeWidth,
+                         platformOptions.sizeHeight))
+      RunError(101);
+    return;
+  }
   const FilePicture& picture = RenderFilePicture();
   if (!WritePicture(platformOptions.snapshotPath, picture.indices, picture.rgb)) RunError(101);
 }
@@ -90,6 +105,12 @@ void WriteSnapshot() {
 
 bool TakeTimeLapseFrame() {
   if (!TimeLapseActive() || !gd.graphicsActive) return false;
+  if (platformOptions.sizeWidth > 0) {
+    SizedPicture& sized = DrawnSizedPicture();
+    if (!AddTimeLapseRgbFrame(sized.pixels.data(), platformOptions.sizeWidth, platformOptions.sizeHeight))
+      RunError(101);
+    return TimeLapseFramesLeft() > 0;
+  }
   const FilePicture& picture = RenderFilePicture();
   if (!AddTimeLapseFrame(picture.indices, picture.rgb)) RunError(101);
   return TimeLapseFramesLeft() > 0;

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "driver/legend.h"  // LegendNumber
+
 // One display pass; gives up early, unshown, when a key arrives.
 void UpdateDisplay();
 
@@ -13,6 +15,3 @@ bool PictureWaitsForClock();
 // start-up calls it once the program state is cleared.
 void ReserveDisplayTexts();
 
-// A number as the legend writes it: fixed point, 2 decimals, right-aligned
-// in 7 characters (wider when needed).
-std::string LegendNumber(double value);

@@ -239,8 +239,16 @@ struct GifWriter {
 GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16);
 // Appends a frame shown 1/10 s; false on a write failure.
 bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* palette16);
+// The same for pictures of 0xRRGGBB pixels: no global colour map, each frame
+// with a colour map of its own colours (giflib's median cut when it has more
+// than 256).
+GifWriter* OpenRgbGif(const std::string& path, int width, int height);
+// Appends such a frame (the writer's size), shown 1/10 s; false on a write failure.
+bool AddRgbGifFrame(GifWriter* writer, const uint32_t* pixels);
 // Writes the trailer, closes the file and frees the writer; false on failure.
 bool CloseGif(GifWriter* writer);
+// Writes a truecolour PNG of 0xRRGGBB pixels; false as WritePng.
+bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height);
 // Says on standard error that the picture file path cannot be written
 // (error: an errno value) and removes what was written of it.
 void SnapshotWriteFailed(const std::string& path, int error);

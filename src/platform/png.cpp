@@ -65,6 +65,33 @@ bool EncodeImage(png_structp png, png_infop info, std::vector<uint8_t>* file, co
   return true;
 }
 
+// The same for a truecolour picture of 0xRRGGBB pixels, 8 bits a channel.
+// Rows are filtered with Sub: the anti-aliased pictures are runs of one
+// colour with soft edges, which Sub turns into runs of zeros.
+bool EncodeRgbImage(png_structp png, png_infop info, std::vector<uint8_t>* file, const uint32_t* pixels,
+                    int width, int height, png_byte* row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, file, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, kCompressionLevel);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_compression_buffer_size(png, kFileRoom);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (int y = 0; y < height; y++) {
+    const uint32_t* source = pixels + size_t(y) * size_t(width);
+    for (int x = 0; x < width; x++) {
+      row[3 * x] = png_byte(source[x] >> 16);
+      row[3 * x + 1] = png_byte(source[x] >> 8);
+      row[3 * x + 2] = png_byte(source[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
 // The whole PNG file of the picture; false when libpng could not make it.
 bool EncodePng(const uint8_t* indices, int width, int height, const uint32_t* palette16,
                std::vector<uint8_t>* file) {
@@ -73,6 +100,16 @@ bool EncodePng(const uint8_t* indices, int width, int height, const uint32_t* pa
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(size_t(width + 1) / 2);
   const bool ok = png && info && EncodeImage(png, info, file, indices, width, height, palette16, row.data());
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return ok;
+}
+
+bool EncodeRgbPng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* file) {
+  file->reserve(kFileRoom);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(size_t(width) * 3);
+  const bool ok = png && info && EncodeRgbImage(png, info, file, pixels, width, height, row.data());
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   return ok;
 }
@@ -101,11 +138,10 @@ void SnapshotWriteFailed(const std::string& path, int error) {
   if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
 }
 
-bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
-              const uint32_t* palette16) {
-  if (width <= 0 || height <= 0) return false;
-  std::vector<uint8_t> png;
-  const bool encoded = EncodePng(indices, width, height, palette16, &png);
+namespace {
+
+// Writes an encoded picture file (encoded: the encoder succeeded).
+bool WritePictureFile(const std::string& path, const std::vector<uint8_t>& png, bool encoded) {
   // An existing picture is written over and then cut to the new length, not
   // emptied first: emptying a file frees its blocks and makes the file system
   // flush the new ones at the close, which costs as much as the encoding.
@@ -125,4 +161,21 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
   }
   if (!ok) SnapshotWriteFailed(path, error);
   return ok;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
+              const uint32_t* palette16) {
+  if (width <= 0 || height <= 0) return false;
+  std::vector<uint8_t> png;
+  const bool encoded = EncodePng(indices, width, height, palette16, &png);
+  return WritePictureFile(path, png, encoded);
+}
+
+bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  std::vector<uint8_t> png;
+  const bool encoded = EncodeRgbPng(pixels, width, height, &png);
+  return WritePictureFile(path, png, encoded);
 }

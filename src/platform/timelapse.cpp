@@ -77,6 +77,39 @@ bool WritePicture(const std::string& path, const uint8_t* indices, const uint32_
   return ok;
 }
 
+bool WriteRgbPicture(const std::string& path, const uint32_t* pixels, int width, int height) {
+  if (!TimeLapseIsGif(path)) return WriteRgbPng(path, pixels, width, height);
+  errno = 0;
+  GifWriter* gif = OpenRgbGif(path, width, height);
+  bool ok = gif && AddRgbGifFrame(gif, pixels);
+  const int error = errno ? errno : EIO;
+  ok = CloseGif(gif) && ok;
+  if (!ok) SnapshotWriteFailed(path, error);
+  return ok;
+}
+
+bool AddTimeLapseRgbFrame(const uint32_t* pixels, int width, int height) {
+  const std::string& name = platformOptions.snapshotPath;
+  bool ok;
+  if (TimeLapseIsGif(name)) {
+    errno = 0;
+    if (!lapse.gif) lapse.gif = OpenRgbGif(name, width, height);
+    ok = lapse.gif && lapse.gif->width == width && lapse.gif->height == height && AddRgbGifFrame(lapse.gif, pixels);
+    if (!ok) {
+      const int error = errno ? errno : EIO;
+      CloseGif(lapse.gif);
+      lapse.gif = nullptr;
+      SnapshotWriteFailed(name, error);
+    }
+  } else {
+    ok = WriteRgbPng(FrameFileName(name, lapse.framesWritten + 1), pixels, width, height);
+  }
+  if (!ok) return false;
+  lapse.framesWritten++;
+  plat.clockOffsetSeconds += platformOptions.stepSeconds;
+  return true;
+}
+
 bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
   const std::string& name = platformOptions.snapshotPath;
   bool ok;

@@ -12,14 +12,15 @@
 #include "map/sizedmap.h"
 #include "map/twilight.h"
 #include "platform/backend.h"
+#include "time/sun.h"
 
 namespace {
 
 void SetUpWorld() {
   ClearProgramState();
-  g.degToRad = 0.017453292519943295;
-  g.radToDeg = 57.29577951308232;
-  g.sunAngleSin = -0.014538080502;  // -0.833 degrees
+
+
+  sunState.sunAngleSin = -0.014538080502;  // -0.833 degrees
   proj = MapProjection{};
   proj.topLat = 90, proj.bottomLat = -90, proj.westLon = -180, proj.eastLon = 180;
 }

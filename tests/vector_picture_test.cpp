@@ -24,6 +24,7 @@
 #include "places/redraw.h"
 #include "platform/platform.h"
 #include "platform/vec_module.h"
+#include "time/sun.h"
 
 extern "C" const VectorModule* DayglobeVectorModule();
 
@@ -167,7 +168,7 @@ TEST(SizedDayNight, EveryPixelFollowsTheSunsAltitudeAtItsCentre) {
     struct Level {
       double sine, weight;
     };
-    std::vector<Level> levels = {{g.sunAngleSin, 1}};
+    std::vector<Level> levels = {{sunState.sunAngleSin, 1}};
     if (twilight)
       for (const TwilightBand& b : kTwilightBandTable)
         levels.push_back({std::sin(b.altitude * M_PI / 180), TwilightBandDensity(b)});
@@ -203,7 +204,7 @@ TEST(SizedDayNight, BandEdgesSitAtTheirAltitudes) {
     const int x = int((lon + 180) * 10);
     return int(w[size_t(900) * 3600 + size_t(x)]);
   };
-  const double lit = std::asin(g.sunAngleSin) * 180 / M_PI;
+  const double lit = std::asin(sunState.sunAngleSin) * 180 / M_PI;
   EXPECT_EQ(weightAt(90 - lit - 0.3), 255);      // just above the SUNANGLE altitude
   EXPECT_EQ(weightAt(90 - lit + 0.3), 128);      // civil: half
   EXPECT_EQ(weightAt(90 + 6 - 0.3), 128);

@@ -80,16 +80,18 @@ const FilePicture& RenderFilePicture() {
   return picture;
 }
 
-// Headless, --snapshot: the picture on the graphics screen as the run ends
-// (a time-lapse has kept its pictures already and only completes its files).
+}  // namespace
+
 void WriteSnapshot() {
   if (TimeLapseActive()) {
     if (!FinishTimeLapse()) RunError(101);
     return;
   }
-  if (platformOptions.frontend != Frontend::Headless || platformOptions.snapshotPath.empty() ||
-      !gd.graphicsActive)
+  if (platformOptions.snapshotPath.empty()) return;
+  if (!gd.graphicsActive) {
+    ReportWarning("--snapshot " + platformOptions.snapshotPath + " not written: the run ended on the text screen, with no picture shown");
     return;
+  }
   if (platformOptions.sizeWidth > 0) {
     SizedPicture& sized = DrawnSizedPicture();
     if (!WriteRgbPicture(platformOptions.snapshotPath, sized.pixels.data(), platformOptions.sizeWidth,
@@ -100,8 +102,6 @@ void WriteSnapshot() {
   const FilePicture& picture = RenderFilePicture();
   if (!WritePicture(platformOptions.snapshotPath, picture.indices, picture.rgb)) RunError(101);
 }
-
-}  // namespace
 
 bool TakeTimeLapseFrame() {
   if (!TimeLapseActive() || !gd.graphicsActive) return false;
@@ -119,7 +119,7 @@ bool TakeTimeLapseFrame() {
 void ExitProgram() {
   WriteSnapshot();
   g.keepVideoMemory = 0;
-  SwitchScreen(kScreenText);
+  SwitchScreen(kScreenText, CurrentScreenSettings());
   ConsoleClear();
   FinishOutput();  // a write that cannot be completed is still reported
   driver.exitHandlerArmed = false;

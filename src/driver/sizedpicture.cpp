@@ -51,6 +51,7 @@ constexpr int kMoonRimPoints = 48;       // points of a circle's path
 constexpr double kCoastWidth = 0.45, kBorderWidth = 0.35, kGridWidth = 0.3, kMarkerWidth = 0.5, kSunWidth = 0.6;
 constexpr double kThinnest = 1.0;
 constexpr int kCirclePoints = 180;       // points of a grid circle
+constexpr double kFinestStep = 0.75;      // picture pixels: map points closer than this to the last are dropped
 
 // The picture's text: the font size that gives a character kCharWidth
 // screen pixels, and the line box at that size.
@@ -84,8 +85,13 @@ struct Layout {
 double Width(const Layout& l, double screenWidth) { return std::max(kThinnest, screenWidth * l.unit); }
 
 // Starts a shape in the list; paths added after it belong to it.
-VecShape& BeginShape(std::vector<VecShape>& list, VecDrawing& d, bool fill, uint8_t colour, double width) {
-  list.push_back({uint8_t(fill), colour, float(width), int32_t(d.paths.size()), 0});
+VecShape& BeginShape(std::vector<VecShape>& list, VecDrawing& d, uint8_t paint, uint8_t colour, double width) {
+  VecShape shape{};
+  shape.paint = paint;
+  shape.colour = colour;
+  shape.lineWidth = float(width);
+  shape.firstPath = int32_t(d.paths.size());
+  list.push_back(shape);
   return list.back();
 }
 
@@ -121,23 +127,32 @@ void AddLayer(Layout& l, const VectorLayer& layer, VecShape& shape, bool closed)
   for (int32_t p = 0; p < layer.pathCount; ++p) {
     const VectorPath& path = layer.paths[p];
     if (path.count < 2 || path.first < 0 || path.first + path.count > layer.pointCount) continue;
-    xy.resize(size_t(path.count) * 2);
+    // Points closer than kFinestStep to the last one kept add nothing the
+    // picture can show; the path's last point is always kept.
+    xy.clear();
     double left = 1e300, right = -1e300;
     for (int32_t i = 0; i < path.count; ++i) {
       const float* point = layer.lonLat + 2 * size_t(path.first + i);
-      SizedToPicture(m, point[1], point[0], xy[2 * size_t(i)], xy[2 * size_t(i) + 1]);
-      left = std::min(left, xy[2 * size_t(i)]);
-      right = std::max(right, xy[2 * size_t(i)]);
+      double x, y;
+      SizedToPicture(m, point[1], point[0], x, y);
+      const size_t n = xy.size();
+      if (n >= 2 && i + 1 < path.count && std::fabs(x - xy[n - 2]) < kFinestStep && std::fabs(y - xy[n - 1]) < kFinestStep)
+        continue;
+      xy.push_back(x);
+      xy.push_back(y);
+      left = std::min(left, x);
+      right = std::max(right, x);
     }
+    const int count = int(xy.size() / 2);
     const int copies = m.wraps && !m.isPolar ? 1 : 0;
     const double turn = 360 * m.scale;
     for (int k = -copies; k <= copies; ++k) {
       if (right + k * turn < 0 || left + k * turn > m.width) continue;
       if (k != 0)
-        for (int32_t i = 0; i < path.count; ++i) xy[2 * size_t(i)] += k * turn;
-      AddPath(d, shape, xy.data(), path.count, closed);
+        for (int i = 0; i < count; ++i) xy[2 * size_t(i)] += k * turn;
+      AddPath(d, shape, xy.data(), count, closed);
       if (k != 0)
-        for (int32_t i = 0; i < path.count; ++i) xy[2 * size_t(i)] -= k * turn;
+        for (int i = 0; i < count; ++i) xy[2 * size_t(i)] -= k * turn;
     }
   }
 }
@@ -147,7 +162,7 @@ void AddLayer(Layout& l, const VectorLayer& layer, VecShape& shape, bool closed)
 void AddFeatureImage(Layout& l) {
   const SizedMap& m = l.map;
   VecDrawing& d = *l.d;
-  std::vector<uint8_t>& f = l.picture->features;
+  PictureBuffer<uint8_t>& f = l.picture->features;
   f.assign(size_t(d.width) * size_t(d.height), kFeatureOutside);
   const uint8_t keep = gd.fullColourMap ? 15 : 7;
   auto colourAt = [&](int sx, int sy) {
@@ -164,7 +179,7 @@ void AddFeatureImage(Layout& l) {
       double sx, sy;
       if (proj.isPolar) {
         const bool north = proj.topLat > kNorthPolarLimit;
-        const double a = lon * g.degToRad, dd = north ? proj.topLat - lat : lat - proj.bottomLat;
+        const double a = lon * kDegToRad, dd = north ? proj.topLat - lat : lat - proj.bottomLat;
         sx = proj.polarCentreX + std::sin(a) * dd * proj.polarXScale;
         sy = north ? proj.polarCentreY + std::cos(a) * dd * proj.polarYScale
                    : proj.polarCentreY - std::cos(a) * dd * proj.polarYScale;
@@ -197,13 +212,27 @@ void SetMapClip(Layout& l) {
   c = {0, std::max(0.0, x1), std::max(0.0, y1), std::min(double(m.width), x2), std::min(double(m.height), y2), 0, 0, 0};
 }
 
+// The box a regional map's own data covers, in the picture.
+VecClip RegionalBox(const Layout& l, const MapVectors& v) {
+  double x1, y1, x2, y2;
+  SizedToPicture(l.map, v.north, v.west, x1, y1);
+  SizedToPicture(l.map, v.south, v.east, x2, y2);
+  return {0, x1, y1, x2, y2, 0, 0, 0};
+}
+
+void SetShapeClip(VecShape& shape, const VecClip& box, uint8_t mode) {
+  shape.clip = mode;
+  shape.box[0] = float(box.left), shape.box[1] = float(box.top);
+  shape.box[2] = float(box.right), shape.box[3] = float(box.bottom);
+}
+
 // [SECTION] The grid
 
 void AddRectangularGrid(Layout& l) {
   VecDrawing& d = *l.d;
   const SizedMap& m = l.map;
   const double spacing = g.gridSpacing, u = l.unit;
-  VecShape* lines = &BeginShape(d.mapShapes, d, false, kGridColour, Width(l, kGridWidth));
+  VecShape* lines = &BeginShape(d.mapShapes, d, kVecStroke, kGridColour, Width(l, kGridWidth));
   const double bottomLat = std::max(-90.0, m.topLat - m.height / m.scale);
   struct Label {
     std::string text;
@@ -247,12 +276,12 @@ void AddPolarGrid(Layout& l) {
   VecDrawing& d = *l.d;
   const SizedMap& m = l.map;
   const double spacing = g.gridSpacing, e = std::fabs(proj.topLat - proj.bottomLat);
-  VecShape* lines = &BeginShape(d.mapShapes, d, false, kGridColour, Width(l, kGridWidth));
+  VecShape* lines = &BeginShape(d.mapShapes, d, kVecStroke, kGridColour, Width(l, kGridWidth));
   for (double r = spacing; r <= e * (1 + kPolarGridReach); r += spacing)
     AddCircle(d, *lines, m.centreX, m.centreY, r * m.scale, kCirclePoints);
   const double reach = e * (1 + kPolarGridReach) * m.scale;
   for (double lon = 0; lon < 360; lon += spacing) {
-    const double a = lon * g.degToRad;
+    const double a = lon * kDegToRad;
     const double dy = m.north ? std::cos(a) : -std::cos(a);
     AddLine(d, *lines, m.centreX, m.centreY, m.centreX + std::sin(a) * reach, m.centreY + dy * reach);
   }
@@ -284,7 +313,7 @@ bool PlaceOne(int slot, const LabelRequest& request, int n, void* context) {
   l.labels.resize(size_t(n) + 1);
   l.labels[size_t(n)] = {lx, ly, w};
   if (g.markersOn) {
-    VecShape& marker = BeginShape(d.mapShapes, d, false, p.labelColour, Width(l, kMarkerWidth));
+    VecShape& marker = BeginShape(d.mapShapes, d, kVecStroke, p.labelColour, Width(l, kMarkerWidth));
     AddLine(d, marker, x - kMarkerArmX * l.unit, y, x + kMarkerArmX * l.unit, y);
     AddLine(d, marker, x, y - kMarkerArmY * l.unit, x, y + kMarkerArmY * l.unit);
   }
@@ -338,7 +367,7 @@ void AddSunMarker(Layout& l) {
   double x, y;
   MarkerPoint(l, g.sunLat, g.sunLon, x, y);
   const double arm = kSunArm * l.unit;
-  VecShape& sun = BeginShape(d.swapShapes, d, false, kFrameColour, Width(l, kSunWidth));
+  VecShape& sun = BeginShape(d.swapShapes, d, kVecStroke, kFrameColour, Width(l, kSunWidth));
   AddLine(d, sun, x, y - arm, x, y + arm);
   AddLine(d, sun, x - arm, y, x + arm, y);
   AddCircle(d, sun, x, y, arm, kMoonRimPoints);
@@ -354,8 +383,8 @@ void AddMoonMarker(Layout& l) {
   MarkerPoint(l, g.moonLat, g.moonLon, x, y);
   // The sun's direction in the picture: a small step from the moon along
   // the great circle towards the sun, through the picture's projection.
-  const double mLat = g.moonLat * g.degToRad, mLon = g.moonLon * g.degToRad;
-  const double sLat = g.sunLat * g.degToRad, sLon = g.sunLon * g.degToRad;
+  const double mLat = g.moonLat * kDegToRad, mLon = g.moonLon * kDegToRad;
+  const double sLat = g.sunLat * kDegToRad, sLon = g.sunLon * kDegToRad;
   const double mv[3] = {std::cos(mLat) * std::cos(mLon), std::cos(mLat) * std::sin(mLon), std::sin(mLat)};
   const double sv[3] = {std::cos(sLat) * std::cos(sLon), std::cos(sLat) * std::sin(sLon), std::sin(sLat)};
   const double c = mv[0] * sv[0] + mv[1] * sv[1] + mv[2] * sv[2];
@@ -365,8 +394,8 @@ void AddMoonMarker(Layout& l) {
   if (tl > 0) {
     double q[3];
     for (int i = 0; i < 3; ++i) q[i] = mv[i] + kMoonStep * t[i] / tl;
-    const double qLat = std::atan2(q[2], std::hypot(q[0], q[1])) * g.radToDeg;
-    const double qLon = std::atan2(q[1], q[0]) * g.radToDeg;
+    const double qLat = std::atan2(q[2], std::hypot(q[0], q[1])) * kRadToDeg;
+    const double qLon = std::atan2(q[1], q[0]) * kRadToDeg;
     double mx, my, qx, qy;
     SizedToPicture(l.map, g.moonLat, g.moonLon, mx, my);
     double lonNear = qLon;
@@ -378,7 +407,7 @@ void AddMoonMarker(Layout& l) {
   }
   const double px = -ey, py = ex;  // across the sun's direction
   const double r = kMoonRadius * l.unit;
-  const double cosE = std::cos(MoonElongation(g.moonLat, g.moonLon, g.sunLat, g.sunLon) * g.degToRad);
+  const double cosE = std::cos(MoonElongation(g.moonLat, g.moonLon, g.sunLat, g.sunLon) * kDegToRad);
   std::vector<double> lit;
   for (int i = 0; i <= kMoonRimPoints / 2; ++i) {  // the limb towards the sun
     const double a = M_PI * i / (kMoonRimPoints / 2);
@@ -390,9 +419,9 @@ void AddMoonMarker(Layout& l) {
     lit.push_back(x + r * (std::cos(a) * px + cosE * std::sin(a) * ex));
     lit.push_back(y + r * (std::cos(a) * py + cosE * std::sin(a) * ey));
   }
-  VecShape& phase = BeginShape(d.swapShapes, d, true, kFrameColour, 0);
+  VecShape& phase = BeginShape(d.swapShapes, d, kVecFillWinding, kFrameColour, 0);
   AddPath(d, phase, lit.data(), int(lit.size() / 2), true);
-  VecShape& rim = BeginShape(d.swapShapes, d, false, kFrameColour, Width(l, kSunWidth));
+  VecShape& rim = BeginShape(d.swapShapes, d, kVecStroke, kFrameColour, Width(l, kSunWidth));
   AddCircle(d, rim, x, y, r, kMoonRimPoints);
 }
 
@@ -407,7 +436,7 @@ void AddLegend(Layout& l, double top) {
   VecDrawing& d = *l.d;
   const int lines = LegendLineCount();
   if (lines == 0) return;
-  VecShape& strip = BeginShape(d.topShapes, d, true, kLegendBackground, 0);
+  VecShape& strip = BeginShape(d.topShapes, d, kVecFillWinding, kLegendBackground, 0);
   const double box[] = {0, top, double(d.width), top, double(d.width), double(d.height), 0, double(d.height)};
   AddPath(d, strip, box, 4, true);
   // The upper line of FULL above the lower one.
@@ -441,7 +470,10 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   const int mapHeight = height - int(LegendStripHeight(l));
 
   // The map's data: its vectors, else its planes (or the blank ocean of no map).
-  if (vectors.present)
+  const bool regional = vectors.present && !proj.isPolar && vectors.east - vectors.west < 360;
+  if (regional)
+    l.map = LayOutSizedMap(width, mapHeight, -180, 180, -90, 90);  // the world's data around the map's
+  else if (vectors.present)
     l.map = LayOutSizedMap(width, mapHeight, vectors.west, vectors.east, vectors.south, vectors.north);
   else if (proj.isPolar)
     l.map = LayOutSizedMap(width, mapHeight, -180, 180, std::min(proj.topLat, proj.bottomLat),
@@ -457,20 +489,30 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
     l.frame = {l.unit, clip.left, clip.top, clip.right - 1, clip.bottom - 1, clip.bottom, 0, 0, 0};
 
   d.mapBase = kOceanColour;
+  // A regional map's data covers a box round it; around that box the world's.
+  const MapVectors world = regional ? LoadWorldVectors() : MapVectors{};
+  const VecClip box = RegionalBox(l, vectors);
+  auto addLayers = [&](VectorLayerId id, uint8_t paint, uint8_t colour, double lineWidth) {
+    const bool closed = paint != kVecStroke;
+    if (world.present) {
+      VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
+      SetShapeClip(shape, box, kVecClipOutside);
+      AddLayer(l, world.layers[id], shape, closed);
+    }
+    VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
+    if (world.present) SetShapeClip(shape, box, kVecClipInside);
+    AddLayer(l, vectors.layers[id], shape, closed);
+  };
   if (vectors.present) {
-    VecShape& land = BeginShape(d.mapShapes, d, true, kLandColour, 0);
-    AddLayer(l, vectors.layers[kVectorLand], land, true);
-    VecShape& lakes = BeginShape(d.mapShapes, d, true, kOceanColour, 0);
-    AddLayer(l, vectors.layers[kVectorLakes], lakes, true);
+    addLayers(kVectorLand, kVecFillEvenOdd, kLandColour, 0);
+    addLayers(kVectorLakes, kVecFillEvenOdd, kOceanColour, 0);
   } else if (mapFile.havePlanes) {
     AddFeatureImage(l);
   }
   if (g.gridOn) proj.isPolar ? AddPolarGrid(l) : AddRectangularGrid(l);
   if (vectors.present) {
-    VecShape& coast = BeginShape(d.mapShapes, d, false, kCoastColour, Width(l, kCoastWidth));
-    AddLayer(l, vectors.layers[kVectorCoast], coast, false);
-    VecShape& borders = BeginShape(d.mapShapes, d, false, kBoundaryColour, Width(l, kBorderWidth));
-    AddLayer(l, vectors.layers[kVectorBorders], borders, false);
+    addLayers(kVectorCoast, kVecStroke, kCoastColour, Width(l, kCoastWidth));
+    addLayers(kVectorBorders, kVecStroke, kBoundaryColour, Width(l, kBorderWidth));
   }
   if (!mapFile.label.empty()) {
     const double w = VectorTextMetrics(mapFile.label, l.font.size).width;

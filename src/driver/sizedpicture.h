@@ -11,9 +11,9 @@
 // One picture at a size, with the memory its drawing keeps.
 struct SizedPicture {
   VecDrawing drawing;             // the display list
-  std::vector<uint8_t> weights;   // the day weight of every pixel
-  std::vector<uint8_t> features;  // the map's colours by pixel when it is drawn from its planes
-  std::vector<uint32_t> pixels;   // the painted picture, 0xRRGGBB
+  PictureBuffer<uint8_t> weights;   // the day weight of every pixel
+  PictureBuffer<uint8_t> features;  // the map's colours by pixel when it is drawn from its planes
+  PictureBuffer<uint32_t> pixels;   // the painted picture, 0xRRGGBB
 };
 
 struct MapVectors;

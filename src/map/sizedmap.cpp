@@ -7,6 +7,7 @@
 
 #include "driver/state.h"
 #include "map/projection.h"
+#include "time/trig.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void SizedToPicture(const SizedMap& m, double lat, double lon, double& x, double
     y = (m.topLat - lat) * m.scale;
     return;
   }
-  const double a = lon * g.degToRad;
+  const double a = lon * kDegToRad;
   const double d = (m.north ? m.poleLat - lat : lat - m.poleLat) * m.scale;
   x = m.centreX + std::sin(a) * d;
   y = m.north ? m.centreY + std::cos(a) * d : m.centreY - std::cos(a) * d;
@@ -61,7 +62,7 @@ bool SizedFromPicture(const SizedMap& m, double x, double y, double& lat, double
   }
   const double dx = x - m.centreX, dy = m.north ? y - m.centreY : m.centreY - y;
   const double r = std::hypot(dx, dy);
-  lon = std::atan2(dx, dy) * g.radToDeg;
+  lon = std::atan2(dx, dy) * kRadToDeg;
   lat = m.north ? m.poleLat - r / m.scale : m.poleLat + r / m.scale;
   return r <= m.radius && lat <= 90 && lat >= -90;
 }

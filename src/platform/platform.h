@@ -265,6 +265,10 @@ void ReadRecords(DataFile& file, uint8_t* destination, int count);
 void SeekRecord(DataFile& file, long record);  // the next read starts at record (0-based)
 long RecordCount(const DataFile& file);        // whole records the file holds
 
+// Reads a file found by its bare name whole when it holds at most limit
+// bytes; false (bytes empty) when it is not found, is larger or unreadable.
+bool ReadWholeFile(std::string_view name, size_t limit, std::vector<uint8_t>& bytes);
+
 // Closes the file (also when it holds the bytes in memory).
 void CloseFile(DataFile& file);
 
@@ -430,13 +434,19 @@ struct VecPath {
   uint8_t closed;  // closed (and filled when its shape fills)
 };
 
-// A run of paths painted alike.
+// How a shape is painted, and where.
+enum VecPaint : uint8_t { kVecStroke = 0, kVecFillWinding = 1, kVecFillEvenOdd = 2 };
+enum VecShapeClip : uint8_t { kVecClipNone = 0, kVecClipInside = 1, kVecClipOutside = 2 };
+
+// A run of paths painted alike, as one path.
 struct VecShape {
-  uint8_t fill;        // 1: the paths are filled (non-zero winding), 0: stroked
+  uint8_t paint;       // VecPaint: stroked, or filled by the non-zero or the even-odd rule
   uint8_t colour;      // palette index 0..15
   float lineWidth;     // stroke width in pixels
   int32_t firstPath;   // paths [firstPath, firstPath + pathCount) of the drawing
   int32_t pathCount;
+  uint8_t clip = kVecClipNone;  // VecShapeClip: painted only inside or only outside box
+  float box[4] = {};            // left, top, right, bottom of that box
 };
 
 // A line of text in the picture's font.
@@ -481,6 +491,26 @@ struct VecDrawing {
   std::vector<VecText> topTexts;     // ... and these texts over them
   const uint8_t* dayWeight = nullptr;  // width x height weights, 0 night .. 255 day
 };
+
+// Memory for a picture's pixels: whole pages from the system, in huge pages
+// where it has them (a 4K picture's buffers otherwise cost thousands of page
+// faults). PictureFree takes what PictureAlloc gave, with its size.
+void* PictureAlloc(size_t bytes);
+void PictureFree(void* memory, size_t bytes);
+template <typename T>
+struct PictureAllocator {
+  using value_type = T;
+  PictureAllocator() = default;
+  template <typename U>
+  PictureAllocator(const PictureAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(PictureAlloc(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { PictureFree(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const PictureAllocator<U>&) const { return true; }
+};
+// A buffer of a picture's size.
+template <typename T>
+using PictureBuffer = std::vector<T, PictureAllocator<T>>;
 
 // Loads the vector module (once); false with a message when it is missing
 // or does not load.

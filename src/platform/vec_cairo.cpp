@@ -32,8 +32,8 @@ struct VectorState {
   cairo_font_face_t* font = nullptr;  // the face as cairo's
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
-  std::vector<uint32_t> day;          // the map in the day colours
-  std::vector<uint8_t> swap;          // the swap shapes' coverage (A8, stride swapStride)
+  PictureBuffer<uint32_t> day;        // the map in the day colours
+  PictureBuffer<uint8_t> swap;        // the coverage mask of one layer at a time (A8)
   std::string utf8;                   // a text as cairo takes it
 };
 VectorState state;
@@ -99,59 +99,140 @@ void AddPaths(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
   }
 }
 
-// Paints shapes in their colours; dayBits (0 or 8) picks the shade of
-// every colour (kNoShade leaves the colours as they are).
-constexpr int kNoShade = -1;
-int Shade(int colour, int dayBits) { return dayBits == kNoShade ? colour : (colour & 7) | dayBits; }
-
-void PaintShapes(cairo_t* cr, const VecDrawing& d, const std::vector<VecShape>& shapes, int dayBits) {
-  for (const VecShape& shape : shapes) {
+// Puts a shape's path and paint into cr (colour and clip as the caller set
+// them) and paints it; strokes have butt caps and bevel joins, the cheapest
+// that keeps thin lines whole.
+void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
+  if (shape.clip != kVecClipNone) {
+    cairo_save(cr);
     cairo_new_path(cr);
+    if (shape.clip == kVecClipOutside) cairo_rectangle(cr, -1, -1, d.width + 2, d.height + 2);
+    cairo_rectangle(cr, shape.box[0], shape.box[1], shape.box[2] - shape.box[0], shape.box[3] - shape.box[1]);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr);
+  }
+  cairo_new_path(cr);
+  if (shape.paint != kVecStroke) {
     AddPaths(cr, d, shape);
-    SetColour(cr, d.palette[Shade(shape.colour, dayBits) & 15]);
-    if (shape.fill) {
-      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-      cairo_fill(cr);
-    } else {
-      cairo_set_line_width(cr, shape.lineWidth);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_fill_rule(cr, shape.paint == kVecFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  } else {
+    // Path by path: cairo strokes many short paths faster than one long one.
+    cairo_set_line_width(cr, shape.lineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
+      VecShape one = shape;
+      one.firstPath = p;
+      one.pathCount = 1;
+      AddPaths(cr, d, one);
       cairo_stroke(cr);
     }
   }
+  if (shape.clip != kVecClipNone) cairo_restore(cr);
 }
 
-void PaintTexts(cairo_t* cr, const VecDrawing& d, const std::vector<VecText>& texts, int dayBits) {
-  for (const VecText& t : texts) {
-    UseFont(cr, t.size);
-    cairo_font_extents_t font;
-    cairo_font_extents(cr, &font);
-    const char* text = Utf8(t.text);
-    if (t.background >= 0) {
-      cairo_text_extents_t extents;
-      cairo_text_extents(cr, text, &extents);
-      SetColour(cr, d.palette[Shade(t.background, dayBits) & 15]);
-      cairo_rectangle(cr, t.x, t.y, extents.x_advance, font.ascent + font.descent);
-      cairo_fill(cr);
+// Puts a text (and the box behind it) into cr in the colours given (-1: none).
+void PaintText(cairo_t* cr, const VecText& t, const uint32_t* palette, int textColour, int boxColour) {
+  UseFont(cr, t.size);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  const char* text = Utf8(t.text);
+  if (boxColour >= 0) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text, &extents);
+    SetColour(cr, palette[boxColour & 15]);
+    cairo_rectangle(cr, t.x, t.y, extents.x_advance, font.ascent + font.descent);
+    cairo_fill(cr);
+  }
+  SetColour(cr, palette[textColour & 15]);
+  cairo_move_to(cr, t.x, t.y + font.ascent);
+  cairo_show_text(cr, text);
+}
+
+// [SECTION] The map: one coverage mask a layer, put into both shades
+
+// The coverage mask all map layers are drawn into in turn.
+struct Mask {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  uint8_t* data = nullptr;
+  int stride = 0;
+};
+
+Mask OpenMask(const VecDrawing& d) {
+  Mask m;
+  m.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
+  state.swap.assign(size_t(m.stride) * size_t(d.height), 0);
+  m.data = state.swap.data();
+  m.surface = cairo_image_surface_create_for_data(m.data, CAIRO_FORMAT_A8, d.width, d.height, m.stride);
+  m.cr = cairo_create(m.surface);
+  cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
+  return m;
+}
+
+void CloseMask(Mask& m) {
+  cairo_destroy(m.cr);
+  cairo_surface_destroy(m.surface);
+}
+
+void ClearMask(Mask& m) {
+  cairo_surface_flush(m.surface);
+  std::memset(m.data, 0, state.swap.size());
+  cairo_surface_mark_dirty(m.surface);
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, int w) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ca = int(a >> shift) & 255, cb = int(b >> shift) & 255;
+    out |= uint32_t(ca + ((cb - ca) * w + 127) / kWeightFull) << shift;
+  }
+  return out;
+}
+
+// night and day := colour over them by the mask's coverage.
+void PutMask(const Mask& m, const VecDrawing& d, uint32_t* night, uint32_t nightColour, uint32_t dayColour) {
+  cairo_surface_flush(m.surface);
+  uint32_t* day = state.day.data();
+  for (int y = 0; y < d.height; ++y) {
+    const uint8_t* cover = m.data + size_t(y) * size_t(m.stride);
+    const size_t row = size_t(y) * size_t(d.width);
+    for (int x = 0; x < d.width; ++x) {
+      if (x + 8 <= d.width) {
+        uint64_t eight;
+        std::memcpy(&eight, cover + x, sizeof eight);
+        if (eight == 0) {
+          x += 7;
+          continue;
+        }
+      }
+      const int w = cover[x];
+      if (w == 0) continue;
+      if (w == kWeightFull) {
+        night[row + x] = nightColour;
+        day[row + x] = dayColour;
+      } else {
+        night[row + x] = Mix(night[row + x], nightColour, w);
+        day[row + x] = Mix(day[row + x], dayColour, w);
+      }
     }
-    SetColour(cr, d.palette[Shade(t.colour, dayBits) & 15]);
-    cairo_move_to(cr, t.x, t.y + font.ascent);
-    cairo_show_text(cr, text);
   }
 }
 
+// The map's clip on the mask's context (and nothing when it has none).
 void ClipToMap(cairo_t* cr, const VecClip& clip) {
   if (clip.disc) {
     cairo_arc(cr, clip.cx, clip.cy, clip.r, 0, 2 * M_PI);
   } else {
     cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
   }
-  cairo_clip(cr);
 }
 
-// The feature image in one shade, within the clip (pixel centres inside).
-void PaintFeatures(uint32_t* pixels, const VecDrawing& d, int dayBits) {
+// The feature image in both shades, where the map's clip covers a pixel's centre.
+void PutFeatures(uint32_t* night, const VecDrawing& d) {
   const VecClip& c = d.mapClip;
+  uint32_t* day = state.day.data();
   for (int y = 0; y < d.height; ++y) {
     const double cy = y + 0.5;
     int x0 = 0, x1 = d.width;
@@ -167,79 +248,78 @@ void PaintFeatures(uint32_t* pixels, const VecDrawing& d, int dayBits) {
       x1 = std::min(d.width, int(std::floor(c.right - 0.5)) + 1);
     }
     const uint8_t* f = d.featureImage + size_t(y) * size_t(d.width);
-    uint32_t* row = pixels + size_t(y) * size_t(d.width);
+    const size_t row = size_t(y) * size_t(d.width);
     for (int x = x0; x < x1; ++x) {
-      const int colour = f[x] == kFeatureOutside ? d.background : dayBits == 0 ? f[x] : (f[x] | dayBits);
-      row[x] = 0xFF000000u | d.palette[colour & 15];
+      const bool outside = f[x] == kFeatureOutside;
+      night[row + x] = d.palette[outside ? d.background & 15 : f[x] & 15];
+      day[row + x] = d.palette[outside ? d.background & 15 : (f[x] | 8) & 15];
     }
   }
 }
 
-// The map in one shade onto surface (pixels): background, clip, features
-// or base colour, shapes, texts.
-void PaintMap(uint32_t* pixels, const VecDrawing& d, int dayBits) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
-  cairo_t* cr = cairo_create(surface);
-  SetColour(cr, d.palette[d.background & 15]);
-  cairo_paint(cr);
+// The map in the night shades into night and the day shades into the day
+// picture: background, the map's area in its base colour (or the feature
+// image), each shape, then the texts a colour at a time.
+void PaintMaps(uint32_t* night, const VecDrawing& d, Mask& m) {
+  const size_t count = size_t(d.width) * size_t(d.height);
+  std::fill(night, night + count, d.palette[d.background & 15]);
+  std::fill(state.day.begin(), state.day.end(), d.palette[d.background & 15]);
   if (d.featureImage) {
-    cairo_surface_flush(surface);
-    PaintFeatures(pixels, d, dayBits);
-    cairo_surface_mark_dirty(surface);
+    PutFeatures(night, d);
+  } else if (!d.mapClip.disc && d.mapClip.left <= 0 && d.mapClip.top <= 0 && d.mapClip.right >= d.width &&
+             d.mapClip.bottom >= d.height) {
+    std::fill(night, night + count, d.palette[d.mapBase & 7]);  // the map fills the picture
+    std::fill(state.day.begin(), state.day.end(), d.palette[(d.mapBase & 7) | 8]);
+  } else {
+    ClearMask(m);
+    cairo_new_path(m.cr);
+    ClipToMap(m.cr, d.mapClip);
+    cairo_fill(m.cr);
+    PutMask(m, d, night, d.palette[d.mapBase & 7], d.palette[(d.mapBase & 7) | 8]);
   }
-  ClipToMap(cr, d.mapClip);
-  if (!d.featureImage) {
-    SetColour(cr, d.palette[Shade(d.mapBase, dayBits) & 15]);
-    cairo_paint(cr);
+  cairo_save(m.cr);
+  cairo_new_path(m.cr);
+  ClipToMap(m.cr, d.mapClip);
+  cairo_clip(m.cr);
+  // Shapes of one colour in a row share a mask: the union of their coverage.
+  const std::vector<VecShape>& shapes = d.mapShapes;
+  for (size_t i = 0; i < shapes.size();) {
+    const int colour = shapes[i].colour & 7;
+    ClearMask(m);
+    size_t j = i;
+    for (; j < shapes.size() && (shapes[j].colour & 7) == colour; ++j) PaintShape(m.cr, d, shapes[j]);
+    PutMask(m, d, night, d.palette[colour], d.palette[colour | 8]);
+    i = j;
   }
-  PaintShapes(cr, d, d.mapShapes, dayBits);
-  cairo_reset_clip(cr);
-  PaintTexts(cr, d, d.mapTexts, dayBits);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  cairo_restore(m.cr);
+  // Texts are not clipped: labels may reach past a disc.
+  const uint32_t opaque[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int colour = 0; colour < 8; ++colour) {
+    bool any = false;
+    for (const VecText& t : d.mapTexts) any = any || (t.colour & 7) == colour;
+    if (!any) continue;
+    ClearMask(m);
+    for (const VecText& t : d.mapTexts)
+      if ((t.colour & 7) == colour) PaintText(m.cr, t, opaque, 0, -1);
+    cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
+    PutMask(m, d, night, d.palette[colour], d.palette[colour | 8]);
+  }
 }
 
-// The swap shapes' coverage, or false when there are none.
-bool PaintSwapMask(const VecDrawing& d, int& stride) {
-  if (d.swapShapes.empty()) return false;
-  stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
-  state.swap.assign(size_t(stride) * size_t(d.height), 0);
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(state.swap.data(), CAIRO_FORMAT_A8, d.width, d.height, stride);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_operator(cr, CAIRO_OPERATOR_ADD);  // overlapping shapes swap once: coverage saturates
-  PaintShapes(cr, d, d.swapShapes, kNoShade);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
-  return true;
-}
-
-// night := night + (day - night) * w / 255, per channel, w the day weight
-// turned over under the swap mask.
-void Blend(uint32_t* night, const VecDrawing& d, bool haveSwap, int swapStride) {
+// night := night + (day - night) * w / 255, w the day weight turned over
+// under the swap shapes' coverage (in the mask).
+void Blend(uint32_t* night, const VecDrawing& d, const Mask& m, bool haveSwap) {
   const uint32_t* day = state.day.data();
   for (int y = 0; y < d.height; ++y) {
     const size_t row = size_t(y) * size_t(d.width);
     const uint8_t* weight = d.dayWeight + row;
-    const uint8_t* swap = haveSwap ? state.swap.data() + size_t(y) * size_t(swapStride) : nullptr;
+    const uint8_t* swap = haveSwap ? m.data + size_t(y) * size_t(m.stride) : nullptr;
     for (int x = 0; x < d.width; ++x) {
       int w = weight[x];
       if (swap && swap[x]) w += (swap[x] * (kWeightFull - 2 * w) + 127) / kWeightFull;
+      if (w == 0) continue;
       const uint32_t a = night[row + x], b = day[row + x];
-      if (w == 0 || a == b) continue;
-      if (w == kWeightFull) {
-        night[row + x] = b;
-        continue;
-      }
-      uint32_t out = 0xFF000000u;
-      for (int shift = 0; shift <= 16; shift += 8) {
-        const int ca = int(a >> shift) & 255, cb = int(b >> shift) & 255;
-        out |= uint32_t(ca + ((cb - ca) * w + 127) / kWeightFull) << shift;
-      }
-      night[row + x] = out;
+      night[row + x] = w == kWeightFull ? b : a == b ? a : Mix(a, b, w);
     }
   }
 }
@@ -247,19 +327,32 @@ void Blend(uint32_t* night, const VecDrawing& d, bool haveSwap, int swapStride) 
 void Render(const VecDrawing& d, uint32_t* pixels) {
   const size_t count = size_t(d.width) * size_t(d.height);
   state.day.resize(count);
-  PaintMap(pixels, d, 0);
-  PaintMap(state.day.data(), d, 8);
-  int swapStride = 0;
-  const bool haveSwap = PaintSwapMask(d, swapStride);
-  Blend(pixels, d, haveSwap, swapStride);
+  Mask m = OpenMask(d);
+  PaintMaps(pixels, d, m);
+  // The swap shapes' coverage, overlapping ones adding up (a pixel under
+  // both markers is turned over once).
+  const bool haveSwap = !d.swapShapes.empty();
+  if (haveSwap) {
+    ClearMask(m);
+    cairo_set_operator(m.cr, CAIRO_OPERATOR_ADD);
+    for (const VecShape& shape : d.swapShapes) PaintShape(m.cr, d, shape);
+    cairo_surface_flush(m.surface);
+  }
+  Blend(pixels, d, m, haveSwap);
+  CloseMask(m);
   state.day = {};
   state.swap = {};
 
+  // The legend and the place times over the blended picture.
+  for (size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
   cairo_t* cr = cairo_create(surface);
-  PaintShapes(cr, d, d.topShapes, kNoShade);
-  PaintTexts(cr, d, d.topTexts, kNoShade);
+  for (const VecShape& shape : d.topShapes) {
+    SetColour(cr, d.palette[shape.colour & 15]);
+    PaintShape(cr, d, shape);
+  }
+  for (const VecText& t : d.topTexts) PaintText(cr, t, d.palette, t.colour, t.background);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

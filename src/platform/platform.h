@@ -42,10 +42,9 @@ constexpr int kSmallestPictureSide = 64;
 constexpr int kLargestPictureSide = 16384;
 constexpr int64_t kLargestPictureBytes = int64_t(1) << 30;  // 1 GB
 // Bytes a picture at --size takes per pixel while it is drawn and written:
-// the night and the day picture (4 each), the day weights and the marker
-// mask (1 each), the written picture's palette indices (1) and a little for
-// the encoder's rows.
-constexpr int kPictureBytesPerPixel = 12;
+// the picture (4), the day weights, the coverage mask and the map's colours
+// from its planes (1 each), and for a GIF the palette indices (1).
+constexpr int kPictureBytesPerPixel = 8;
 
 // The options of this run (set by RunDayglobe from the command line).
 extern PlatformOptions platformOptions;
@@ -412,15 +411,13 @@ std::string_view StatusText();
 //
 // The picture is painted in this order:
 //   1. the background colour everywhere (the frame colour around the map);
-//   2. the map, twice: once in the night colours (each colour with its bit
-//      3 cleared) and once in the day colours (bit 3 set), each from the
-//      feature image (when given) and the map shapes over it, within the
-//      map's clip (a rectangle or a disc), and the map texts over them
-//      (not clipped: labels may reach past a disc); the two are blended
-//      pixel by pixel by the day weight (0 night .. 255 day), after the
-//      weight is turned over (w -> 255 - w) under the swap shapes (the sun
-//      and moon markers, which show the other shade as the EGA picture's
-//      XOR does);
+//   2. the map from the feature image (when given) and the map shapes over
+//      it, within the map's clip (a rectangle or a disc), and the map texts
+//      over them (not clipped: labels may reach past a disc), each colour in
+//      its night shade (bit 3 cleared) blended towards its day shade (bit 3
+//      set) by the pixel's day weight (0 night .. 255 day), the weight first
+//      turned over (w -> 255 - w) under the swap shapes (the sun and moon
+//      markers, which show the other shade as the EGA picture's XOR does);
 //   3. the top shapes and texts in their own colours (legend, place times).
 
 // A point in output pixels.
@@ -490,7 +487,7 @@ struct VecDrawing {
   std::vector<VecShape> swapShapes;  // turn the day weight over (markers)
   std::vector<VecShape> topShapes;   // painted over the blended picture, own colours
   std::vector<VecText> topTexts;     // ... and these texts over them
-  const uint8_t* dayWeight = nullptr;  // width x height weights, 0 night .. 255 day
+  uint8_t* dayWeight = nullptr;      // width x height weights, 0 night .. 255 day (turned over under the swap shapes by the painting)
 };
 
 // Memory for a picture's pixels: whole pages from the system, in huge pages

@@ -32,7 +32,6 @@ struct VectorState {
   cairo_font_face_t* font = nullptr;  // the face as cairo's
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
-  PictureBuffer<uint32_t> day;        // the map in the day colours
   PictureBuffer<uint8_t> swap;        // the coverage mask of one layer at a time (A8)
   std::string utf8;                   // a text as cairo takes it
 };
@@ -191,13 +190,26 @@ uint32_t Mix(uint32_t a, uint32_t b, int w) {
   return out;
 }
 
-// night and day := colour over them by the mask's coverage.
-void PutMask(const Mask& m, const VecDrawing& d, uint32_t* night, uint32_t nightColour, uint32_t dayColour) {
+// A colour number's shade at every day weight: its night shade blended
+// towards its day shade. As every layer is blended by the same weight,
+// the layers can be put straight into the picture in these blended colours.
+struct ShadeTable {
+  uint32_t colour[kWeightFull + 1];
+};
+
+void MakeShades(ShadeTable& t, const VecDrawing& d, int colour) {
+  const uint32_t night = d.palette[colour & 7], day = d.palette[(colour & 7) | 8];
+  for (int w = 0; w <= kWeightFull; ++w) t.colour[w] = Mix(night, day, w);
+}
+
+// pixels := the colour's shade over them by the mask's coverage.
+void PutMask(const Mask& m, const VecDrawing& d, uint32_t* pixels, const ShadeTable& shades) {
   cairo_surface_flush(m.surface);
-  uint32_t* day = state.day.data();
   for (int y = 0; y < d.height; ++y) {
     const uint8_t* cover = m.data + size_t(y) * size_t(m.stride);
     const size_t row = size_t(y) * size_t(d.width);
+    const uint8_t* weight = d.dayWeight + row;
+    uint32_t* out = pixels + row;
     for (int x = 0; x < d.width; ++x) {
       if (x + 8 <= d.width) {
         uint64_t eight;
@@ -207,21 +219,16 @@ void PutMask(const Mask& m, const VecDrawing& d, uint32_t* night, uint32_t night
           continue;
         }
       }
-      const int w = cover[x];
-      if (w == 0) continue;
-      if (w == kWeightFull) {
-        night[row + x] = nightColour;
-        day[row + x] = dayColour;
-      } else {
-        night[row + x] = Mix(night[row + x], nightColour, w);
-        day[row + x] = Mix(day[row + x], dayColour, w);
-      }
+      const int c = cover[x];
+      if (c == 0) continue;
+      const uint32_t colour = shades.colour[weight[x]];
+      out[x] = c == kWeightFull ? colour : Mix(out[x], colour, c);
     }
   }
 }
 
-// The map's clip on the mask's context (and nothing when it has none).
-void ClipToMap(cairo_t* cr, const VecClip& clip) {
+// The map's clip as a path on cr.
+void ClipPath(cairo_t* cr, const VecClip& clip) {
   if (clip.disc) {
     cairo_arc(cr, clip.cx, clip.cy, clip.r, 0, 2 * M_PI);
   } else {
@@ -229,10 +236,14 @@ void ClipToMap(cairo_t* cr, const VecClip& clip) {
   }
 }
 
-// The feature image in both shades, where the map's clip covers a pixel's centre.
-void PutFeatures(uint32_t* night, const VecDrawing& d) {
+// The feature image where the map's clip covers a pixel's centre.
+void PutFeatures(uint32_t* pixels, const VecDrawing& d) {
+  ShadeTable shades[16];
+  for (int c = 0; c < 8; ++c) MakeShades(shades[c], d, c);
+  // A map with colours of its own keeps bit 3 where it stores it: lit whatever the sun.
+  for (int c = 8; c < 16; ++c)
+    for (int w = 0; w <= kWeightFull; ++w) shades[c].colour[w] = d.palette[c];
   const VecClip& c = d.mapClip;
-  uint32_t* day = state.day.data();
   for (int y = 0; y < d.height; ++y) {
     const double cy = y + 0.5;
     int x0 = 0, x1 = d.width;
@@ -247,53 +258,72 @@ void PutFeatures(uint32_t* night, const VecDrawing& d) {
       x0 = std::max(0, int(std::ceil(c.left - 0.5)));
       x1 = std::min(d.width, int(std::floor(c.right - 0.5)) + 1);
     }
-    const uint8_t* f = d.featureImage + size_t(y) * size_t(d.width);
     const size_t row = size_t(y) * size_t(d.width);
-    for (int x = x0; x < x1; ++x) {
-      const bool outside = f[x] == kFeatureOutside;
-      night[row + x] = d.palette[outside ? d.background & 15 : f[x] & 15];
-      day[row + x] = d.palette[outside ? d.background & 15 : (f[x] | 8) & 15];
-    }
+    const uint8_t* f = d.featureImage + row;
+    const uint8_t* weight = d.dayWeight + row;
+    for (int x = x0; x < x1; ++x)
+      pixels[row + x] = f[x] == kFeatureOutside ? d.palette[d.background & 15] : shades[f[x] & 15].colour[weight[x]];
   }
 }
 
-// The map in the night shades into night and the day shades into the day
-// picture: background, the map's area in its base colour (or the feature
-// image), each shape, then the texts a colour at a time.
-void PaintMaps(uint32_t* night, const VecDrawing& d, Mask& m) {
+// The day weight turned over under the swap shapes (the markers): their
+// coverage, overlapping ones adding up, so a pixel under both is turned once.
+void SwapWeights(const VecDrawing& d, Mask& m) {
+  if (d.swapShapes.empty()) return;
+  ClearMask(m);
+  cairo_save(m.cr);
+  cairo_set_operator(m.cr, CAIRO_OPERATOR_ADD);
+  for (const VecShape& shape : d.swapShapes) PaintShape(m.cr, d, shape);
+  cairo_restore(m.cr);
+  cairo_surface_flush(m.surface);
+  for (int y = 0; y < d.height; ++y) {
+    const uint8_t* swap = m.data + size_t(y) * size_t(m.stride);
+    uint8_t* weight = d.dayWeight + size_t(y) * size_t(d.width);
+    for (int x = 0; x < d.width; ++x)
+      if (swap[x]) weight[x] = uint8_t(weight[x] + (swap[x] * (kWeightFull - 2 * weight[x]) + 127) / kWeightFull);
+  }
+}
+
+// The map, shaded by the day weight: background, the map's area in its base
+// colour (or the feature image), each run of shapes of one colour, then the
+// texts a colour at a time.
+void PaintMap(uint32_t* pixels, const VecDrawing& d, Mask& m) {
   const size_t count = size_t(d.width) * size_t(d.height);
-  std::fill(night, night + count, d.palette[d.background & 15]);
-  std::fill(state.day.begin(), state.day.end(), d.palette[d.background & 15]);
+  ShadeTable shades;
   if (d.featureImage) {
-    PutFeatures(night, d);
+    std::fill(pixels, pixels + count, d.palette[d.background & 15]);
+    PutFeatures(pixels, d);
   } else if (!d.mapClip.disc && d.mapClip.left <= 0 && d.mapClip.top <= 0 && d.mapClip.right >= d.width &&
              d.mapClip.bottom >= d.height) {
-    std::fill(night, night + count, d.palette[d.mapBase & 7]);  // the map fills the picture
-    std::fill(state.day.begin(), state.day.end(), d.palette[(d.mapBase & 7) | 8]);
+    MakeShades(shades, d, d.mapBase);  // the map fills the picture
+    for (size_t i = 0; i < count; ++i) pixels[i] = shades.colour[d.dayWeight[i]];
   } else {
+    std::fill(pixels, pixels + count, d.palette[d.background & 15]);
     ClearMask(m);
     cairo_new_path(m.cr);
-    ClipToMap(m.cr, d.mapClip);
+    ClipPath(m.cr, d.mapClip);
     cairo_fill(m.cr);
-    PutMask(m, d, night, d.palette[d.mapBase & 7], d.palette[(d.mapBase & 7) | 8]);
+    MakeShades(shades, d, d.mapBase);
+    PutMask(m, d, pixels, shades);
   }
   cairo_save(m.cr);
   cairo_new_path(m.cr);
-  ClipToMap(m.cr, d.mapClip);
+  ClipPath(m.cr, d.mapClip);
   cairo_clip(m.cr);
   // Shapes of one colour in a row share a mask: the union of their coverage.
-  const std::vector<VecShape>& shapes = d.mapShapes;
-  for (size_t i = 0; i < shapes.size();) {
-    const int colour = shapes[i].colour & 7;
+  const std::vector<VecShape>& list = d.mapShapes;
+  for (size_t i = 0; i < list.size();) {
+    const int colour = list[i].colour & 7;
     ClearMask(m);
     size_t j = i;
-    for (; j < shapes.size() && (shapes[j].colour & 7) == colour; ++j) PaintShape(m.cr, d, shapes[j]);
-    PutMask(m, d, night, d.palette[colour], d.palette[colour | 8]);
+    for (; j < list.size() && (list[j].colour & 7) == colour; ++j) PaintShape(m.cr, d, list[j]);
+    MakeShades(shades, d, colour);
+    PutMask(m, d, pixels, shades);
     i = j;
   }
   cairo_restore(m.cr);
   // Texts are not clipped: labels may reach past a disc.
-  const uint32_t opaque[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const uint32_t opaque[16] = {};
   for (int colour = 0; colour < 8; ++colour) {
     bool any = false;
     for (const VecText& t : d.mapTexts) any = any || (t.colour & 7) == colour;
@@ -302,48 +332,20 @@ void PaintMaps(uint32_t* night, const VecDrawing& d, Mask& m) {
     for (const VecText& t : d.mapTexts)
       if ((t.colour & 7) == colour) PaintText(m.cr, t, opaque, 0, -1);
     cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
-    PutMask(m, d, night, d.palette[colour], d.palette[colour | 8]);
-  }
-}
-
-// night := night + (day - night) * w / 255, w the day weight turned over
-// under the swap shapes' coverage (in the mask).
-void Blend(uint32_t* night, const VecDrawing& d, const Mask& m, bool haveSwap) {
-  const uint32_t* day = state.day.data();
-  for (int y = 0; y < d.height; ++y) {
-    const size_t row = size_t(y) * size_t(d.width);
-    const uint8_t* weight = d.dayWeight + row;
-    const uint8_t* swap = haveSwap ? m.data + size_t(y) * size_t(m.stride) : nullptr;
-    for (int x = 0; x < d.width; ++x) {
-      int w = weight[x];
-      if (swap && swap[x]) w += (swap[x] * (kWeightFull - 2 * w) + 127) / kWeightFull;
-      if (w == 0) continue;
-      const uint32_t a = night[row + x], b = day[row + x];
-      night[row + x] = w == kWeightFull ? b : a == b ? a : Mix(a, b, w);
-    }
+    MakeShades(shades, d, colour);
+    PutMask(m, d, pixels, shades);
   }
 }
 
 void Render(const VecDrawing& d, uint32_t* pixels) {
   const size_t count = size_t(d.width) * size_t(d.height);
-  state.day.resize(count);
   Mask m = OpenMask(d);
-  PaintMaps(pixels, d, m);
-  // The swap shapes' coverage, overlapping ones adding up (a pixel under
-  // both markers is turned over once).
-  const bool haveSwap = !d.swapShapes.empty();
-  if (haveSwap) {
-    ClearMask(m);
-    cairo_set_operator(m.cr, CAIRO_OPERATOR_ADD);
-    for (const VecShape& shape : d.swapShapes) PaintShape(m.cr, d, shape);
-    cairo_surface_flush(m.surface);
-  }
-  Blend(pixels, d, m, haveSwap);
+  SwapWeights(d, m);
+  PaintMap(pixels, d, m);
   CloseMask(m);
-  state.day = {};
   state.swap = {};
 
-  // The legend and the place times over the blended picture.
+  // The legend and the place times over the map.
   for (size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);

@@ -18,8 +18,6 @@ namespace {
 
 void SetUpWorld() {
   ClearProgramState();
-
-
   sunState.sunAngleSin = -0.014538080502;  // -0.833 degrees
   proj = MapProjection{};
   proj.topLat = 90, proj.bottomLat = -90, proj.westLon = -180, proj.eastLon = 180;
@@ -31,7 +29,7 @@ void BM_SizedDayWeights(benchmark::State& state) {
   const SizedMap m = LayOutSizedMap(w, h, -180, 180, -90, 90);
   std::vector<uint8_t> weights(size_t(w) * size_t(h));
   for (auto _ : state) {
-    SizedDayWeights(m, 23.4, 45.0, true, weights.data());
+    SizedDayWeights(m, 23.4, 45.0, false, sunState.sunAngleSin, true, weights.data());
     benchmark::DoNotOptimize(weights.data());
   }
 }

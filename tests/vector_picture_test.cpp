@@ -55,9 +55,9 @@ void OnePass(int64_t unixSeconds, std::vector<std::string> keywords, int width, 
   ASSERT_TRUE(PlatformStart(error)) << error;
   keywords.insert(keywords.begin(), "NOCOPY");
   StartUp(keywords);
-  g.keyTailMark = KeyTail();
-  RedrawAll();
-  g.keyTailMark = KeyTail();
+  keyTailMark = KeyTail();
+  FullRedraw();
+  keyTailMark = KeyTail();
   UpdateDisplay();
 }
 
@@ -163,7 +163,7 @@ TEST(SizedDayNight, EveryPixelFollowsTheSunsAltitudeAtItsCentre) {
     const bool twilight = style[0] == 'T';
     const SizedMap m = LayOutSizedMap(360, 180, -180, 180, -90, 90);
     std::vector<uint8_t> w(360 * 180);
-    SizedDayWeights(m, g.sunLat, g.sunLon, twilight, w.data());
+    SizedDayWeights(m, g.sunLat, g.sunLon, false, sunState.sunAngleSin, twilight, w.data());
     // The levels: the lit side at SUNANGLE, then the bands.
     struct Level {
       double sine, weight;
@@ -199,7 +199,7 @@ TEST(SizedDayNight, BandEdgesSitAtTheirAltitudes) {
   OnePass(UnixSeconds(2027, 3, 20, 12, 0), {"NOCITY", "NONE", "TWILIGHT"}, 3600, 1800);
   const SizedMap m = LayOutSizedMap(3600, 1800, -180, 180, -90, 90);
   std::vector<uint8_t> w(size_t(3600) * 1800);
-  SizedDayWeights(m, 0, 0, true, w.data());  // the sun over 0 N 0 E: altitude 90 - |lon| on the equator
+  SizedDayWeights(m, 0, 0, false, sunState.sunAngleSin, true, w.data());  // the sun over 0 N 0 E: altitude 90 - |lon| on the equator
   auto weightAt = [&](double lon) {
     const int x = int((lon + 180) * 10);
     return int(w[size_t(900) * 3600 + size_t(x)]);

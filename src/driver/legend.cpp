@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/settings.h"
 #include "config/zones.h"
 #include "driver/state.h"
 #include "places/places.h"
@@ -13,14 +14,12 @@
 
 namespace {
 
-enum LegendMode : uint8_t { kLegendNone = 0, kLegendTime = 2, kLegendSun = 3, kLegendFull = 4 };
-
 }  // namespace
 
 std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 
 int LegendLineCount() {
-  switch (g.legendMode) {
+  switch (settings.legendMode) {
     case kLegendFull: return 2;
     case kLegendTime:
     case kLegendSun: return 1;
@@ -29,7 +28,7 @@ int LegendLineCount() {
 }
 
 void BuildLegendText(int line) {
-  switch (g.legendMode) {
+  switch (settings.legendMode) {
     case kLegendFull:
       if (line == 0)
         g.legendText.assign(" Sun Lat/Long=")
@@ -37,12 +36,12 @@ void BuildLegendText(int line) {
             .append(LegendNumber(std::fabs(g.sunLon))).append(g.sunLon < 0 ? "W" : "E")
             .append("   ").append(g.timeText).append(" ");
       else
-        g.legendText.assign(" ").append(g.homeName).append(" ").append(g.sunriseText)
+        g.legendText.assign(" ").append(places.homeName).append(" ").append(g.sunriseText)
             .append("  Sun Az/El=").append(LegendNumber(g.sunAzimuth))
             .append(LegendNumber(g.sunElevation)).append(" ");
       break;
     case kLegendSun:
-      g.legendText.assign(" ").append(g.homeName).append(" ").append(g.sunriseText)
+      g.legendText.assign(" ").append(places.homeName).append(" ").append(g.sunriseText)
           .append("  ").append(g.timeText).append(" ");
       break;
     default:
@@ -52,7 +51,7 @@ void BuildLegendText(int line) {
 }
 
 size_t PlaceTimeText(const PlaceRecord& place, char* text, size_t capacity) {
-  ZoneRecord& zone = g.zoneTable[place.zoneIndex];
+  ZoneRecord& zone = zones.zoneTable[place.zoneIndex];
   const DayNumber t = place.timeCode > -96 ? g.legendTime + place.timeCode / 96.0
                                            : ZoneOffset(zone, g.universalTime) + g.universalTime;
   FormatClockInto(t, text);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "config/settings.h"
+#include "config/zones.h"
 #include "driver/legend.h"
 #include "driver/moonmarker.h"
 #include "driver/state.h"
@@ -20,6 +22,7 @@
 #include "map/vectors.h"
 #include "places/places.h"
 #include "places/redraw.h"
+#include "time/sun.h"
 #include "time/trig.h"
 
 namespace {
@@ -231,7 +234,7 @@ void SetShapeClip(VecShape& shape, const VecClip& box, uint8_t mode) {
 void AddRectangularGrid(Layout& l) {
   VecDrawing& d = *l.d;
   const SizedMap& m = l.map;
-  const double spacing = g.gridSpacing, u = l.unit;
+  const double spacing = settings.gridSpacing, u = l.unit;
   VecShape* lines = &BeginShape(d.mapShapes, d, kVecStroke, kGridColour, Width(l, kGridWidth));
   const double bottomLat = std::max(-90.0, m.topLat - m.height / m.scale);
   struct Label {
@@ -246,7 +249,7 @@ void AddRectangularGrid(Layout& l) {
     SizedToPicture(m, lat, m.westLon, x, y);
     if (y < d.mapClip.top + kGridTopMargin * u || y > d.mapClip.bottom - 1 - kGridBottomMargin * u) continue;
     AddLine(d, *lines, d.mapClip.left, y, d.mapClip.right, y);
-    if (!g.gridLabelsOn) continue;
+    if (!settings.gridLabelsOn) continue;
     const std::string text = GridLabel(lat, 'N', 'S');
     // Centred on the line as the screen's 8-pixel glyphs are, 3 above it.
     const double w = VectorTextMetrics(text, l.font.size).width, ly = y - kGridLabelRaise * l.font.height / 8;
@@ -261,7 +264,7 @@ void AddRectangularGrid(Layout& l) {
     SizedToPicture(m, 0, lon, x, y);
     if (x < d.mapClip.left + kGridSideMargin * u || x > d.mapClip.right - 1 - kGridSideMargin * u) continue;
     AddLine(d, *lines, x, d.mapClip.top, x, d.mapClip.bottom);
-    if (!g.gridLabelsOn) continue;
+    if (!settings.gridLabelsOn) continue;
     double v = lon;
     WrapToHalfTurn(v);
     const std::string text = GridLabel(v, 'E', 'W');
@@ -275,7 +278,7 @@ void AddRectangularGrid(Layout& l) {
 void AddPolarGrid(Layout& l) {
   VecDrawing& d = *l.d;
   const SizedMap& m = l.map;
-  const double spacing = g.gridSpacing, e = std::fabs(proj.topLat - proj.bottomLat);
+  const double spacing = settings.gridSpacing, e = std::fabs(proj.topLat - proj.bottomLat);
   VecShape* lines = &BeginShape(d.mapShapes, d, kVecStroke, kGridColour, Width(l, kGridWidth));
   for (double r = spacing; r <= e * (1 + kPolarGridReach); r += spacing)
     AddCircle(d, *lines, m.centreX, m.centreY, r * m.scale, kCirclePoints);
@@ -302,22 +305,22 @@ bool PlaceOne(int slot, const LabelRequest& request, int n, void* context) {
   const PlaceRecord& p = places.placeTable[n];
   std::string text = places.placeSlotText[slot];
   double x, y;
-  if (!PlacePoint(l, g.placeSlotLat[slot], g.placeSlotLon[slot], x, y)) return false;
+  if (!PlacePoint(l, places.placeSlotLat[slot], places.placeSlotLon[slot], x, y)) return false;
   const int timeChars = ComposeLabelText(text, p.timeCode, p.zoneIndex);
   const TextFont& font = p.labelFont == kLargeFont ? l.largeFont : l.font;
   const double w = VectorTextMetrics(text, font.size).width, h = font.height;
   if (!PlacePointFits(l.frame, x, y) || text.empty()) return false;
   double lx, ly;
-  if (!FindLabelSpot(l.frame, x, y, w, h, request.choice, l.labels.data() + 1, n - 1, g.placesOn == 1, lx, ly))
+  if (!FindLabelSpot(l.frame, x, y, w, h, request.choice, l.labels.data() + 1, n - 1, settings.placesOn == 1, lx, ly))
     return false;
   l.labels.resize(size_t(n) + 1);
   l.labels[size_t(n)] = {lx, ly, w};
-  if (g.markersOn) {
+  if (settings.markersOn) {
     VecShape& marker = BeginShape(d.mapShapes, d, kVecStroke, p.labelColour, Width(l, kMarkerWidth));
     AddLine(d, marker, x - kMarkerArmX * l.unit, y, x + kMarkerArmX * l.unit, y);
     AddLine(d, marker, x, y - kMarkerArmY * l.unit, x, y + kMarkerArmY * l.unit);
   }
-  if (!g.placesOn) return true;
+  if (!settings.placesOn) return true;
   d.mapTexts.push_back({text, float(lx), float(ly), float(font.size), p.labelColour, -1});
   if (p.timeCode > -100) {
     char time[kLabelTextMax + 1];
@@ -331,24 +334,13 @@ bool PlaceOne(int slot, const LabelRequest& request, int n, void* context) {
 // The places as the screen's redraw places them, in the picture's pixels;
 // the screen's own place records are left as they were.
 void AddPlaces(Layout& l) {
-  if (!g.placesOn && !g.markersOn) return;
-  const PlaceState screenPlaces = places;
-  const std::string homeName = g.homeName;
-  const double homeLat = g.homeLat, homeLon = g.homeLon;
-  const ZoneRecord displayZone = g.displayZone, pcZone = g.pcZone;
-  double slotLat[kPlaceSlots + 1], slotLon[kPlaceSlots + 1];
-  std::memcpy(slotLat, g.placeSlotLat, sizeof slotLat);
-  std::memcpy(slotLon, g.placeSlotLon, sizeof slotLon);
-  // Markers above the map's shapes and under its texts, places' times over all.
+  if (!settings.placesOn && !settings.markersOn) return;
+  const PlaceState screenPlaces = places;  // the records, the slots and the home place
+  const ZoneRecord displayZone = zones.displayZone, pcZone = zones.pcZone;
   ReadPlacesInOrder(PlaceOne, &l);
   places = screenPlaces;
-  g.homeName = homeName;
-  g.homeLat = homeLat;
-  g.homeLon = homeLon;
-  g.displayZone = displayZone;
-  g.pcZone = pcZone;
-  std::memcpy(g.placeSlotLat, slotLat, sizeof slotLat);
-  std::memcpy(g.placeSlotLon, slotLon, sizeof slotLon);
+  zones.displayZone = displayZone;
+  zones.pcZone = pcZone;
 }
 
 // [SECTION] Sun and moon markers
@@ -449,8 +441,6 @@ void AddLegend(Layout& l, double top) {
   }
 }
 
-bool TerminatorStyle() { return g.screenStyle == 0 || g.screenStyle == 1; }
-
 }  // namespace
 
 void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPicture& picture) {
@@ -509,7 +499,7 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   } else if (mapFile.havePlanes) {
     AddFeatureImage(l);
   }
-  if (g.gridOn) proj.isPolar ? AddPolarGrid(l) : AddRectangularGrid(l);
+  if (settings.gridOn) proj.isPolar ? AddPolarGrid(l) : AddRectangularGrid(l);
   if (vectors.present) {
     addLayers(kVectorCoast, kVecStroke, kCoastColour, Width(l, kCoastWidth));
     addLayers(kVectorBorders, kVecStroke, kBoundaryColour, Width(l, kBorderWidth));
@@ -523,14 +513,15 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   AddPlaces(l);
   if (TerminatorStyle()) {
     AddSunMarker(l);
-    if (g.moonOn) AddMoonMarker(l);
+    if (settings.moonOn) AddMoonMarker(l);
   }
   AddLegend(l, mapHeight);
 
   // Day and night: LIGHT all lit, DARK all dark, else by the sun.
-  picture.weights.assign(size_t(width) * size_t(height), g.screenStyle == 2 ? kFullDayWeight : 0);
+  picture.weights.assign(size_t(width) * size_t(height), settings.screenStyle == kStyleLight ? kFullDayWeight : 0);
   if (TerminatorStyle())
-    SizedDayWeights(l.map, g.sunLat, g.sunLon, g.twilightOn && !gd.fullColourMap, picture.weights.data());
+    SizedDayWeights(l.map, g.sunLat, g.sunLon, ReversedMap(), sunState.sunAngleSin,
+                    settings.twilightOn && !gd.fullColourMap, picture.weights.data());
   d.dayWeight = picture.weights.data();
 }
 

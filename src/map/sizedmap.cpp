@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/state.h"
 #include "map/projection.h"
 #include "time/trig.h"
 

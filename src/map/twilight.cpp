@@ -9,13 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/state.h"
 #include "graphics/graphics.h"
 #include "graphics/maskrow.h"
 #include "map/projection.h"
 #include "map/sizedmap.h"
 #include "map/terminator.h"
-#include "time/sun.h"
+#include "platform/platform.h"
 #include "time/trig.h"
 
 const TwilightBand kTwilightBandTable[kTwilightBands] = {
@@ -43,10 +42,10 @@ struct LevelSines {
   double sine[kLevels];
 };
 
-LevelSines CurrentLevelSines() {
+LevelSines CurrentLevelSines(double sunAngleSin) {
   LevelSines l;
   for (int k = 0; k < kTwilightBands; ++k) l.sine[k] = std::sin(kTwilightBandTable[k].altitude * kDegToRad);
-  l.sine[kTwilightBands] = sunState.sunAngleSin;
+  l.sine[kTwilightBands] = sunAngleSin;
   return l;
 }
 
@@ -89,12 +88,6 @@ bool RowMask(const RowBits row, uint8_t* mask) {
   return any != 0;
 }
 
-// The sun after the REV adjustment: REV paints round the antipode.
-void AdjustSun(double& sunLat, double& sunLon) {
-  sunLon += g.styleReal;
-  if (g.styleReal > 10) sunLat = -sunLat;
-}
-
 // Each pixel's position on the globe as a unit vector (x towards 0 E on the
 // equator, y towards 90 E, z north) in 16-bit fixed point, kept for the
 // polar map it was built for.
@@ -132,15 +125,17 @@ void BuildPolarVectors() {
 
 }  // namespace
 
-void DrawTwilightRectangular(double sunLat, double sunLon) {
+void ResetTwilight() { polarVectors.built = false; }
+
+void DrawTwilightRectangular(double sunLat, double sunLon, bool reversed, double sunAngleSin) {
   gd.drawColour = 15;
-  AdjustSun(sunLat, sunLon);
+  if (reversed) ReverseSun(sunLat, sunLon);
   WrapToMapWindow(sunLon);
   SetCombineMode(kChooseReplace);
   const double sinD = std::sin(sunLat * kDegToRad);
   const double cosD = std::cos(sunLat * kDegToRad);
   const double latStep = -1 / proj.yScale;
-  const LevelSines levels = CurrentLevelSines();
+  const LevelSines levels = CurrentLevelSines(sunAngleSin);
   uint8_t mask[kMaskRowBytes];
   // The row latitude's sine and cosine, turned by one row's step at a time.
   const double stepSin = std::sin(latStep * kDegToRad), stepCos = std::cos(latStep * kDegToRad);
@@ -168,9 +163,9 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
   SetCombineMode(kChooseReplace);
 }
 
-void DrawTwilightPolar(double sunLat, double sunLon) {
+void DrawTwilightPolar(double sunLat, double sunLon, bool reversed, double sunAngleSin) {
   gd.drawColour = 15;
-  AdjustSun(sunLat, sunLon);
+  if (reversed) ReverseSun(sunLat, sunLon);
   SetCombineMode(kChooseReplace);
   BuildPolarVectors();
   const double cosD = std::cos(sunLat * kDegToRad);
@@ -181,7 +176,7 @@ void DrawTwilightPolar(double sunLat, double sunLon) {
   // A pixel is lit when the sine of the sun's altitude there (the product of
   // its vector and the sun's, scaled by 32767 squared) reaches the lowest
   // level whose pattern holds the pixel's place in the dither cell.
-  const LevelSines levels = CurrentLevelSines();
+  const LevelSines levels = CurrentLevelSines(sunAngleSin);
   int32_t levelThreshold[kLevels];
   for (int k = 0; k < kLevels; ++k)
     levelThreshold[k] = static_cast<int32_t>(std::lrint(levels.sine[k] * kVectorScale * kVectorScale));
@@ -234,12 +229,12 @@ struct WeightTable {
 
 // The levels (the lit side and, with twilight, the bands) as steps of the
 // weight, each ramped over halfRamp of sine on either side of its altitude.
-void BuildWeightTable(WeightTable& t, bool twilight, double pixelAngle) {
+void BuildWeightTable(WeightTable& t, bool twilight, double pixelAngle, double sunAngleSin) {
   struct Step {
     double sine, weight;
   } steps[kLevels];
   int count = 0;
-  const LevelSines levels = CurrentLevelSines();
+  const LevelSines levels = CurrentLevelSines(sunAngleSin);
   for (int k = twilight ? 0 : kTwilightBands; k < kLevels; ++k)
     steps[count++] = {levels.sine[k], k < kTwilightBands ? TwilightBandDensity(kTwilightBandTable[k]) : 1.0};
   std::sort(steps, steps + count, [](const Step& a, const Step& b) { return a.sine < b.sine; });
@@ -267,10 +262,11 @@ uint8_t WeightOf(const WeightTable& t, double sine) {
 
 }  // namespace
 
-void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool twilight, uint8_t* weights) {
-  AdjustSun(sunLat, sunLon);
+void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool reversed, double sunAngleSin,
+                     bool twilight, uint8_t* weights) {
+  if (reversed) ReverseSun(sunLat, sunLon);
   static WeightTable table;
-  BuildWeightTable(table, twilight, kDegToRad / m.scale);
+  BuildWeightTable(table, twilight, kDegToRad / m.scale, sunAngleSin);
   const double sinD = std::sin(sunLat * kDegToRad), cosD = std::cos(sunLat * kDegToRad);
   if (!m.isPolar) {
     // sin(altitude) = sin(lat) sin(d) + cos(lat) cos(d) cos(lon - sun's lon):

@@ -18,6 +18,9 @@ struct TwilightBand {
 };
 extern const TwilightBand kTwilightBandTable[kTwilightBands];
 
+// Forgets the globe positions kept for the last polar map (start of a run).
+void ResetTwilight();
+
 // The share of its pixels a band's dither pattern lights (1/8, 1/4, 1/2).
 double TwilightBandDensity(const TwilightBand& band);
 
@@ -27,14 +30,17 @@ constexpr int kFullDayWeight = 255;  // day weight of a lit pixel; 0 is night
 // m.height, row by row): the sun's altitude at the pixel's centre against
 // the SUNANGLE altitude (weight 255) and, with twilight, against each
 // band's altitude (its dither density as the weight), each step blended
-// over one pixel's angle. Reads styleReal (REV) and sunAngleSin.
-void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool twilight, uint8_t* weights);
+// over one pixel's angle. The sun at sunLat, sunLon (reversed: ReverseSun
+// first), the lit side from the altitude whose sine is sunAngleSin.
+void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool reversed, double sunAngleSin,
+                     bool twilight, uint8_t* weights);
 
 // Sets the day/night bit of the lit and banded pixels of a rectangular map:
-// per row one half-width per level, filled as whole spans. Reads styleReal
-// (REV) and sunAngleSin; returns early when a key arrives.
-void DrawTwilightRectangular(double sunLat, double sunLon);
+// per row one half-width per level, filled as whole spans. The sun at
+// sunLat, sunLon (reversed: ReverseSun first), the lit side from the altitude
+// whose sine is sunAngleSin; returns early when a key arrives.
+void DrawTwilightRectangular(double sunLat, double sunLon, bool reversed, double sunAngleSin);
 
 // The same on a polar map, decided pixel by pixel from each pixel's position
 // on the globe (kept for the map in force and rebuilt when it changes).
-void DrawTwilightPolar(double sunLat, double sunLon);
+void DrawTwilightPolar(double sunLat, double sunLon, bool reversed, double sunAngleSin);

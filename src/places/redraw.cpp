@@ -1,10 +1,9 @@
 // Full redraw of the static picture, label placement with the overlap test, one place's marker and label.
 #include "places/redraw.h"
 
-#include <iterator>
-
+#include "config/fields.h"
 #include "config/zones.h"
-#include "driver/state.h"
+#include "config/settings.h"
 #include "graphics/graphics.h"
 #include "map/grid.h"
 #include "map/mapfile.h"
@@ -27,9 +26,6 @@ constexpr LabelPlacement kLabelPlacements[kLabelPositions] = {
     {0, -1, 0, 1, 1},    // below
     {0, -1, 0, -1, -9},  // above
 };
-
-// Top of the legend by legend mode (0 = the whole screen is map area).
-constexpr int16_t kLegendTop[] = {0, 0, 335, 335, 321};
 
 constexpr char kTimeSpace[] = "      ";  // six blanks: a blank, hh:mm
 constexpr int kTimeLead = 40;            // the time begins 40 pixels before the end of the space
@@ -94,7 +90,7 @@ int ComposeLabelText(std::string& text, int8_t timeCode, int16_t zoneIndex) {
   const int timeChars = static_cast<int>(text.size());
   if (timeCode == kZoneTimeNamed) {
     text += ' ';
-    text += g.zoneTable[zoneIndex].standardName;
+    text += zones.zoneTable[zoneIndex].standardName;
     Cut(text, kLabelTextMax);
   }
   return timeChars;
@@ -105,13 +101,13 @@ double TimeLabelX(double lx, int timeChars, double charWidth) {
 }
 
 int16_t MapAreaBottom(uint8_t legendMode) {
-  int16_t top = legendMode < std::size(kLegendTop) ? kLegendTop[legendMode] : 0;
+  const int16_t top = LegendTop(legendMode);
   return top != 0 ? top : gd.maxY;
 }
 
 bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
-  double lat = g.placeSlotLat[slot];
-  double& lon = g.placeSlotLon[slot];
+  double lat = places.placeSlotLat[slot];
+  double& lon = places.placeSlotLon[slot];
   std::string& text = places.placeSlotText[slot];
   PlaceRecord& p = places.placeTable[n];
 
@@ -131,7 +127,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
   if (text.empty()) return false;
 
   double lx, ly;
-  if (!FindLabelSpot(frame, x, y, w, h, choice, drawnLabels + 1, n - 1, g.placesOn == 1, lx, ly)) return false;
+  if (!FindLabelSpot(frame, x, y, w, h, choice, drawnLabels + 1, n - 1, settings.placesOn == 1, lx, ly)) return false;
   p.nameX = static_cast<int16_t>(lx);
   p.labelY = static_cast<int16_t>(ly);
   drawnLabels[n] = {lx, ly, double(w)};
@@ -139,7 +135,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
     places.placeTimesOn = 1;
     p.labelX = static_cast<int16_t>(TimeLabelX(lx, t / kCharWidth, kCharWidth));
   }
-  DrawPlace(g.markersOn, g.placesOn, lat, lon, text, p.nameX, p.labelY, p.labelFont, p.labelColour);
+  DrawPlace(settings.markersOn, settings.placesOn, lat, lon, text, p.nameX, p.labelY, p.labelFont, p.labelColour);
   return true;
 }
 
@@ -186,14 +182,14 @@ void DrawPlaces() {
   places.placeCount = static_cast<int16_t>(ReadPlacesInOrder(placeOne, nullptr));
 }
 
-void RedrawAll() {
+bool RedrawAll() {
   redraw.pageRecords = 0;
   LoadMap();
-  if (KeyArrived()) return;
-  redraw.mapAreaBottom = MapAreaBottom(g.legendMode);
+  if (KeyArrived()) return false;
+  redraw.mapAreaBottom = MapAreaBottom(settings.legendMode);
   gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
-  if (g.gridOn) DrawGrid();
+  if (settings.gridOn) DrawGrid();
 
   gd.fontIndex = 2;
   gd.drawColour = 15;
@@ -204,7 +200,7 @@ void RedrawAll() {
   gd.drawColour = 15;
   if (gd.maxY > 320) gd.fontIndex = 0;
 
-  if (g.hideChanges == 1) {
+  if (settings.hideChanges == 1) {
     gd.planeMask = kDayNightPlane;
     redraw.pageCopyPending = 1;
   } else {
@@ -212,6 +208,5 @@ void RedrawAll() {
     CopyPage(0, 1, kAllPlanes);
     SwitchScreen(kScreenGraphics | kScreenResetDayNight, CurrentScreenSettings());
   }
-  g.mapDrawn = 1;
-  g.pageState = 2;
+  return true;
 }

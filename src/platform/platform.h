@@ -305,8 +305,9 @@ void SetFreeMemory(uint32_t bytes);
 // ---------------------------------------------------------------------------
 
 // The graphics device tells the frontend that what is on display may have
-// changed (page shown, palette, text/graphics mode); the frontend presents a
-// new picture at most once a frame.
+// changed (page shown, palette, text/graphics mode); the frontend hears of
+// it at the next look for input, never during the draw, and presents a new
+// picture at most once a frame.
 void VideoChanged();
 
 // Called at the page flip of a completed display pass: waits for the pass's

@@ -2,6 +2,9 @@
 #pragma once
 #include <string>
 
+// Forgets what the display pass kept of the pages (start of a run).
+void ResetDisplayPass();
+
 // The full redraw (RedrawAll); when it finishes, mapDrawn := 1 and the next
 // flip shows page 0, on which it drew.
 void FullRedraw();

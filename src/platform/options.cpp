@@ -40,7 +40,8 @@ constexpr OptionRow kOptionTable[] = {
     {"--log", OptionKind::Path, "FILE", "transcript of console lines and graphics-screen texts"},
     {"--data", OptionKind::Path, "DIR", "the data folder (else $DAYGLOBE_DATA, else the installed or shipped one)"},
     {"--fps", OptionKind::Number, "N", "at most N display passes a second (default 20, 0 = unpaced)"},
-    {"--scale", OptionKind::Number, "N", "window size 640N x 480N"},
+    {"--scale", OptionKind::Number, "N", "window size 640N x 480N (at most what fits the screen)"},
+    {"--smooth", OptionKind::Flag, "", "window: scale the picture smoothly (default: crisp, each pixel a block)"},
     {"--fullscreen", OptionKind::Flag, "", "full screen"},
     {"--version", OptionKind::Flag, "", "program name, version and the data folder in use"},
     {"--help", OptionKind::Flag, "", "this text"},
@@ -168,6 +169,7 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
   else if (name == "--tty") options.frontend = Frontend::Terminal;
   else if (name == "--local-clock") options.localClock = true;
   else if (name == "--fullscreen") options.fullscreen = true;
+  else if (name == "--smooth") options.smooth = true;
   else if (name == "--help") wantHelp = true;
   else if (name == "--version") options.wantVersion = true;
   else if (name == "--step") {

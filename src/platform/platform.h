@@ -30,6 +30,7 @@ struct PlatformOptions {
   int fps = 20;                 // --fps N, 0 = unpaced
   int scale = 0;                // --scale N, 0 = pick from the desktop
   bool fullscreen = false;      // --fullscreen
+  bool smooth = false;          // --smooth: the window blends its scaled pixels (else crisp blocks)
   int frames = 0;               // --frames N: headless time-lapse of N pictures, 0 = one snapshot
   int64_t stepSeconds = 0;      // --step DURATION between the time-lapse's instants
   bool wantVersion = false;     // --version: print the version and the data folder, run nothing

@@ -223,9 +223,13 @@ bool RealTimeFrontend();          // window or terminal: clock and ticks run in 
 
 // Reads the regular file at path (relative to the open folder dirFd unless
 // absolute; AT_FDCWD for the current folder) whole when it holds at
-// most limit bytes; false with bytes empty when it is larger, is no regular
-// file or cannot be read. The open does not wait on a FIFO.
-bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes);
+// most limit bytes (and never more than the 64 MB a data file may hold);
+// false with bytes empty when it is larger, is no regular file or cannot be
+// read, and then *why (when given) says which ("it is a named pipe, not a
+// regular file", "it is larger than 1 MB", "it cannot be read: ..."), or is
+// empty when nothing is at path. The open does not wait on a FIFO.
+bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
+                     std::string* why = nullptr);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Pictures written to files (png.cpp, gif.cpp, timelapse.cpp)

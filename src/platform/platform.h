@@ -237,6 +237,10 @@ std::string FormatReal(double value, int width, int decimals);
 // then the data folder; case ignored; a name with a path separator is never
 // opened)
 // ---------------------------------------------------------------------------
+// A file of the name that is no regular file (a folder, a named pipe, a
+// device, a link to one or to nothing), cannot be read or holds more than
+// 64 MB is taken as missing, so the look-up goes on to the next folder; a
+// warning names it and says why, once in a run.
 
 // An open data file: on disk, read only as far as it is needed, or held in
 // memory (tests and fuzzing fill bytes and set open). The file is closed by

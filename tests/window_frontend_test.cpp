@@ -256,6 +256,26 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   EXPECT_GE(win.presents, shown + 1);  // it blinks
 }
 
+// Nothing is put up before there is a picture; a repaint of the window (an
+// exposure) does not hold the next change back for a frame, so the first
+// picture follows the window's first black at once.
+TEST_F(WindowFrontend, FirstPictureIsNotAFrameLate) {
+  Look();
+  EXPECT_EQ(win.presents, 0);  // the picture is still all black
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&exposed);
+  Look();
+  ASSERT_EQ(win.presents, 1);
+  gd.loadedPalette[4] = 0x3F;
+  gd.planes[gd.shownPage][2][80 * 100] = 0x80;
+  VideoChanged();
+  Look();
+  EXPECT_EQ(win.presents, 2);
+  EXPECT_EQ(win.pixels[100 * 640], 0xFFFFFFFFu);
+}
+
 // The crisp stretch's model: letterbox pixel t of `target` along an axis
 // covers the picture span [t, t + 1) x source / target; its colour is the
 // picture pixels' mean weighted by how much of the span each covers.

@@ -22,6 +22,7 @@
 #include "places/places.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
+#include "time/precise_sun.h"
 #include "time/sun.h"
 #include "time/trig.h"
 
@@ -36,6 +37,8 @@ void ClearModuleState() {
   keyTailMark = 0;
   ResetTerminator();
   ResetTwilight();
+  ResetPreciseSun();
+  ResetDisplayPass();
   driver.exitHandlerArmed = false;
   ResetEntry();
   ResetMapFileState();

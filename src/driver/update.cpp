@@ -289,10 +289,10 @@ void UpdateDisplay() {
   // day/night plane alone; on others it spoils the records of the page.
   if (gd.planeMask != kDayNightPlane) redraw.pageRecords &= static_cast<uint8_t>(~PageRecords(gd.drawPage));
 
-  // 1. Day/night plane: all lit for LIGHT, else all dark.
+  // Day/night plane: all lit for LIGHT, else all dark.
   ResetDayNightPlane(settings.screenStyle == kStyleLight);
 
-  // 2. Clock time, universal time (kept in the calendar), legend time.
+  // Clock time, universal time (kept in the calendar), legend time.
   const DayNumber clock = ClockDayNumber();
   g.displayClockTime = (clock + g.displayOffset) + g.rateAccumulator / 24;
   // The PC zone's offset is looked up at the universal time that the offset
@@ -310,7 +310,7 @@ void UpdateDisplay() {
   g.timeText.assign(dateTime, kDateTimeLength).append(" ").append(ZoneName(zones.displayZone, g.universalTime));
   Cut(g.timeText, kTextMax);
 
-  // 3, 4. The sun and daylight.
+  // The sun and daylight.
   if (settings.preciseSun)
     PreciseSunPosition(g.universalTime, g.sunLat, g.sunLon);
   else
@@ -328,10 +328,10 @@ void UpdateDisplay() {
                : DrawDaylightRectangular(g.sunLat, g.sunLon, reversed, settings.fastMode != 0);
   }
 
-  // 5. Frame.
+  // The frame.
   if (mapFile.frameOn) DrawScreenFrame();
 
-  // 6-8. Sunrise and sunset, azimuth and elevation, marker position.
+  // Sunrise and sunset, azimuth and elevation, marker position.
   if (settings.preciseSun)
     PreciseSunriseSunsetText(g.legendTime, g.universalTime, places.homeLat, places.homeLon, g.sunriseText);
   else
@@ -340,7 +340,7 @@ void UpdateDisplay() {
   ComputeAzimuthElevation();
   PlaceSunMarker();
 
-  // 9, 10. Sun marker, and the moon's beside it, in XOR.
+  // Sun marker, and the moon's beside it, in XOR.
   gd.drawColour = 15;
   gd.textBackground = kNoBackground;
   SetCombineMode(kChooseXor);
@@ -351,15 +351,15 @@ void UpdateDisplay() {
     if (moon) DrawMoonMarker();
   }
 
-  // 11, 12.
+  // A key ends the pass unshown; else the tone starts.
   if (KeyArrived()) return;
   if (!settings.quiet) StartTone(kToneHertz);
 
-  // 13, 14. Legend and place times.
+  // Legend and place times.
   DrawLegend();
   if (settings.placesOn && places.placeTimesOn && !DrawPlaceTimes()) return;
 
-  // 15-17. Tone off, pending page copy, page flip.
+  // Tone off, pending page copy, page flip.
   SetCombineMode(kChooseReplace);
   if (!settings.quiet) StopTone();
   if (redraw.pageCopyPending) {

@@ -14,7 +14,8 @@ DG_PACKAGES=(
   nlohmann-json3-dev libshp-dev             # the map maker
   help2man dpkg-dev file                    # the man page, the Debian package
   clang libclang-rt-14-dev                  # fuzz targets
-  xvfb xdotool x11-apps x11-utils libx11-dev imagemagick tmux    # window and terminal end-to-end tests
+  libx11-dev libxrandr-dev                  # the X11 root window, screen size and --window-id (module)
+  xvfb xdotool x11-apps x11-utils imagemagick tmux    # window, terminal and wallpaper end-to-end tests
 )
 
 missing=()

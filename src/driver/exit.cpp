@@ -79,6 +79,7 @@ void WriteSnapshot() {
     if (!FinishTimeLapse()) RunError(101);
     return;
   }
+  if (BackgroundActive()) return;  // its pictures are written at each deadline
   if (platformOptions.frontend != Frontend::Headless || platformOptions.snapshotPath.empty() ||
       !gd.graphicsActive)
     return;
@@ -93,6 +94,12 @@ bool TakeTimeLapseFrame() {
   const FilePicture& picture = RenderFilePicture();
   if (!AddTimeLapseFrame(picture.indices, picture.rgb)) RunError(101);
   return TimeLapseFramesLeft() > 0;
+}
+
+bool TakeBackgroundPicture() {
+  if (!BackgroundActive() || !gd.graphicsActive) return false;
+  const FilePicture& picture = RenderFilePicture();
+  return AddBackgroundPicture(picture.indices, picture.rgb);
 }
 
 void ExitProgram() {

@@ -32,6 +32,7 @@ struct PictureRect {
 // The window frontend's own record.
 struct WindowState {
   SDL_Window* window = nullptr;       // the window, null before it opens
+  bool foreign = false;               // a window of another program (--root, --window-id): display only
   // The picture goes on the window's own framebuffer, stretched to 4:3 here;
   // where the window has none the renderer stretches a texture instead.
   SDL_Surface* surface = nullptr;     // the framebuffer the layout below is for, null: none yet
@@ -76,6 +77,10 @@ struct WindowState {
 
 // The window state.
 extern WindowState win;
+
+// The X display connection (an Xlib Display*) SDL keeps for the window;
+// null when SDL does not run on X11 (sdl_x11.cpp, apart for Xlib's macros).
+void* WindowX11Display(SDL_Window* window);
 
 // The window module's record (linked into tests in place of the module).
 extern "C" const FrontendModule* DayglobeWindowModule();

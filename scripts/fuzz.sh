@@ -10,9 +10,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:halt_on_error=1}
 # Absolute paths: some targets change their current folder while they run.
 root=$PWD
+source scripts/jobs.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDG_FUZZ=ON -DDG_BENCH=OFF -DDG_WINDOW=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target dg_fuzz_all
+cmake --build build-fuzz -j"$dg_jobs" --target dg_fuzz_all
 shopt -s nullglob
 targets=("$root"/build-fuzz/*_fuzz)
 if ((${#targets[@]} == 0)); then

@@ -27,9 +27,17 @@ done
 
 ((${#missing[@]})) || exit 0
 if [[ $(id -u) -eq 0 ]]; then
-  echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  echo "setup: installing ${#missing[@]} Debian packages: ${missing[*]}"
   apt-get update -qq
+  # Say what apt will do before it does it: the packages the missing ones pull
+  # in, and the installed packages that must be upgraded for them (apt-get
+  # install upgrades nothing else; the system is never upgraded as a whole).
+  plan=$(apt-get install -s --no-install-recommends "${missing[@]}")
+  pulled=$(awk '$1 == "Inst" && $3 !~ /^\[/ {print $2}' <<<"$plan" | grep -vxF -f <(printf '%s\n' "${missing[@]}") || true)
+  upgraded=$(awk '$1 == "Inst" && $3 ~ /^\[/ {print $2}' <<<"$plan")
+  [[ -z $pulled ]] || echo "setup: with the packages they need:" $pulled
+  [[ -z $upgraded ]] || echo "setup: upgrading for them:" $upgraded
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "setup: missing Debian packages; as root run:"

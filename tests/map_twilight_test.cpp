@@ -9,6 +9,7 @@
 
 #include "map/twilight.h"
 #include "map_testing.h"
+#include "time/sun.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class Twilight : public ::testing::Test {
   void SetUp() override {
     SetUpMapTest();
     gd.planeMask = 8;  // as the display update leaves it
-    g.sunAngleSin = std::sin(-50.0 / 60 * kDeg);
+    sunState.sunAngleSin = std::sin(-50.0 / 60 * kDeg);
   }
 };
 
@@ -82,7 +83,7 @@ TEST_F(Twilight, ShareOfLitPixelsFollowsTheSunsAltitude) {
 // patterns that hold each other.
 bool ExpectedLit(double s, int x, int y) {
   const double lowest[] = {-18, -12, -6};
-  if (s >= g.sunAngleSin) return true;
+  if (s >= sunState.sunAngleSin) return true;
   for (int k = 0; k < 3; ++k)
     if (s >= std::sin(lowest[k] * kDeg) && (kTwilightBandTable[k].pattern[y % 4] & (0x80 >> (x % 8))))
       return true;
@@ -139,7 +140,7 @@ TEST_F(Twilight, EveryPixelShowsTheLevelOfItsAltitude) {
   UseMap(0, -90, -180, 180, true);
   ExpectEveryPixelAtItsLevel(-23.44, 60, "south polar, December");
   // A lit edge below the civil band's: the lit side takes the band's place.
-  g.sunAngleSin = std::sin(-8 * kDeg);
+  sunState.sunAngleSin = std::sin(-8 * kDeg);
   UseMap(90, -90, -180, 180);
   ExpectEveryPixelAtItsLevel(10, 0, "world, SUNANGLE-8");
   UseMap(90, 0, -180, 180, true);

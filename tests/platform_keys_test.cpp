@@ -123,6 +123,28 @@ TEST(CommandLine, ATimeLapseEndsInsideTheCalendar) {
   }
 }
 
+TEST(CommandLine, SnapshotsArePngOrGifByNameAndATimeLapseHasFrames) {
+  const std::string notAPicture = "--snapshot writes a PNG or a GIF: name it FILE.png or FILE.gif, not ";
+  struct Case { std::vector<std::string> args; std::string message; } cases[] = {
+      {{"--snapshot", "x.png"}, ""},
+      {{"--snapshot", "dir.d/X.GIF"}, ""},
+      {{"--snapshot", "x.jpg"}, notAPicture + "\"x.jpg\""},
+      {{"--snapshot", "png"}, notAPicture + "\"png\""},
+      {{"--snapshot", "x.png.tmp"}, notAPicture + "\"x.png.tmp\""},
+      {{"--frames", "3", "--step", "1h", "--snapshot", "d-%02d.jpg"}, notAPicture + "\"d-%02d.jpg\""},
+      {{"--frames", "0", "--step", "1h", "--snapshot", "d.gif"}, "--frames must be at least 1, not 0"},
+      {{"--frames", "000", "--snapshot", "d.gif"}, "--frames must be at least 1, not 000"},
+  };
+  for (const Case& c : cases) {
+    PlatformOptions options;
+    std::vector<std::string> parameters;
+    bool help;
+    std::string error;
+    EXPECT_EQ(Split(c.args, options, parameters, help, error), c.message.empty()) << c.args[1];
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 TEST(KeyScript, ParsesCharactersNamedKeysTogglesMouseAndPasses) {
   std::vector<ScriptItem> items;
   std::string error;

@@ -23,6 +23,7 @@ TtyEvent Mouse(int button, bool press, bool motion, int column, int row) {
 }
 const TtyEvent kNothing{TtyEventKind::None, 0, 0, 0, false, false, 0, 0};
 const TtyEvent kBreak{TtyEventKind::Break, 0, 0, 0, false, false, 0, 0};
+const TtyEvent kSuspend{TtyEventKind::Suspend, 0, 0, 0, false, false, 0, 0};
 
 void ExpectEvent(const TtyEvent& got, const TtyEvent& want, const std::string& label) {
   EXPECT_EQ(got.kind, want.kind) << label;
@@ -56,7 +57,7 @@ TEST(TerminalInput, SequencesBytesAndCharacters) {
       // Control bytes
       {"\r", 1, Key(13, 0x1C)},         {"\n", 1, Key(13, 0x1C)},         {"\x7f", 1, Key(8, 0x0E)},
       {"\b", 1, Key(8, 0x0E)},          {"\t", 1, Key(9, 0x0F)},          {"\x03", 1, kBreak},
-      {"\x01", 1, Key(1, 0)},
+      {"\x01", 1, Key(1, 0)},          {"\x1a", 1, kSuspend},
       // Characters: ASCII and UTF-8 as code page 437; a following key waits its turn
       {"a\x1b[A", 1, Key('a', 0)},      {" ", 1, Key(' ', 0)},            {"\xc3\xa9", 2, Key(0x82, 0)},
       {"\xe2\x96\x91", 3, Key(0xB0, 0)}, {"\xe2\x82\xac", 3, kNothing},    // no euro sign in code page 437

@@ -72,22 +72,22 @@ const FilePicture& RenderFilePicture() {
   return picture;
 }
 
-// Headless, --snapshot: the picture on the graphics screen as the run ends
-// (a time-lapse has kept its pictures already and only completes its files).
+}  // namespace
+
 void WriteSnapshot() {
   if (TimeLapseActive()) {
     if (!FinishTimeLapse()) RunError(101);
     return;
   }
   if (BackgroundActive()) return;  // its pictures are written at each deadline
-  if (platformOptions.frontend != Frontend::Headless || platformOptions.snapshotPath.empty() ||
-      !gd.graphicsActive)
+  if (platformOptions.snapshotPath.empty()) return;
+  if (!gd.graphicsActive) {
+    ReportWarning("--snapshot " + platformOptions.snapshotPath + " not written: the run ended on the text screen, with no picture shown");
     return;
+  }
   const FilePicture& picture = RenderFilePicture();
   if (!WritePicture(platformOptions.snapshotPath, picture.indices, picture.rgb)) RunError(101);
 }
-
-}  // namespace
 
 bool TakeTimeLapseFrame() {
   if (!TimeLapseActive() || !gd.graphicsActive) return false;
@@ -105,7 +105,7 @@ bool TakeBackgroundPicture() {
 void ExitProgram() {
   WriteSnapshot();
   g.keepVideoMemory = 0;
-  SwitchScreen(kScreenText);
+  SwitchScreen(kScreenText, CurrentScreenSettings());
   ConsoleClear();
   FinishOutput();  // a write that cannot be completed is still reported
   driver.exitHandlerArmed = false;

@@ -23,6 +23,12 @@ extern DriverState driver;
 // The message of a run-time error code, or nullptr when the table has none.
 const char* RunErrorMessage(int code);
 
+// --snapshot: the picture on the graphics screen as the run ends, in any
+// frontend (a time-lapse has kept its pictures already and only completes its
+// files); error 101 when it cannot be written, a warning when the run ends on
+// the text screen.
+void WriteSnapshot();
+
 // Orderly end (X, x, Escape, or a headless run at its end): the --snapshot
 // picture when asked for, then back to a cleared text screen, exit code 0.
 [[noreturn]] void ExitProgram();

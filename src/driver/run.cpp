@@ -39,6 +39,14 @@ int RunDayglobe(int argc, char** argv) {
     MainLoop();
   } catch (const RunErrorException& e) {
     code = e.code;
+    // The window closed: an orderly end like X's, so the picture shown is kept.
+    if (code == 0 && driver.exitHandlerArmed) {
+      try {
+        WriteSnapshot();
+      } catch (const RunErrorException& failed) {
+        code = failed.code;
+      }
+    }
     if (driver.exitHandlerArmed) {
       // A failure while reporting must not hide the original code.
       try {

@@ -13,6 +13,7 @@
 #include "graphics/maskrow.h"
 #include "map/projection.h"
 #include "map/terminator.h"
+#include "time/sun.h"
 #include "time/trig.h"
 
 const TwilightBand kTwilightBandTable[kTwilightBands] = {
@@ -42,8 +43,8 @@ struct LevelSines {
 
 LevelSines CurrentLevelSines() {
   LevelSines l;
-  for (int k = 0; k < kTwilightBands; ++k) l.sine[k] = std::sin(kTwilightBandTable[k].altitude * g.degToRad);
-  l.sine[kTwilightBands] = g.sunAngleSin;
+  for (int k = 0; k < kTwilightBands; ++k) l.sine[k] = std::sin(kTwilightBandTable[k].altitude * kDegToRad);
+  l.sine[kTwilightBands] = sunState.sunAngleSin;
   return l;
 }
 
@@ -116,11 +117,11 @@ void BuildPolarVectors() {
     for (int x = 0; x < kScreenWidth; ++x) {
       double lat, lon;
       ScreenToPolar(static_cast<int16_t>(x), static_cast<int16_t>(y), lat, lon);
-      const double cosLat = std::cos(lat * g.degToRad);
+      const double cosLat = std::cos(lat * kDegToRad);
       const int i = y * kScreenWidth + x;
-      polarVectors.x[i] = Fixed(cosLat * std::cos(lon * g.degToRad));
-      polarVectors.y[i] = Fixed(cosLat * std::sin(lon * g.degToRad));
-      polarVectors.z[i] = Fixed(std::sin(lat * g.degToRad));
+      polarVectors.x[i] = Fixed(cosLat * std::cos(lon * kDegToRad));
+      polarVectors.y[i] = Fixed(cosLat * std::sin(lon * kDegToRad));
+      polarVectors.z[i] = Fixed(std::sin(lat * kDegToRad));
     }
   }
   polarVectors.builtFor = proj;
@@ -134,14 +135,14 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
   AdjustSun(sunLat, sunLon);
   WrapToMapWindow(sunLon);
   SetCombineMode(kChooseReplace);
-  const double sinD = std::sin(sunLat * g.degToRad);
-  const double cosD = std::cos(sunLat * g.degToRad);
+  const double sinD = std::sin(sunLat * kDegToRad);
+  const double cosD = std::cos(sunLat * kDegToRad);
   const double latStep = -1 / proj.yScale;
   const LevelSines levels = CurrentLevelSines();
   uint8_t mask[kMaskRowBytes];
   // The row latitude's sine and cosine, turned by one row's step at a time.
-  const double stepSin = std::sin(latStep * g.degToRad), stepCos = std::cos(latStep * g.degToRad);
-  double sinPhi = std::sin(proj.topLat * g.degToRad), cosPhi = std::cos(proj.topLat * g.degToRad);
+  const double stepSin = std::sin(latStep * kDegToRad), stepCos = std::cos(latStep * kDegToRad);
+  double sinPhi = std::sin(proj.topLat * kDegToRad), cosPhi = std::cos(proj.topLat * kDegToRad);
   for (int row = 0; row <= gd.maxY; ++row) {
     if (KeyArrived()) return;
     const double sinPart = sinPhi * sinD;
@@ -155,7 +156,7 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
       // cos h = (sin a - sin phi sin d) / (cos phi cos d).
       const double n = levels.sine[k] - sinPart;
       if (n >= cosPart) continue;  // the level does not reach this row
-      const double h = n <= -cosPart ? 180 : std::acos(n / cosPart) * g.radToDeg;
+      const double h = n <= -cosPart ? 180 : std::acos(n / cosPart) * kRadToDeg;
       int16_t spans[2][2];
       const int count = DaylightRowSpans(sunLon - h, sunLon + h, spans);
       for (int i = 0; i < count; ++i) OrRowSpan(bits, spans[i][0], spans[i][1], LevelPattern(k, row));
@@ -170,10 +171,10 @@ void DrawTwilightPolar(double sunLat, double sunLon) {
   AdjustSun(sunLat, sunLon);
   SetCombineMode(kChooseReplace);
   BuildPolarVectors();
-  const double cosD = std::cos(sunLat * g.degToRad);
-  const int16_t sx = Fixed(cosD * std::cos(sunLon * g.degToRad));
-  const int16_t sy = Fixed(cosD * std::sin(sunLon * g.degToRad));
-  const int16_t sz = Fixed(std::sin(sunLat * g.degToRad));
+  const double cosD = std::cos(sunLat * kDegToRad);
+  const int16_t sx = Fixed(cosD * std::cos(sunLon * kDegToRad));
+  const int16_t sy = Fixed(cosD * std::sin(sunLon * kDegToRad));
+  const int16_t sz = Fixed(std::sin(sunLat * kDegToRad));
 
   // A pixel is lit when the sine of the sun's altitude there (the product of
   // its vector and the sun's, scaled by 32767 squared) reaches the lowest

@@ -1,4 +1,6 @@
 // Command line: platform options (taken out) and keyword parameters, --help.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ constexpr OptionRow kOptionTable[] = {
     {"--keys", OptionKind::Text, "SCRIPT", "keys to type: characters, \\n, {enter} {esc} {bs} {f1} {up} {down} {left} {right}"},
     {"", OptionKind::Flag, "", "  {home} {end} {ctrl-left} {ctrl-right} {ctrl-up} {ctrl-down}, {ctrl} {alt} toggle,"},
     {"", OptionKind::Flag, "", "  {mouse X Y B} mouse at X,Y with buttons B, {pass} wait one display pass"},
-    {"--snapshot", OptionKind::Path, "FILE.png", "headless: at the end, write the shown graphics page as a PNG (a GIF for FILE.gif)"},
+    {"--snapshot", OptionKind::Path, "FILE.png", "at the end, write the picture shown as a PNG (a GIF for FILE.gif)"},
     {"--frames", OptionKind::Number, "N", "headless time-lapse: N pictures from --at (or now) on, --step apart,"},
     {"", OptionKind::Flag, "", "  as numbered PNGs (--snapshot day-%03d.png) or one GIF (--snapshot day.gif)"},
     {"--step", OptionKind::Duration, "DURATION", "time between time-lapse pictures: 30s, 15m, 1h, 1d"},
@@ -207,9 +209,28 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
       error = name + " wants a whole number, not \"" + value + "\"";
       return false;
     }
+    if (name == "--frames" && n < 1) {
+      error = "--frames must be at least 1, not " + value;
+      return false;
+    }
     (name == "--fps" ? options.fps : name == "--scale" ? options.scale : options.frames) = n;
   }
   return true;
+}
+
+// The picture formats --snapshot writes, known by the name's ending (any case).
+constexpr const char* kSnapshotEndings[] = {".png", ".gif"};
+
+// A snapshot (or time-lapse) name ends in .png or .gif, so the file holds
+// what its name says.
+bool CheckSnapshotName(const std::string& path, std::string& error) {
+  if (path.empty()) return true;
+  std::string ending = path.substr(path.size() - std::min<size_t>(path.size(), 4));
+  for (char& c : ending) c = char(std::tolower(uint8_t(c)));
+  for (const char* known : kSnapshotEndings)
+    if (ending == known) return true;
+  error = "--snapshot writes a PNG or a GIF: name it FILE.png or FILE.gif, not \"" + path + "\"";
+  return false;
 }
 
 // The options that only make sense together: a time-lapse runs headless and
@@ -304,7 +325,8 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
     }
     if (!ApplyOption(arg, value, options, wantHelp, error)) return false;
   }
-  return CheckTimeLapse(options, error) && CheckBackgroundOptions(options, error);
+  return CheckSnapshotName(options.snapshotPath, error) && CheckTimeLapse(options, error) &&
+         CheckBackgroundOptions(options, error);
 }
 
 void PrintUsage() {

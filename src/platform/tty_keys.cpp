@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlZ = 0x1A;
 constexpr uint8_t kDelete = 0x7F;
 constexpr size_t kLongestSequence = 32;  // bytes; a longer unfinished sequence is dropped
 
@@ -49,6 +50,7 @@ constexpr ByteRow kBytes[] = {
     {'\r', TtyEventKind::Key, 13, 0x1C},    {'\n', TtyEventKind::Key, 13, 0x1C},
     {kDelete, TtyEventKind::Key, 8, 0x0E},  {'\b', TtyEventKind::Key, 8, 0x0E},
     {'\t', TtyEventKind::Key, 9, 0x0F},     {kCtrlC, TtyEventKind::Break, 0, 0},
+    {kCtrlZ, TtyEventKind::Suspend, 0, 0},
 };
 
 TtyEvent KeyEvent(uint8_t character, uint8_t scanCode) {

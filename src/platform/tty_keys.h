@@ -8,6 +8,7 @@ enum class TtyEventKind : uint8_t {
   None,    // bytes taken that mean nothing here (an unknown sequence)
   Key,     // character and scan code for the keyboard buffer
   Break,   // Ctrl-C: the user break
+  Suspend, // Ctrl-Z: give the terminal back and stop, as the shell's job control does
   Mouse,   // a mouse report
 };
 

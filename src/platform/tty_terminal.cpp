@@ -61,7 +61,9 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[?1000h
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
 
-volatile sig_atomic_t resized = 0;  // SIGWINCH came
+volatile sig_atomic_t resized = 0;       // SIGWINCH came
+volatile sig_atomic_t suspendAsked = 0;  // SIGTSTP came: give the terminal back and stop
+volatile sig_atomic_t continued = 0;     // SIGCONT came: take the terminal back and repaint
 
 // ---------------------------------------------------------------------------
 // [SECTION] Output
@@ -547,6 +549,7 @@ void HandleEvent(const TtyEvent& e, Clock::time_point now) {
   switch (e.kind) {
     case TtyEventKind::None: break;
     case TtyEventKind::Break: plat.userBreak = 1; break;
+    case TtyEventKind::Suspend: suspendAsked = 1; break;
     case TtyEventKind::Key:
       if (e.scanCode == 0 && e.character == ' ' && PointerPolling(now)) Click(kLeftButton);
       else if (e.character == '\t' && PointerPolling(now)) Click(kRightButton);
@@ -602,7 +605,10 @@ bool ReadInput(int timeoutMs) {
   return true;
 }
 
+void HandleJobControl();
+
 void TakeInput(int timeoutMs) {
+  HandleJobControl();
   EndClicks();
   const bool came = tty.inputCount < sizeof tty.inputBytes && ReadInput(timeoutMs);
   if (came || tty.inputCount > 0) ParseInput(Clock::now());
@@ -620,6 +626,53 @@ void RestoreTerminal() {
   tcsetattr(tty.input, TCSAFLUSH, &tty.saved);
 }
 
+// Keeps the terminal's settings as they are now and puts it in raw mode
+// (bytes as they come, no echo, no signals from keys); false when it cannot.
+bool EnterRawMode() {
+  if (tcgetattr(tty.input, &tty.saved) != 0) return false;
+  termios raw = tty.saved;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tty.rawMode = true;
+  tcsetattr(tty.input, TCSAFLUSH, &raw);
+  return true;
+}
+
+// Takes the terminal (again): raw mode, the alternate screen, mouse reports,
+// the cursor hidden; the whole picture is painted anew.
+void TakeTerminal() {
+  if (!tty.rawMode) EnterRawMode();
+  WriteAll(kEnterSequence, sizeof kEnterSequence - 1);
+  tty.layoutValid = false;
+  tty.inputCount = 0;  // a sequence cut by the stop is not finished later
+  ShowPicture(Clock::now());
+}
+
+void OnSuspend(int);
+
+// Ctrl-Z or SIGTSTP: the terminal is given back as at the end, then the
+// process stops as the shell's job control expects; once continued, it
+// takes the terminal back. A SIGCONT alone (after SIGSTOP) repaints.
+void HandleJobControl() {
+  if (suspendAsked) {
+    suspendAsked = 0;
+    Flush();
+    RestoreTerminal();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // stops here until continued (at once when no shell waits on us)
+    struct sigaction action{};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnSuspend;
+    sigaction(SIGTSTP, &action, nullptr);
+    continued = 1;
+  }
+  if (continued) {
+    continued = 0;
+    TakeTerminal();
+  }
+}
+
 // A fatal signal: the terminal is given back, then the signal does its work.
 void OnFatalSignal(int signal) {
   RestoreTerminal();
@@ -631,6 +684,8 @@ void OnFatalSignal(int signal) {
 void OnEndSignal(int) { plat.userBreak = 1; }
 
 void OnResize(int) { resized = 1; }
+void OnSuspend(int) { suspendAsked = 1; }
+void OnContinue(int) { continued = 1; }
 
 void InstallSignals() {
   struct sigaction action{};
@@ -644,12 +699,17 @@ void InstallSignals() {
   action.sa_handler = OnResize;
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = OnContinue;
+  sigaction(SIGCONT, &action, nullptr);
+  action.sa_flags = 0;  // a blocking wait wakes up to stop
+  action.sa_handler = OnSuspend;
+  sigaction(SIGTSTP, &action, nullptr);
 }
 
 void RemoveSignals() {
   for (int s : kFatalSignals) signal(s, SIG_DFL);
   for (int s : kEndSignals) signal(s, SIG_DFL);
-  signal(SIGWINCH, SIG_DFL);
+  for (int s : {SIGWINCH, SIGCONT, SIGTSTP}) signal(s, SIG_DFL);
 }
 
 // The text screen's written rows as plain text (after the terminal is back).
@@ -683,17 +743,12 @@ bool TerminalStart(std::string& error) {
   }
   tty = TerminalState{};
   tty.input = terminalInput, tty.output = terminalOutput;
-  if (tcgetattr(tty.input, &tty.saved) != 0) {
+  InstallSignals();
+  if (!EnterRawMode()) {
     error = std::string("cannot set up the terminal: ") + std::strerror(errno);
+    RemoveSignals();
     return false;
   }
-  termios raw = tty.saved;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  tty.rawMode = true;
-  InstallSignals();
-  tcsetattr(tty.input, TCSAFLUSH, &raw);
   DetectModes();
   // The bands drawn at rest are small: waking a pool of threads for each
   // costs more than it saves.
@@ -762,6 +817,7 @@ void TerminalHoldScreen() {
   tty.inputCount = 0;
   while (ReadInput(0)) tty.inputCount = 0;  // typed before the report
   while (!plat.userBreak && !tty.hangup) {
+    HandleJobControl();
     if (resized) ShowPicture(Clock::now());
     if (!ReadInput(int(kIdleWait.count()))) continue;
     // A key ends the hold; mouse reports do not.
@@ -770,6 +826,7 @@ void TerminalHoldScreen() {
       TtyEvent e{};
       const size_t used = ParseTerminalInput(tty.inputBytes + start, tty.inputCount - start, true, e);
       if (e.kind == TtyEventKind::Key || e.kind == TtyEventKind::Break) return;
+      if (e.kind == TtyEventKind::Suspend) suspendAsked = 1;
       start += used;
     }
     tty.inputCount = 0;

@@ -54,6 +54,8 @@ cmp -s a.png b.png && fail "map1.ega in the current folder not used"
 # code and a message naming the file. A file-size limit (with SIGXFSZ
 # ignored) stands for a disk that fills up half-way.
 touch plainfile
+mkdir -p folder.png
+ln -sf /dev/full full.png
 while IFS='|' read -r limit args code named; do
   rm -f err.txt cut.png cut.gif
   # shellcheck disable=SC2086
@@ -66,8 +68,10 @@ done <<'CASES'
 unlimited|--log /dev/full|101|the log file /dev/full
 unlimited|SHOWZONE|101|standard output
 unlimited|--snapshot /nonexistent/x.png|1|/nonexistent/x.png
-unlimited|--snapshot .|1|snapshot file .
-unlimited|--snapshot /dev/full|101|snapshot file /dev/full
+unlimited|--snapshot folder.png|1|snapshot file folder.png
+unlimited|--snapshot full.png|101|snapshot file full.png
+unlimited|--snapshot x.jpg|1|name it FILE.png or FILE.gif
+unlimited|--frames 0 --step 1h --snapshot cut.gif|1|--frames must be at least 1
 4|--snapshot cut.png|101|snapshot file cut.png
 4|--frames 3 --step 1h --snapshot cut.gif|101|snapshot file cut.gif
 unlimited|--snapshot=|1|--snapshot needs a value

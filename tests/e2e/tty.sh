@@ -2,7 +2,8 @@
 # The terminal frontend end to end in a tmux pane of 160x50: the start-up
 # help text, the world map in symbol mode with day and night in the
 # palette's colours, P with a parameter, the zoom by keyboard (Space clicks),
-# Escape ending with exit code 0 and the terminal's settings as before; then
+# Escape ending with exit code 0, the terminal's settings as before and the
+# --snapshot picture written; then
 # a truncated map file whose fatal report stays readable after the end.
 # Skips only without tmux.
 # usage: tty.sh <dayglobe> <data-dir>
@@ -42,7 +43,7 @@ wait_colour() {
 t new-session -d -s dg -x 160 -y 50 "env -i PATH=$PATH HOME=$work TERM=tmux-256color bash --norc --noprofile"
 t send-keys -t dg "cd $work && stty -g > before.txt" Enter
 run="DISPLAY= DAYGLOBE_TTY=sextants,truecolor $dayglobe --data $data --tty"
-t send-keys -t dg "$run; echo \"exit=\$?\"; stty -g > after.txt" Enter
+t send-keys -t dg "$run --snapshot end.png; echo \"exit=\$?\"; stty -g > after.txt" Enter
 
 wait_for "Command Line parameters" || fail "no help text at the start: $(screen | head -5)"
 wait_for "Press any key to continue" || fail "no key prompt on the help screen"
@@ -84,6 +85,37 @@ wait_for "exit=" || fail "Escape did not end the program"
 screen | grep -q "exit=0" || fail "exit code after Escape: $(screen | grep exit=)"
 sleep 0.3
 [ -s after.txt ] && cmp -s before.txt after.txt || fail "terminal settings not restored: $(cat before.txt) / $(cat after.txt 2>/dev/null)"
+[ "$(identify -format %wx%h end.png 2>&1)" = 640x350 ] || fail "--snapshot: no picture at the end: $(identify end.png 2>&1)"
+
+# Ctrl-Z and a SIGTSTP from outside suspend as full-screen programs do: the
+# shell gets its screen and settings back, mouse reports off and the cursor
+# shown; fg takes the terminal back (raw mode, the alternate screen, mouse
+# reports, the cursor hidden) and paints the picture again, and x quits.
+flag() { t display-message -p -t dg "#{$1}"; }
+modes() { echo "alternate=$(flag alternate_on) mouse=$(flag mouse_any_flag) cursor=$(flag cursor_flag)"; }
+# (A stopped job ends the shell's command line: the exit code comes from fg.)
+rm -f after.txt
+t send-keys -t dg "clear; $run NOCOPY" Enter
+wait_for "Dayglobe - Map 1" || fail "suspend: no map: $(screen | tail -3)"
+wait_colour "0;0;170" || fail "suspend: no ocean at the start"
+dg_pid=$(pgrep -P "$(t display-message -p -t dg '#{pane_pid}')" -x dayglobe || true)
+for how in key signal; do
+  if [ "$how" = key ]; then t send-keys -t dg C-z; else kill -TSTP "$dg_pid"; fi
+  wait_for "Stopped" || fail "suspend ($how): the shell does not say the program stopped: $(screen | tail -3)"
+  sleep 0.3
+  [ "$(modes)" = "alternate=0 mouse=0 cursor=1" ] || fail "suspend ($how): terminal modes while stopped: $(modes)"
+  t send-keys -t dg "clear; stty -g > stopped.txt" Enter
+  sleep 0.3
+  cmp -s before.txt stopped.txt || fail "suspend ($how): settings while stopped: $(cat stopped.txt)"
+  t send-keys -t dg "fg; echo \"exit=\$?\"; stty -g > after.txt" Enter
+  wait_for "Dayglobe - Map 1" || fail "suspend ($how): no map after fg: $(screen | tail -3)"
+  wait_colour "0;0;170" || fail "suspend ($how): the picture is not painted again after fg"
+  [ "$(modes)" = "alternate=1 mouse=1 cursor=0" ] || fail "suspend ($how): terminal modes after fg: $(modes)"
+done
+t send-keys -t dg x
+wait_for "exit=0" || fail "suspend: x does not quit after fg: $(screen | tail -3)"
+sleep 0.3
+cmp -s before.txt after.txt || fail "suspend: terminal settings not restored at the end"
 
 # A truncated map file: the report is shown, stays after a key, and the
 # shell prompt comes back.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window end to end under Xvfb: the help screen (yellow text on blue),
 # a key on to the world map (blue ocean, green land), P with a parameter,
-# zoom clicks over Europe, then Escape ends the program with exit code 0.
+# zoom clicks over Europe, then Escape ends the program with exit code 0
+# and the --snapshot picture; closing the window writes it too.
 # Then a truncated world map: the report stays on the window until a key
 # and is on standard error too; exit code 100.
 # Skips only without Xvfb.
@@ -52,7 +53,7 @@ share() {
 
 shot() { sleep "$2"; xwd -id "$wid" -silent > "$1"; }
 
-"$dayglobe" --data "$data" --scale 1 &
+"$dayglobe" --data "$data" --scale 1 --snapshot end.png &
 dg_pid=$!
 wid=$(timeout 10 xdotool search --sync --name '^Dayglobe' | head -1) || { echo "window: no window appeared"; exit 1; }
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
@@ -117,6 +118,57 @@ else
   dg_pid=
   [ "$code" -eq 0 ] || fail "exit code $code after Escape"
 fi
+[ "$(identify -format %wx%h end.png 2>&1)" = 640x350 ] || fail "--snapshot: no picture after Escape: $(identify end.png 2>&1)"
+
+# Closing the window ends the program as Escape does, the --snapshot picture
+# written; on the help screen there is no picture, and a warning says so.
+close_window() {
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+ev = Event()
+ev.xclient.type = 33  # ClientMessage: the window manager's close request
+ev.xclient.window = int(sys.argv[1])
+ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+ev.xclient.format = 32
+ev.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+PY
+}
+for start in NOCOPY help; do
+  rm -f closed.png
+  params=NOCOPY
+  [ "$start" = help ] && params=
+  # shellcheck disable=SC2086
+  "$dayglobe" --data "$data" --scale 1 --snapshot closed.png $params 2>closed.txt &
+  dg_pid=$!
+  wid=$(timeout 10 xdotool search --sync --name '^Dayglobe' | head -1) || { echo "window: no window to close"; exit 1; }
+  sleep 1
+  close_window "$wid"
+  code=0
+  for _ in $(seq 50); do kill -0 "$dg_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$dg_pid" || code=$?
+  dg_pid=
+  [ "$code" -eq 0 ] || fail "exit code $code after closing the window ($start)"
+  if [ "$start" = help ]; then
+    [ ! -e closed.png ] && grep -q "no picture" closed.txt || fail "closed on the help screen: $(cat closed.txt)"
+  else
+    [ "$(identify -format %wx%h closed.png 2>&1)" = 640x350 ] || fail "--snapshot: no picture after closing the window"
+  fi
+done
 
 mkdir broken
 head -c 5000 "$data/Map1.EGA" > broken/Map1.EGA

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "config/zones.h"
 #include "driver/exit.h"
+#include "driver/legend.h"
 #include "driver/moonmarker.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
@@ -90,27 +91,10 @@ void DrawLegend() {
   SetDrawMode(kKeepMode, kKeepColour);
   const uint8_t record = LegendRecord(gd.drawPage);
   const bool kept = (redraw.pageRecords & record) != 0 && !TimesReachRow(top);
-  switch (settings.legendMode) {
-    case kLegendFull:
-      g.legendText.assign(" Sun Lat/Long=")
-          .append(LegendNumber(std::fabs(g.sunLat))).append(g.sunLat < 0 ? "S" : "N")
-          .append(LegendNumber(std::fabs(g.sunLon))).append(g.sunLon < 0 ? "W" : "E")
-          .append("   ").append(g.timeText).append(" ");
-      DrawLegendLine(kLegendLowerY, 0, kept);
-      g.legendText.assign(" ").append(places.homeName).append(" ").append(g.sunriseText)
-          .append("  Sun Az/El=").append(LegendNumber(g.sunAzimuth))
-          .append(LegendNumber(g.sunElevation)).append(" ");
-      DrawLegendLine(kLegendUpperY, 1, kept);
-      break;
-    case kLegendSun:
-      g.legendText.assign(" ").append(places.homeName).append(" ").append(g.sunriseText)
-          .append("  ").append(g.timeText).append(" ");
-      DrawLegendLine(kLegendLowerY, 0, kept);
-      break;
-    default:
-      g.legendText.assign(g.timeText);
-      DrawLegendLine(kLegendLowerY, 0, kept);
-      break;
+  // The lower line, then with FULL the upper one.
+  for (int line = 0; line < LegendLineCount(); ++line) {
+    BuildLegendText(line);
+    DrawLegendLine(line == 0 ? kLegendLowerY : kLegendUpperY, line, kept);
   }
   gd.planeMask = kAllPlanes;
   redraw.pageRecords |= record;
@@ -173,18 +157,7 @@ void FindLoneTimes(PageTimes& page) {
 // The time text of a place, "hh:mm", then for a named zone a blank and the
 // zone's name, into placeTimeText and (its first characters) time.
 void PlaceTimeText(const PlaceRecord& place, PlaceTime& time) {
-  ZoneRecord& zone = zones.zoneTable[place.zoneIndex];
-  const DayNumber t = place.timeCode > -96 ? g.legendTime + place.timeCode / 96.0
-                                           : ZoneOffset(zone, g.universalTime) + g.universalTime;
-  FormatClockInto(t, placeTimeText);
-  size_t length = kClockLength;
-  if (place.timeCode == kZoneTimeNamed) {
-    const std::string name = ZoneName(zone, g.universalTime);
-    placeTimeText[length++] = ' ';
-    const size_t n = std::min(name.size(), kTextCapacity - length);
-    std::memcpy(placeTimeText + length, name.data(), n);
-    length += n;
-  }
+  const size_t length = PlaceTimeText(place, placeTimeText, kTextCapacity);
   time.length = static_cast<uint16_t>(length);
   std::memcpy(time.text, placeTimeText, std::min(length, kKeptTimeText));
 }
@@ -293,8 +266,6 @@ void FullRedraw() {
   g.mapDrawn = 1;
   g.pageState = kPageStateAfterRedraw;
 }
-
-std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 
 bool PictureWaitsForClock() {
   // A map with colours of its own keeps its plane 3, so the XOR sun marker

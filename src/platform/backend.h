@@ -263,6 +263,14 @@ bool CloseGif(GifWriter* writer, int* error);
 bool CloseGif(GifWriter* writer);
 // Gives the GIF up (the old target stays) and frees the writer.
 void AbortGif(GifWriter* writer);
+// The same for pictures of 0xRRGGBB pixels: no global colour map, each frame
+// with a colour map of its own colours (giflib's median cut when it has more
+// than 256).
+GifWriter* OpenRgbGif(const std::string& path, int width, int height, int* error);
+// Appends such a frame (the writer's size), shown 1/10 s; false on a write failure.
+bool AddRgbGifFrame(GifWriter* writer, const uint32_t* pixels);
+// Writes a truecolour PNG of 0xRRGGBB pixels; false as WritePng.
+bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height);
 // Says on standard error that the picture file path cannot be written
 // (error: an errno value).
 void SnapshotWriteFailed(const std::string& path, int error);

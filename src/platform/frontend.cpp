@@ -82,6 +82,7 @@ bool PlatformStart(std::string& error) {
     error = "cannot write the snapshot file " + platformOptions.snapshotPath + ": " + error;
     return false;
   }
+  if (platformOptions.sizeWidth > 0 && !VectorModuleLoad(error)) return false;
   if (!OpenLog(platformOptions.logPath)) {
     error = "cannot write the log file " + platformOptions.logPath + ": " + std::strerror(errno);
     return false;

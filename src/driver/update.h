@@ -4,6 +4,9 @@
 
 #include "driver/legend.h"  // LegendNumber
 
+// Forgets what the display pass kept of the pages (start of a run).
+void ResetDisplayPass();
+
 // The full redraw (RedrawAll); when it finishes, mapDrawn := 1 and the next
 // flip shows page 0, on which it drew.
 void FullRedraw();

@@ -169,7 +169,7 @@ void Delay(int milliseconds) {
   FrontendWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), WakeOn::Time);
 }
 
-void VideoChanged() { FrontendPresent(); }
+void VideoChanged() { plat.videoChanged = true; }
 
 void WaitForFrameSlot() {
   if (!RealTimeFrontend() || platformOptions.fps <= 0) return;
@@ -363,7 +363,20 @@ void FrontendStop() {
   loaded.running = nullptr;
 }
 
+namespace {
+
+// Tells the frontend of a change to what is on display since it was last
+// told: here, at a look for input, no draw is under way.
+void PassOnVideoChange() {
+  if (!plat.videoChanged) return;
+  plat.videoChanged = false;
+  FrontendPresent();
+}
+
+}  // namespace
+
 void FrontendPump() {
+  PassOnVideoChange();
   if (loaded.running) loaded.running->pump();  // headless: keys come only from the script
 }
 
@@ -372,11 +385,13 @@ void FrontendPresent() {
 }
 
 void FrontendWait(SteadyTime until, WakeOn wake) {
+  PassOnVideoChange();
   if (loaded.running) loaded.running->wait(until, wake);
   else std::this_thread::sleep_until(until);
 }
 
 void FrontendIdle() {
+  PassOnVideoChange();
   if (loaded.running) loaded.running->idle();
   else if (RealTimeFrontend()) std::this_thread::sleep_for(kIdleWait);
 }
@@ -390,6 +405,7 @@ void FrontendWarpMouse(int x, int y) {
 }
 
 void FrontendHoldScreen() {
+  PassOnVideoChange();
   if (loaded.running) loaded.running->holdScreen();  // headless: nobody is looking
 }
 

@@ -242,6 +242,10 @@ std::string FormatReal(double value, int width, int decimals);
 // then the data folder; case ignored; a name with a path separator is never
 // opened)
 // ---------------------------------------------------------------------------
+// A file of the name that is no regular file (a folder, a named pipe, a
+// device, a link to one or to nothing), cannot be read or holds more than
+// 64 MB is taken as missing, so the look-up goes on to the next folder; a
+// warning names it and says why, once in a run.
 
 // An open data file: on disk, read only as far as it is needed, or held in
 // memory (tests and fuzzing fill bytes and set open). The file is closed by
@@ -381,8 +385,9 @@ bool SameOutputFile(const std::string& a, const std::string& b);
 // ---------------------------------------------------------------------------
 
 // The graphics device tells the frontend that what is on display may have
-// changed (page shown, palette, text/graphics mode); the frontend presents a
-// new picture at most once a frame.
+// changed (page shown, palette, text/graphics mode); the frontend hears of
+// it at the next look for input, never during the draw, and presents a new
+// picture at most once a frame.
 void VideoChanged();
 
 // Called at the page flip of a completed display pass: waits for the pass's

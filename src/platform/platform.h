@@ -34,6 +34,11 @@ struct PlatformOptions {
   int frames = 0;               // --frames N: headless time-lapse of N pictures, 0 = one snapshot
   int64_t stepSeconds = 0;      // --step DURATION between the time-lapse's instants
   bool wantVersion = false;     // --version: print the version and the data folder, run nothing
+  int64_t everySeconds = 0;     // --every DURATION between background pictures, 0 = none
+  bool wallpaper = false;       // --wallpaper: background pictures set as the desktop's background
+  std::string wallpaperCommand; // --wallpaper-command CMD: the program that sets it instead
+  bool rootWindow = false;      // --root: the window frontend draws into the X root window
+  uint64_t windowId = 0;        // --window-id ID (or XSCREENSAVER_WINDOW): ... into this X window, 0 = none
   int sizeWidth = 0;            // --size WxH: pictures drawn at this size from vectors, 0 = the EGA picture
   int sizeHeight = 0;           // ... and this height
 };
@@ -434,6 +439,21 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
               const uint32_t* palette16);
 
 // ---------------------------------------------------------------------------
+// [SECTION] Background pictures (--every, --wallpaper)
+// ---------------------------------------------------------------------------
+
+// A background run: headless pictures written now and at every multiple of
+// --every of the clock, until SIGTERM or SIGINT.
+bool BackgroundActive();
+
+// At the end of a completed pass of a background run: writes the shown
+// 640x350 picture (a failure is said and the next deadline tries again),
+// sets the desktop's background with --wallpaper, sleeps until the next
+// deadline and moves the clock there. False when SIGTERM or SIGINT ended
+// the wait: the caller ends the program as by X.
+bool AddBackgroundPicture(const uint8_t* indices, const uint32_t* palette16);
+
+// ---------------------------------------------------------------------------
 // [SECTION] What the frontends show
 // ---------------------------------------------------------------------------
 // The picture on display and the title come from the layers above through
@@ -560,11 +580,13 @@ struct VecDrawing {
   std::vector<VecShape> topShapes;   // painted over the blended picture, own colours
   std::vector<VecText> topTexts;     // ... and these texts over them
   uint8_t* dayWeight = nullptr;      // width x height weights, 0 night .. 255 day (turned over under the swap shapes by the painting)
+  uint8_t keepMap = 0;               // more pictures follow (a time-lapse): the painter may keep the map
+                                     // in both shades while its part of the list stays the same
 };
 
-// Memory for a picture's pixels: whole pages from the system, in huge pages
-// where it has them (a 4K picture's buffers otherwise cost thousands of page
-// faults). PictureFree takes what PictureAlloc gave, with its size.
+// Memory for a picture's pixels: whole pages mapped from the system and given
+// back to it at once when freed (a picture's buffers are tens of megabytes).
+// PictureFree takes what PictureAlloc gave, with its size.
 void* PictureAlloc(size_t bytes);
 void PictureFree(void* memory, size_t bytes);
 template <typename T>

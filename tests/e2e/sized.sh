@@ -19,7 +19,10 @@ run CITY TWILIGHT --size 512x256 --snapshot a.png >/dev/null || fail "--size run
 
 # Only --size loads cairo.
 LD_DEBUG=libs run --snapshot b.png 2>libs.txt >/dev/null
-if grep 'calling init' libs.txt | grep -v -e ld-linux -e libc.so -e libm.so; then fail "a plain snapshot loads more"; fi
+# (A sanitizer build also loads the sanitizers' and the shared C++ run-time.)
+runtime=(-e ld-linux -e libc.so -e libm.so)
+ldd "$dayglobe" | grep -q libasan && runtime+=(-e libasan -e libubsan -e libstdc++ -e libgcc_s)
+if grep 'calling init' libs.txt | grep -v "${runtime[@]}"; then fail "a plain snapshot loads more"; fi
 LD_DEBUG=libs run --size 128x64 --snapshot c.png 2>libs.txt >/dev/null
 grep -q 'calling init: .*libcairo' libs.txt || fail "--size does not load cairo"
 

@@ -11,7 +11,7 @@ static void SetUpDevice() {
   ClearProgramState();
   InitGraphicsUnit();
   SetGraphicsDefaults();
-  SetGraphicsMode();
+  SetGraphicsMode(false);
 }
 
 // The display update's reset of the day/night plane.

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "driver/state.h"
 #include "graphics/graphics.h"
@@ -11,23 +12,23 @@
 #include "map/mapfile.h"
 #include "map/projection.h"
 #include "map/terminator.h"
+#include "map/vectors.h"
 #include "map/twilight.h"
 #include "platform/platform.h"
+#include "time/sun.h"
 #include "time/trig.h"
 
 namespace {
 
 void SetUpMapState() {
   ClearProgramState();
-  g.degToRad = 0.017453292519943295;
-  g.radToDeg = 57.29577951308232;
   BuildTrigTables();
   if (platformOptions.dataDir.empty()) platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   SetGraphicsDefaults();
   gd.graphicsActive = false;
   gd.fullColourMap = false;
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette);
-  SwitchScreen(1);
+  SwitchScreen(1, {});
   gd.comparePlanes = 15;
   ResetMapFileState();
   SetFreeMemory(400000);
@@ -55,6 +56,38 @@ void BM_LoadMap1(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadMap1)->Arg(0)->Arg(1)->ArgName("useVideoRam");
+
+// The map with the largest vector file (read and decoded from disk, or read
+// again and found unchanged), and that file's size.
+std::string LargestVectorMap(uintmax_t& size) {
+  std::string best;
+  size = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(DG_SOURCE_DATA_DIR, ec))
+    if (entry.path().extension() == ".vec" && entry.file_size(ec) > size) {
+      size = entry.file_size(ec);
+      best = entry.path().stem().string() + ".EGA";
+    }
+  return best;
+}
+
+void BM_LoadMapVectors(benchmark::State& state) {
+  SetUpMapState();
+  uintmax_t size = 0;
+  const std::string map = LargestVectorMap(size);
+  const bool again = state.range(0) != 0;
+  if (map.empty() || !LoadMapVectors(map).present) {
+    state.SkipWithError("no shipped vector data");
+    return;
+  }
+  for (auto _ : state) {
+    if (!again) ForgetMapVectors();
+    benchmark::DoNotOptimize(LoadMapVectors(map).layers[kVectorLand].pointCount);
+  }
+  state.SetLabel(map + ", " + std::to_string(size) + " bytes");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_LoadMapVectors)->Arg(0)->Arg(1)->ArgName("again")->Unit(benchmark::kMillisecond);
 
 void BM_DaylightRectangular(benchmark::State& state) {
   SetUpMapState();
@@ -87,7 +120,7 @@ void BM_TwilightRectangular(benchmark::State& state) {
   SetUpMapState();
   g.mapNumber = 0;
   LoadMap();  // the whole world
-  g.sunAngleSin = -0.0145438976515827;
+  sunState.sunAngleSin = kSunAngleSinDefault;
   gd.planeMask = 8;
   double sunLat = 23.44;
   for (auto _ : state) {
@@ -104,7 +137,7 @@ void BM_TwilightPolarMap2(benchmark::State& state) {
     state.SkipWithError("data/Map2.EGA is missing");
     return;
   }
-  g.sunAngleSin = -0.0145438976515827;
+  sunState.sunAngleSin = kSunAngleSinDefault;
   gd.planeMask = 8;
   for (auto _ : state) {
     std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);

@@ -10,9 +10,7 @@ namespace {
 
 void SetUpState() {
   ClearProgramState();
-  g.degToRad = 0.017453292519943295;
-  g.radToDeg = 57.29577951308232;
-  g.sunAngleSin = -0.0145438976515827;
+  sunState.sunAngleSin = kSunAngleSinDefault;
   BuildTrigTables();
 }
 
@@ -107,7 +105,7 @@ void BM_SunriseSunsetText(benchmark::State& state) {
   SetUpState();
   for (auto _ : state)
     benchmark::DoNotOptimize(SunriseSunsetText(0.5, -11.648053382160022, 3.4186963048224244,
-                                               38.8977 * g.degToRad, -77.0365 * g.degToRad));
+                                               38.8977 * kDegToRad, -77.0365 * kDegToRad));
 }
 BENCHMARK(BM_SunriseSunsetText);
 

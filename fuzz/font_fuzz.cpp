@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready) {
     InitGraphicsUnit();
     SetGraphicsDefaults();
-    SetGraphicsMode();
+    SetGraphicsMode(false);
     ready = true;
   }
   const int font = size ? data[0] & 3 : 1;

@@ -8,12 +8,10 @@
 // The program's angle factors and tables and a graphics screen, on the first call only.
 inline void StartGraphicsOnce() {
   static const bool ready = [] {
-    g.degToRad = 0.017453292519943295;
-    g.radToDeg = 57.29577951308232;
     BuildTrigTables();
     InitGraphicsUnit();
     SetGraphicsDefaults();
-    SetGraphicsMode();
+    SetGraphicsMode(false);
     return true;
   }();
   (void)ready;

@@ -4,8 +4,8 @@
 # A file may include headers of its own folder and of the layers below it;
 # time and graphics stand side by side and do not include each other. The
 # shared program record driver/state.h may be included by every layer above
-# platform/ (which knows nothing of the program), and itself includes nothing
-# above platform/. Outside platform/ only the C++ standard
+# platform/, time/ and graphics/ (which know nothing of the program), and
+# itself includes nothing above them. Outside platform/ only the C++ standard
 # library's headers and the pure computation libraries named in `libraries`
 # are included: no system, SDL, terminal, image or tz headers.
 # Prints every offending include and fails; docs/ARCHITECTURE.md explains why.
@@ -57,7 +57,7 @@ while IFS= read -r file; do
       target=${inc%%/*}
       if [[ $inc != */* || -z ${rank[$target]+x} ]]; then
         report "$file" "$line" "$inc" "name headers by their folder under src/"
-      elif [[ $inc == driver/state.h && $layer != platform ]]; then
+      elif [[ $inc == driver/state.h && $layer != platform && $layer != time && $layer != graphics ]]; then
         :
       elif [[ $target != "$layer" ]] && ((rank[$target] >= rank[$layer])); then
         report "$file" "$line" "$inc" "$layer may not include $target"
@@ -72,10 +72,10 @@ while IFS= read -r file; do
 done < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 # The shared record sits above everything that includes it, so it may only
-# lean on the bottom layer.
+# lean on the layers that never include it.
 while IFS=: read -r line text; do
-  if [[ $text =~ \#include[[:space:]]*\"([^\"]+)\" ]] && [[ ${BASH_REMATCH[1]} != platform/* ]]; then
-    echo "layering: src/driver/state.h:$line includes ${BASH_REMATCH[1]} (the shared record includes only platform/)"
+  if [[ $text =~ \#include[[:space:]]*\"([^\"]+)\" ]] && [[ ${BASH_REMATCH[1]} != platform/* && ${BASH_REMATCH[1]} != time/* && ${BASH_REMATCH[1]} != graphics/* ]]; then
+    echo "layering: src/driver/state.h:$line includes ${BASH_REMATCH[1]} (the shared record includes only platform/, time/ and graphics/)"
     bad=1
   fi
 done < <(grep -n '^[[:space:]]*#[[:space:]]*include' src/driver/state.h || true)

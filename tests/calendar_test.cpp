@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
+
 namespace {
 
 DateTime Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {

@@ -44,11 +44,10 @@ TEST_F(GraphicsDevice_, SetCombineModeSelectsXorOnlyForTwo) {
 }
 
 TEST_F(GraphicsDevice_, FirstModeSetClearsEvenWhenMemoryIsKept) {
-  g.keepVideoMemory = 1;
   SetGraphicsDefaults();  // firstModeSet again
   FillPattern(0);
   FillPattern(1, 7);
-  SetGraphicsMode();
+  SetGraphicsMode(true);
   EXPECT_TRUE(SetPixels(0).empty());
   EXPECT_TRUE(SetPixels(1).empty());
   EXPECT_FALSE(gd.firstModeSet);
@@ -57,14 +56,13 @@ TEST_F(GraphicsDevice_, FirstModeSetClearsEvenWhenMemoryIsKept) {
   uint8_t saved[4][kPlaneBytes];
   std::memcpy(saved, gd.planes[1], sizeof saved);
   gd.drawPage = gd.shownPage = 1;
-  SetGraphicsMode();  // later sets keep video memory
+  SetGraphicsMode(true);  // later sets keep video memory
   EXPECT_TRUE(PagesEqual(1, saved));
   EXPECT_EQ(gd.drawPage, 0);
   EXPECT_EQ(gd.shownPage, 0);
   EXPECT_EQ(std::memcmp(gd.loadedPalette, kAdapterDefaultPalette, kPaletteSize), 0);
 
-  g.keepVideoMemory = 0;
-  SetGraphicsMode();
+  SetGraphicsMode(false);
   EXPECT_TRUE(SetPixels(1).empty());
 }
 
@@ -96,26 +94,26 @@ TEST_F(GraphicsDevice_, SwitchToTextSavesThePictureOnlyWhenPageZeroIsShown) {
   FillPageColour(0, 6, 15);
   FillPageColour(1, 2, 15);
   SelectPages(1, 0);
-  SwitchScreen(0);  // page 1 shown: nothing copied
+  SwitchScreen(0, {});  // page 1 shown: nothing copied
   EXPECT_EQ(PixelColour(1, 10, 10), 2);
   EXPECT_FALSE(gd.graphicsActive);
   EXPECT_EQ(gd.shownPage, 1);
 
-  SwitchScreen(1);  // back: mode set keeps nothing (keepVideoMemory off), restore copy
+  SwitchScreen(1, {});  // back: mode set keeps nothing (keepVideoMemory off), restore copy
   FillPageColour(0, 6, 15);
-  SwitchScreen(8);  // page 0 shown: saved into page 1
+  SwitchScreen(8, {});  // page 0 shown: saved into page 1
   EXPECT_EQ(PixelColour(1, 10, 10), 6);
 }
 
 TEST_F(GraphicsDevice_, SwitchBackToGraphicsRestoresFromPageOneWhenMemoryIsKept) {
-  g.keepVideoMemory = 1;
+  const ScreenSettings keep = {true, false};
   gd.pagesRecorded = true;
   gd.graphicsActive = true;
   FillPattern(0);
   uint8_t saved[4][kPlaneBytes];
   std::memcpy(saved, gd.planes[0], sizeof saved);
-  SwitchScreen(0);
-  SwitchScreen(1);
+  SwitchScreen(0, keep);
+  SwitchScreen(1, keep);
   EXPECT_TRUE(PagesEqual(0, saved));
   EXPECT_TRUE(gd.graphicsActive);
   EXPECT_FALSE(gd.textMode);
@@ -130,7 +128,7 @@ TEST_F(GraphicsDevice_, SwitchWhileInGraphicsOnlyReloadsThePaletteAndMask) {
   std::memcpy(saved, gd.planes[0], sizeof saved);
   gd.planeMask = 15;
   screenPalette[3] = 33;
-  SwitchScreen(1);
+  SwitchScreen(1, {});
   EXPECT_TRUE(PagesEqual(0, saved));  // no mode set, no restore copy
   EXPECT_EQ(gd.loadedPalette[3], 33);
   EXPECT_EQ(gd.planeMask, 8);
@@ -140,25 +138,23 @@ TEST_F(GraphicsDevice_, SwitchWhileInGraphicsOnlyReloadsThePaletteAndMask) {
 TEST_F(GraphicsDevice_, SwitchFlagsChoosePagesAndTheDayNightPlane) {
   struct Case {
     int flags;
-    uint8_t style;
+    bool lit;
     bool fullColour;
     int drawPage, shownPage;
     int plane3;  // -1: left alone
   } cases[] = {
-      {3, 0, false, 1, 0, -1}, {5, 0, false, 0, 1, -1}, {9, 2, false, 0, 0, 1},
-      {9, 0, false, 0, 0, 0},  {9, 1, false, 0, 0, 0},  {9, 3, false, 0, 0, 0},
-      {17, 2, false, 0, 0, 1}, {9, 2, true, 0, 0, -1},
+      {3, false, false, 1, 0, -1}, {5, false, false, 0, 1, -1}, {9, true, false, 0, 0, 1},
+      {9, false, false, 0, 0, 0},  {17, true, false, 0, 0, 1},  {9, true, true, 0, 0, -1},
   };
   for (const Case& c : cases) {
     SetUpGraphicsTest();
     gd.graphicsActive = true;
-    g.screenStyle = c.style;
     gd.fullColourMap = c.fullColour;
     FillPattern(0);
     FillPattern(1);
     uint8_t before[2][4][kPlaneBytes];
     std::memcpy(before, gd.planes, sizeof before);
-    SwitchScreen(c.flags);
+    SwitchScreen(c.flags, {false, c.lit});
     EXPECT_EQ(gd.drawPage, c.drawPage) << c.flags;
     EXPECT_EQ(gd.shownPage, c.shownPage) << c.flags;
     for (int page = 0; page < 2; ++page)

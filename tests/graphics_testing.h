@@ -19,7 +19,7 @@ inline void SetUpGraphicsTest() {
   gd.graphicsActive = false;
   gd.pagesRecorded = false;
   gd.fullColourMap = false;
-  SetGraphicsMode();
+  SetGraphicsMode(false);
   std::memset(gd.planes, 0, sizeof gd.planes);
 }
 

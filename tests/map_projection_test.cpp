@@ -121,17 +121,17 @@ TEST_F(MapProjection_, TopLatitude85IsSouthPolar) {
   PolarToScreen(-90, 0, x, y);  // the south pole is the centre
   EXPECT_EQ(x, 320);
   EXPECT_EQ(y, 175);
-  EXPECT_DOUBLE_EQ(proj.traceStartAngle, -1.3 * 175 * g.degToRad + M_PI);
+  EXPECT_DOUBLE_EQ(proj.traceStartAngle, -1.3 * 175 * kDegToRad + M_PI);
 }
 
 TEST_F(MapProjection_, TraceAnglesOfThePolarTerminator) {
   UseMap(90, 0, -180, 180, true);
-  EXPECT_DOUBLE_EQ(proj.traceStartAngle, -1.3 * 90 * g.degToRad);  // -117 degrees
-  EXPECT_NEAR(proj.traceAngleStep * g.radToDeg, 2.34, 1e-12);
+  EXPECT_DOUBLE_EQ(proj.traceStartAngle, -1.3 * 90 * kDegToRad);  // -117 degrees
+  EXPECT_NEAR(proj.traceAngleStep * kRadToDeg, 2.34, 1e-12);
   EXPECT_DOUBLE_EQ(proj.polarYScale, (175.0 / 90) / 0.75);
   UseMap(0, -90, -180, 180, true);
-  EXPECT_DOUBLE_EQ(proj.traceStartAngle, -1.3 * 90 * g.degToRad + M_PI);
-  EXPECT_NEAR(proj.traceAngleStep * g.radToDeg, 2.34, 1e-12);
+  EXPECT_DOUBLE_EQ(proj.traceStartAngle, -1.3 * 90 * kDegToRad + M_PI);
+  EXPECT_NEAR(proj.traceAngleStep * kRadToDeg, 2.34, 1e-12);
 }
 
 }  // namespace

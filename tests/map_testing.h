@@ -19,15 +19,13 @@
 // shown), with no key pending.
 inline void SetUpMapTest() {
   ClearProgramState();
-  g.degToRad = 0.017453292519943295;
-  g.radToDeg = 57.29577951308232;
   BuildTrigTables();
   SetGraphicsDefaults();
   gd.graphicsActive = false;
   gd.pagesRecorded = false;
   gd.fullColourMap = false;
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette);
-  SwitchScreen(1);
+  SwitchScreen(1, {});
   std::memset(gd.planes, 0, sizeof gd.planes);
   gd.comparePlanes = 15;
   gd.planeMask = 15;

@@ -9,6 +9,7 @@
 
 #include "map/twilight.h"
 #include "map_testing.h"
+#include "time/sun.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class Twilight : public ::testing::Test {
   void SetUp() override {
     SetUpMapTest();
     gd.planeMask = 8;  // as the display update leaves it
-    g.sunAngleSin = std::sin(-50.0 / 60 * kDeg);
+    sunState.sunAngleSin = std::sin(-50.0 / 60 * kDeg);
   }
 };
 
@@ -59,10 +60,10 @@ TEST_F(Twilight, PolarPixelVectorsAreThoseOfTheirLatitudeAndLongitude) {
       for (int x = 0; x < 640; ++x) {
         double lat, lon;
         ScreenToPolar(static_cast<int16_t>(x), static_cast<int16_t>(y), lat, lon);
-        const double cosLat = std::cos(lat * g.degToRad);
-        const int16_t want[3] = {static_cast<int16_t>(std::lrint(cosLat * std::cos(lon * g.degToRad) * 32767)),
-                                 static_cast<int16_t>(std::lrint(cosLat * std::sin(lon * g.degToRad) * 32767)),
-                                 static_cast<int16_t>(std::lrint(std::sin(lat * g.degToRad) * 32767))};
+        const double cosLat = std::cos(lat * kDegToRad);
+        const int16_t want[3] = {static_cast<int16_t>(std::lrint(cosLat * std::cos(lon * kDegToRad) * 32767)),
+                                 static_cast<int16_t>(std::lrint(cosLat * std::sin(lon * kDegToRad) * 32767)),
+                                 static_cast<int16_t>(std::lrint(std::sin(lat * kDegToRad) * 32767))};
         int16_t got[3];
         PolarPixelVector(x, y, got);
         if (!std::equal(want, want + 3, got) && ++wrong <= 3)
@@ -109,7 +110,7 @@ TEST_F(Twilight, ShareOfLitPixelsFollowsTheSunsAltitude) {
 // patterns that hold each other.
 bool ExpectedLit(double s, int x, int y) {
   const double lowest[] = {-18, -12, -6};
-  if (s >= g.sunAngleSin) return true;
+  if (s >= sunState.sunAngleSin) return true;
   for (int k = 0; k < 3; ++k)
     if (s >= std::sin(lowest[k] * kDeg) && (kTwilightBandTable[k].pattern[y % 4] & (0x80 >> (x % 8))))
       return true;
@@ -166,7 +167,7 @@ TEST_F(Twilight, EveryPixelShowsTheLevelOfItsAltitude) {
   UseMap(0, -90, -180, 180, true);
   ExpectEveryPixelAtItsLevel(-23.44, 60, "south polar, December");
   // A lit edge below the civil band's: the lit side takes the band's place.
-  g.sunAngleSin = std::sin(-8 * kDeg);
+  sunState.sunAngleSin = std::sin(-8 * kDeg);
   UseMap(90, -90, -180, 180);
   ExpectEveryPixelAtItsLevel(10, 0, "world, SUNANGLE-8");
   UseMap(90, 0, -180, 180, true);

@@ -43,8 +43,6 @@ class MoonShapes : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearProgramState();
-    g.degToRad = 0.017453292519943295;
-    g.radToDeg = 57.29577951308232;
   }
 };
 

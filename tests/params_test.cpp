@@ -12,6 +12,7 @@
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "time/sun.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Settings Current() {
   return {g.quiet, g.showHelpAtStart, g.legendMode, g.mapNumber, g.mainMapNumber,
           g.gridOn, g.gridLabelsOn, g.gridSpacing, g.placesOn, g.markersOn,
           g.screenStyle, g.styleReal, g.hideChanges, g.showMn, g.ps2Bug,
-          g.keepVideoMemory, g.useVideoRam, g.fastMode, g.sunAngleSin, g.preciseSun,
+          g.keepVideoMemory, g.useVideoRam, g.fastMode, sunState.sunAngleSin, g.preciseSun,
           g.twilightOn, g.moonOn, std::vector<int>(screenPalette, screenPalette + 16)};
 }
 
@@ -62,7 +63,7 @@ void StartState() {
   g.mapNumber = 7;
   g.mainMapNumber = 1;
   g.screenStyle = 0;
-  g.sunAngleSin = -0.0145438976515827;
+  sunState.sunAngleSin = kSunAngleSinDefault;
   g.gridSpacing = 5.0;
   g.fastMode = 0;
   g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
@@ -192,9 +193,9 @@ TEST_F(Params, KeepVideoMemoryIsRecomputedAfterEveryParameter) {
 
 TEST_F(Params, SunAngleDefaultAndSixDegrees) {
   Apply("SUNANGLE-0.83333333333333333");  // -50 arc minutes
-  EXPECT_NEAR(g.sunAngleSin, -0.0145438976515827, 1e-15);
+  EXPECT_NEAR(sunState.sunAngleSin, -0.0145438976515827, 1e-15);
   Apply("SUNANGLE-6");
-  EXPECT_NEAR(g.sunAngleSin, -0.104528, 1e-6);
+  EXPECT_NEAR(sunState.sunAngleSin, -0.104528, 1e-6);
   EXPECT_EQ(g.legendMode, 4);  // SUNA... is not SUN
 }
 

@@ -16,15 +16,12 @@
 
 namespace {
 
-constexpr double kSunAngleSinDefault = -0.0145438976515827;
 
 class PreciseSun : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearProgramState();
-    g.degToRad = kDegToRad;
-    g.radToDeg = 57.29577951308232;
-    g.sunAngleSin = kSunAngleSinDefault;
+    sunState.sunAngleSin = kSunAngleSinDefault;
     BuildTrigTables();
     ResetPreciseSun();
   }
@@ -170,10 +167,10 @@ TEST_F(PreciseSun, RiseSetTextFollowsDayPlaceAndAngle) {
   // python3-ephem: 07:24:47/17:11:26 the next day, 06:55:59/17:39:33 at -6 degrees.
   PreciseSunriseSunsetText(noon - 5.0 / 24 + 1, noon + 1, lat, lon, text);
   EXPECT_EQ(text, "Sun rise/set=07:25/17:11");
-  g.sunAngleSin = std::sin(-6 * kDegToRad);
+  sunState.sunAngleSin = std::sin(-6 * kDegToRad);
   PreciseSunriseSunsetText(noon - 5.0 / 24, noon, lat, lon, text);
   EXPECT_EQ(text, "Sun rise/set=06:56/17:40");
-  g.sunAngleSin = kSunAngleSinDefault;
+  sunState.sunAngleSin = kSunAngleSinDefault;
   PreciseSunriseSunsetText(noon - 5.0 / 24, noon, lat + 0.1, lon, text);
   EXPECT_NE(text, "Sun rise/set=07:25/17:10");
 }

@@ -12,6 +12,7 @@
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "platform/platform.h"
+#include "time/sun.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ TEST(StartUp, LeavesTheStartValues) {
       {"keepVideoMemory", double(g.keepVideoMemory), 0},
       {"useVideoRam", double(g.useVideoRam), 0},
       {"fastMode", double(g.fastMode), CoprocessorType() == 0 ? 1.0 : 0.0},
-      {"sunAngleSin", g.sunAngleSin, -0.0145438976515827},
-      {"degToRad", g.degToRad, 0.017453292519943295},
-      {"radToDeg", g.radToDeg, 57.29577951308232},
+      {"sunAngleSin", sunState.sunAngleSin, -0.0145438976515827},
       {"pcZoneOffset", g.pcZoneOffset, 0},
       {"homeLat", g.homeLat, 0},
       {"homeLon", g.homeLon, 0},

@@ -12,10 +12,6 @@ namespace {
 class Sun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearProgramState();
-    g.degToRad = 0.017453292519943295;
-    g.radToDeg = 57.29577951308232;
-    g.sunAngleSin = -0.0145438976515827;
     BuildTrigTables();
     sunState = SunState{};
   }
@@ -123,11 +119,11 @@ TEST_F(Sun, SunriseSunsetText) {
   // Away from the default angle the side of the equator says nothing: with
   // SUNANGLE-18 a sun at -4.97 never goes below -18 degrees at 85 N, nor one
   // at -10 at the pole; with a sun angle of +10 a sun at +4 never reaches it.
-  g.sunAngleSin = std::sin(-18 * d2r);
+  sunState.sunAngleSin = std::sin(-18 * d2r);
   EXPECT_EQ(SunriseSunsetText(0.5, -4.97, 0, 85 * d2r, 0), "Light all day");
   EXPECT_EQ(SunriseSunsetText(0.5, -10, 0, 90 * d2r, 0), "Light all day");
   EXPECT_EQ(SunriseSunsetText(0.5, -20, 0, 90 * d2r, 0), "Dark all day");
-  g.sunAngleSin = std::sin(10 * d2r);
+  sunState.sunAngleSin = std::sin(10 * d2r);
   EXPECT_EQ(SunriseSunsetText(0.5, 4, 0, 85 * d2r, 0), "Dark all day");
   EXPECT_EQ(SunriseSunsetText(0.5, 4, 0, 90 * d2r, 0), "Dark all day");
 }

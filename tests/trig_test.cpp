@@ -10,46 +10,37 @@ namespace {
 class Trig : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearProgramState();
-    g.degToRad = 0.017453292519943295;
-    g.radToDeg = 57.29577951308232;
     BuildTrigTables();
   }
 };
 
-TEST_F(Trig, FactorsAgreeWithTheTables) {
-  // Degrees, radians and binary angles name the same angles: a quarter turn
-  // is 90 degrees and pi/2 radians, and its table sine is the sine scale.
-  EXPECT_EQ(90 * g.unitsPerDegree, 16384);
-  EXPECT_EQ(16384 * g.degreesPerUnit, 90);
-  EXPECT_DOUBLE_EQ(M_PI / 2 * g.unitsPerRadian, 16384);
-  EXPECT_EQ(TableSin(16384), g.sineScale);
-  EXPECT_EQ(TableArcTan(1, 1), static_cast<BinaryAngle>(45 * g.unitsPerDegree));
-}
+// Row i of each table, read where the interpolation adds nothing.
+int SinRow(int i) { return TableSin(static_cast<BinaryAngle>(i * 128)); }
+int AtanRow(int i) { return TableArcTan(i, 128); }
 
 TEST_F(Trig, TableRows) {
   const int16_t sinStart[] = {0, 201, 402, 603, 804};
   const int16_t atanStart[] = {0, 81, 163, 244, 326};
   for (int i = 0; i < 5; i++) {
-    EXPECT_EQ(g.sinTable[i], sinStart[i]) << i;
-    EXPECT_EQ(g.atanTable[i], atanStart[i]) << i;
+    EXPECT_EQ(SinRow(i), sinStart[i]) << i;
+    EXPECT_EQ(AtanRow(i), atanStart[i]) << i;
   }
-  EXPECT_EQ(g.sinTable[64], 11585);
-  EXPECT_EQ(g.sinTable[127], 16383);
-  EXPECT_EQ(g.sinTable[128], 16384);
-  EXPECT_EQ(g.atanTable[64], 4836);
-  EXPECT_EQ(g.atanTable[127], 8151);
-  EXPECT_EQ(g.atanTable[128], 8192);
+  EXPECT_EQ(SinRow(64), 11585);
+  EXPECT_EQ(SinRow(127), 16383);
+  EXPECT_EQ(SinRow(128), 16384);
+  EXPECT_EQ(AtanRow(64), 4836);
+  EXPECT_EQ(AtanRow(127), 8151);
+  EXPECT_EQ(AtanRow(128), 8192);
+  // The last step of each row interpolates with the row's difference.
   for (int i = 0; i < 128; i++) {
-    EXPECT_EQ(g.sinDelta[i], g.sinTable[i + 1] - g.sinTable[i]);
-    EXPECT_EQ(g.atanDelta[i], g.atanTable[i + 1] - g.atanTable[i]);
-    EXPECT_GE(g.sinDelta[i], 1);
-    EXPECT_LE(g.sinDelta[i], 201);
-    EXPECT_GE(g.atanDelta[i], 41);
-    EXPECT_LE(g.atanDelta[i], 82);
+    const int sinStep = SinRow(i + 1) - SinRow(i), atanStep = AtanRow(i + 1) - AtanRow(i);
+    EXPECT_GE(sinStep, 1);
+    EXPECT_LE(sinStep, 201);
+    EXPECT_GE(atanStep, 41);
+    EXPECT_LE(atanStep, 82);
+    EXPECT_EQ(TableSin(static_cast<BinaryAngle>(i * 128 + 127)), SinRow(i) + (2 * sinStep * 127 + 128) / 256) << i;
+    EXPECT_EQ(TableArcTan(i * 256 + 255, 32768), AtanRow(i) + (atanStep * 255 + 128) / 256) << i;
   }
-  EXPECT_EQ(g.sinDelta[128], 0);
-  EXPECT_EQ(g.atanDelta[128], 0);
 }
 
 TEST_F(Trig, TableSin) {

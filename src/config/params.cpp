@@ -164,7 +164,7 @@ void ApplyEffect(KeywordEffect effect, const std::string& upper) {
     case KeywordEffect::KeepVideo: g.keepVideoMemory = (g.hideChanges == 1 && g.ps2Bug == 0) ? 1 : 0; break;
     case KeywordEffect::NoRam: g.useVideoRam = 0; break;
     case KeywordEffect::UseRam: g.useVideoRam = 1; break;
-    case KeywordEffect::SunAngle: g.sunAngleSin = std::sin(ExtractNumber(upper) * kDegToRad); break;
+    case KeywordEffect::SunAngle: sunState.sunAngleSin = std::sin(ExtractNumber(upper) * kDegToRad); break;
     case KeywordEffect::ShowMn: g.showMn = 1; break;
     case KeywordEffect::HideMn: g.showMn = 0; break;
     case KeywordEffect::Fast: g.fastMode = 1; break;

@@ -98,7 +98,7 @@ bool TakeTimeLapseFrame() {
 void ExitProgram() {
   WriteSnapshot();
   g.keepVideoMemory = 0;
-  SwitchScreen(kScreenText);
+  SwitchScreen(kScreenText, CurrentScreenSettings());
   ConsoleClear();
   FinishOutput();  // a write that cannot be completed is still reported
   driver.exitHandlerArmed = false;

@@ -50,7 +50,7 @@ Command CommandOf(char key) {
 
 // F: the rate in hours per pass, typed after the prompt on the same line.
 void RateDialogue() {
-  SwitchScreen(kScreenText | kScreenResetDayNight);
+  SwitchScreen(kScreenText | kScreenResetDayNight, CurrentScreenSettings());
   do {
     ConsoleWrite("enter scale in hours per iteration ");
     g.timeRate = ReadNumber(0.0);
@@ -60,7 +60,7 @@ void RateDialogue() {
 
 // P: parameters typed one per line until an empty one.
 void ParameterDialogue() {
-  SwitchScreen(kScreenText);
+  SwitchScreen(kScreenText, CurrentScreenSettings());
   ConsoleClear();
   do {
     ConsoleWrite("Enter parameter (null to end) - ");
@@ -73,7 +73,7 @@ void ParameterDialogue() {
 
 // Help: the help screen, then a wait for a fresh key (left in the buffer).
 void HelpDialogue() {
-  SwitchScreen(kScreenText);
+  SwitchScreen(kScreenText, CurrentScreenSettings());
   ShowHelpScreen(false);
   ConsoleGotoXY(20, 25);
   ConsoleWrite("press any key to continue ...");
@@ -97,7 +97,7 @@ double ZoneGapChange(DayNumber typedTime) {
 }  // namespace
 
 void SetTimeDialogue() {
-  SwitchScreen(kScreenText);
+  SwitchScreen(kScreenText, CurrentScreenSettings());
   ConsoleClear();
   DateTime typed;
   do {

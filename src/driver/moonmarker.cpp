@@ -38,7 +38,7 @@ struct Vector3 {
 };
 
 Vector3 UnitVector(double latDeg, double lonDeg) {
-  const double lat = latDeg * g.degToRad, lon = lonDeg * g.degToRad;
+  const double lat = latDeg * kDegToRad, lon = lonDeg * kDegToRad;
   return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
 }
 
@@ -50,7 +50,7 @@ double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + 
 void DirectionTowardsSun(const Vector3& moon, const Vector3& sun, double& ex, double& ey) {
   const double c = Dot(sun, moon);
   const Vector3 t = {sun.x - c * moon.x, sun.y - c * moon.y, sun.z - c * moon.z};
-  const double lat = g.moonLat * g.degToRad, lon = g.moonLon * g.degToRad;
+  const double lat = g.moonLat * kDegToRad, lon = g.moonLon * kDegToRad;
   const double east = -t.x * std::sin(lon) + t.y * std::cos(lon);
   const double north = -t.x * std::sin(lat) * std::cos(lon) - t.y * std::sin(lat) * std::sin(lon) +
                        t.z * std::cos(lat);
@@ -66,9 +66,9 @@ void DirectionTowardsSun(const Vector3& moon, const Vector3& sun, double& ex, do
   const double d = northMap ? proj.topLat - g.moonLat : g.moonLat - proj.bottomLat;
   const double dLat = northMap ? -1 : 1;  // change of d per degree north
   const double ySign = northMap ? 1 : -1;
-  ex = proj.polarXScale * (north * dLat * std::sin(lon) + eastDegreesOfLon * d * g.degToRad * std::cos(lon));
+  ex = proj.polarXScale * (north * dLat * std::sin(lon) + eastDegreesOfLon * d * kDegToRad * std::cos(lon));
   ey = ySign * proj.polarYScale *
-       (north * dLat * std::cos(lon) - eastDegreesOfLon * d * g.degToRad * std::sin(lon));
+       (north * dLat * std::cos(lon) - eastDegreesOfLon * d * kDegToRad * std::sin(lon));
 }
 
 void PlaceMarker() { MarkerScreenPoint(g.moonLat, g.moonLon, g.moonX, g.moonY); }
@@ -86,7 +86,7 @@ int MoonShape(double elongation, double towardsX, double towardsY, int8_t* dx, i
     ex = 1;
     ey = 0;
   }
-  const double sinE = std::sin(elongation * g.degToRad), cosE = std::cos(elongation * g.degToRad);
+  const double sinE = std::sin(elongation * kDegToRad), cosE = std::cos(elongation * kDegToRad);
   int count = 0;
   for (int j = -kMoonHalfHeight; j <= kMoonHalfHeight; ++j) {
     for (int i = -kMoonHalfWidth; i <= kMoonHalfWidth; ++i) {
@@ -112,7 +112,7 @@ void PrepareMoonMarker() {
   PlaceMarker();
   const Vector3 moon = UnitVector(g.moonLat, g.moonLon);
   const Vector3 sun = UnitVector(g.sunLat, g.sunLon);
-  const double elongation = std::acos(std::clamp(Dot(moon, sun), -1.0, 1.0)) * g.radToDeg;
+  const double elongation = std::acos(std::clamp(Dot(moon, sun), -1.0, 1.0)) * kRadToDeg;
   double ex, ey;
   DirectionTowardsSun(moon, sun, ex, ey);
   int8_t dx[kMoonBoxPixels], dy[kMoonBoxPixels];

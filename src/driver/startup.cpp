@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr double kSunAngleSinDefault = -0.0145438976515827;  // sine of -50 arc minutes
-
 // Every module's state back to its start, so that one process can run the
 // program several times (tests do).
 void ClearModuleState() {
@@ -60,8 +58,6 @@ void StartUp(const std::vector<std::string>& arguments) {
   ConsoleSetAttribute(kConsoleAttribute);       // 4
   driver.exitHandlerArmed = true;               // 5
   gd.pagesRecorded = false;                     // 6
-  g.degToRad = kDegToRad;                       // 7
-  g.radToDeg = kRadToDeg;
   g.useVideoRam = 0;                            // 8
   g.fastMode = CoprocessorType() == 0 ? 1 : 0;
   BuildTrigTables();                            // 9
@@ -79,7 +75,6 @@ void StartUp(const std::vector<std::string>& arguments) {
   g.hideChanges = 0;
   g.showMn = 0;
   g.styleReal = 0.0;
-  g.sunAngleSin = kSunAngleSinDefault;
   g.homeLat = 0;
   g.homeLon = 0;
   for (int i = 0; i <= kPlaceSlots; ++i) g.placeSlotLat[i] = g.placeSlotLon[i] = 0;
@@ -103,9 +98,9 @@ void StartUp(const std::vector<std::string>& arguments) {
   g.mapDrawn = 0;                               // 16
   g.timeRate = 0;
 
-  SetGraphicsMode();                            // 17
-  SwitchScreen(kScreenGraphics | kScreenDrawPage1);
-  SwitchScreen(kScreenGraphics);
+  SetGraphicsMode(g.keepVideoMemory != 0);      // 17
+  SwitchScreen(kScreenGraphics | kScreenDrawPage1, CurrentScreenSettings());
+  SwitchScreen(kScreenGraphics, CurrentScreenSettings());
   LoadPalette(kStartupPalette);
   gd.pagesRecorded = true;
   SetCombineMode(kChooseReplace);

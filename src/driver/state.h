@@ -4,25 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/tz.h"
-
-// Days since 31 December 1944 00:00; 1.0 is 1 January 1945 00:00:00.
-// Carries no zone: clock time, universal time and zone time alike.
-using DayNumber = double;
-
-// A signed 16-bit angle, 65536 units to the turn.
-using BinaryAngle = int16_t;
-
-// A broken-down calendar instant, fields in this order.
-struct DateTime {
-  uint16_t second;  // 0..59
-  uint16_t minute;  // 0..59
-  uint16_t hour;    // 0..23
-  uint16_t day;     // 1..31
-  uint16_t month;   // 1..12
-  uint16_t year;    // four digits
-};
+#include "time/calendar.h"
 
 // A named time zone with one daylight period.
 struct ZoneRecord {
@@ -42,7 +27,14 @@ constexpr size_t kParamTextMax = 80;  // characters a keyword parameter (paramTe
 // zoneTable holds entries 0..kMaxZones: room for every tz location of the
 // shipped places (some 330) and the user's own.
 constexpr int kMaxZones = 512;
-constexpr int kTrigEntries = 129;  // rows of the sine and arctangent tables (0..128)
+
+// The screen styles (screenStyle).
+enum ScreenStyle : uint8_t {
+  kStyleNorm = 0,   // NORM: day light, night dark
+  kStyleRev = 1,    // REV: the sun's opposite point lit
+  kStyleLight = 2,  // LIGHT: all lit, no terminator
+  kStyleDark = 3,   // DARK: all dark, no terminator
+};
 
 // Cuts s to at most n characters (string[n] assignment).
 inline void Cut(std::string& s, size_t n) {
@@ -70,22 +62,9 @@ struct ProgramState {
   uint8_t keepVideoMemory;    // mode changes keep video memory
   uint8_t useVideoRam;        // map decoding stages in the hidden video page
   uint8_t fastMode;           // fixed-point terminator
-  double sunAngleSin;         // sun altitude for sunrise and sunset
   uint8_t preciseSun;         // 1 PRECISE: the sun from the IAU routines; 0 PLAINSUN: the polynomials
   uint8_t twilightOn;         // TWILIGHT: civil, nautical and astronomical bands on NORM and REV maps
   uint8_t moonOn;             // MOON: the moon marker with its phase
-
-  // Angle factors and fixed-point trigonometry (built by BuildTrigTables)
-  double degToRad;            // radians per degree
-  double radToDeg;            // degrees per radian
-  double unitsPerDegree;      // BinaryAngle units per degree
-  double degreesPerUnit;      // degrees per BinaryAngle unit
-  double sineScale;           // 1.0 in the fixed-point sines
-  double unitsPerRadian;      // BinaryAngle units per radian
-  int16_t sinTable[kTrigEntries];   // sine of i/128 of a quarter turn, in 1/sineScale
-  int16_t sinDelta[kTrigEntries];   // sinTable[i + 1] - sinTable[i] (0 at the end)
-  int16_t atanTable[kTrigEntries];  // arctangent of i/128 as a BinaryAngle
-  int16_t atanDelta[kTrigEntries];  // atanTable[i + 1] - atanTable[i] (0 at the end)
 
   // Time zones
   ZoneRecord zoneTable[kMaxZones + 1];  // entry 0 is "GMT"
@@ -132,6 +111,11 @@ struct ProgramState {
 
 // The program state.
 extern ProgramState g;
+
+// What a screen switch takes from the settings.
+inline ScreenSettings CurrentScreenSettings() {
+  return {g.keepVideoMemory != 0, g.screenStyle == kStyleLight};
+}
 
 // Sets every field of the program state to zero / empty.
 void ClearProgramState();

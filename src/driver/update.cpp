@@ -266,16 +266,16 @@ void StopAtCalendarEdge(DayNumber clock) {
 }
 
 void ComputeAzimuthElevation() {
-  const double h = g.homeLon - g.sunLon * g.degToRad;
-  const double d = g.sunLat * g.degToRad;
+  const double h = g.homeLon - g.sunLon * kDegToRad;
+  const double d = g.sunLat * kDegToRad;
   const double p = g.homeLat;
   const double a = std::cos(h) * std::cos(d);
   const double b = std::sin(h) * std::cos(d);
   const double c = std::sin(d);
-  g.sunAzimuth = ArcTan2Positive(-b, std::cos(p) * c - std::sin(p) * a) * g.radToDeg;
+  g.sunAzimuth = ArcTan2Positive(-b, std::cos(p) * c - std::sin(p) * a) * kRadToDeg;
   const double s = std::sin(p) * c + std::cos(p) * a;
   // Rounding can put s a hair beyond 1 with the sun overhead.
-  g.sunElevation = ArcTan2Positive(s, std::sqrt(std::fmax(0.0, 1 - s * s))) * g.radToDeg;
+  g.sunElevation = ArcTan2Positive(s, std::sqrt(std::fmax(0.0, 1 - s * s))) * kRadToDeg;
   if (g.sunElevation > 180) g.sunElevation -= 360;
 }
 
@@ -314,7 +314,7 @@ void UpdateDisplay() {
   if (gd.planeMask != kDayNightPlane) redraw.pageRecords &= static_cast<uint8_t>(~PageRecords(gd.drawPage));
 
   // 1. Day/night plane: all lit for LIGHT, else all dark.
-  ResetDayNightPlane();
+  ResetDayNightPlane(g.screenStyle == kStyleLight);
 
   // 2. Clock time, universal time (kept in the calendar), legend time.
   const DayNumber clock = ClockDayNumber();
@@ -390,7 +390,8 @@ void UpdateDisplay() {
   }
   const bool waitsForClock = PictureWaitsForClock();
   if (!waitsForClock) WaitForFrameSlot();
-  SwitchScreen(kScreenGraphics + g.pageState);  // show the page just drawn, draw on the other
+  // Show the page just drawn, draw on the other.
+  SwitchScreen(kScreenGraphics + g.pageState, CurrentScreenSettings());
   g.pageState = static_cast<int16_t>(6 - g.pageState);
   if (DisplayPassCompleted()) {  // a headless run has reached its end
     if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/state.h"
 #include "graphics/adapter.h"
 #include "graphics/graphics.h"
 #include "graphics/pointer.h"
@@ -67,9 +66,9 @@ void SetGraphicsDefaults() {
   gd.firstModeSet = true;
 }
 
-void SetGraphicsMode() {
+void SetGraphicsMode(bool keepVideoMemory) {
   SetScreenLayout();
-  const bool keep = !gd.firstModeSet && g.keepVideoMemory;
+  const bool keep = !gd.firstModeSet && keepVideoMemory;
   if (!keep) std::memset(gd.planes, 0, sizeof gd.planes);
   gd.textMode = false;
   std::memcpy(gd.loadedPalette, kAdapterDefaultPalette, kPaletteSize);
@@ -284,11 +283,11 @@ void ReplaceColours(const ColourChange* changes, int count) {
 
 // [SECTION] The main program's screen switch
 
-void ResetDayNightPlane() {
-  if (!gd.fullColourMap) FillPage(g.screenStyle == 2 ? 15 : 0, gd.planeMask, 0);
+void ResetDayNightPlane(bool lit) {
+  if (!gd.fullColourMap) FillPage(lit ? 15 : 0, gd.planeMask, 0);
 }
 
-void SwitchScreen(int flags) {
+void SwitchScreen(int flags, ScreenSettings screen) {
   if (!(flags & kScreenGraphics)) {
     if (gd.pagesRecorded && gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
     SetTextMode();
@@ -296,7 +295,7 @@ void SwitchScreen(int flags) {
     return;
   }
   if (!gd.graphicsActive) {
-    SetGraphicsMode();
+    SetGraphicsMode(screen.keepVideoMemory);
     SelectPages(1, 0);
     LoadPalette(screenPalette);
     if (gd.pagesRecorded) CopyPage(1, 0, kAllPlanes);
@@ -306,7 +305,7 @@ void SwitchScreen(int flags) {
   SelectPages(gd.shownPage, gd.drawPage);
   LoadPalette(screenPalette);
   gd.planeMask = kDayNightPlane;
-  if (flags & (kScreenResetDayNight | kScreenResetDayNightToo)) ResetDayNightPlane();
+  if (flags & (kScreenResetDayNight | kScreenResetDayNightToo)) ResetDayNightPlane(screen.dayLit);
   gd.graphicsActive = true;
 }
 

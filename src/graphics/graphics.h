@@ -96,9 +96,9 @@ void InitGraphicsUnit();
 // The screen layout again and the drawing state's defaults (colour 15, all
 // planes, replace, font 0, no mode set yet); the screen is not touched.
 void SetGraphicsDefaults();
-// The 640x350 16-colour mode: both pages cleared unless video memory is kept
-// (not on the first mode set), the adapter's default palette, ResetDrawState.
-void SetGraphicsMode();
+// The 640x350 16-colour mode: both pages cleared unless keepVideoMemory
+// (never on the first mode set), the adapter's default palette, ResetDrawState.
+void SetGraphicsMode(bool keepVideoMemory);
 // The drawing state and the adapter's write registers to their defaults:
 // colour 15, all planes, replace, background 0.
 void ResetDrawState();
@@ -132,13 +132,18 @@ struct ColourChange {
 void ReplaceColours(const ColourChange* changes, int count);
 // kChooseXor: XOR, anything else: replace; then SetDrawMode(kKeepMode, kKeepColour).
 void SetCombineMode(int mode);
+// What a screen switch takes from the program's settings.
+struct ScreenSettings {
+  bool keepVideoMemory;  // the mode set on the way back from text keeps video memory
+  bool dayLit;           // a day/night reset lights the whole plane (LIGHT)
+};
 // To the text console or the graphics screen with the pages and day/night
 // reset that the kScreen flags ask for; loads screenPalette and leaves
 // planeMask 8 (the day/night plane) in graphics.
-void SwitchScreen(int flags);
-// The day/night plane (planeMask) of the drawing page all lit for LIGHT,
+void SwitchScreen(int flags, ScreenSettings screen);
+// The day/night plane (planeMask) of the drawing page all lit when lit,
 // else all dark; a map with colours of its own keeps its plane 3.
-void ResetDayNightPlane();
+void ResetDayNightPlane(bool lit);
 
 // Tells the frontend when drawing into page may change what is on display.
 void MarkShownPage(int page);

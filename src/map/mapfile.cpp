@@ -196,10 +196,10 @@ void LoadMap() {
   //    drawn; else page 0 is drawn in view, in the start-up palette.
   if (g.hideChanges) {
     if (gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
-    SwitchScreen(kScreenGraphics | kScreenShowPage1);
+    SwitchScreen(kScreenGraphics | kScreenShowPage1, CurrentScreenSettings());
   } else {
     std::memcpy(screenPalette, kStartupPalette, sizeof screenPalette);
-    SwitchScreen(kScreenGraphics);
+    SwitchScreen(kScreenGraphics, CurrentScreenSettings());
   }
 
   // 5. The picture and trailer: projection, colour code, bounds, longitude
@@ -278,5 +278,5 @@ void LoadMap() {
 
   // 11. The working copy becomes the palette in force.
   std::memcpy(screenPalette, working, sizeof screenPalette);
-  if (!g.hideChanges) SwitchScreen(kScreenGraphics);
+  if (!g.hideChanges) SwitchScreen(kScreenGraphics, CurrentScreenSettings());
 }

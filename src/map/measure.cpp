@@ -40,8 +40,8 @@ void WriteText(int x, int y, int colour, const std::string& text) {
 }  // namespace
 
 double CentralAngle(double lat1, double lon1, double lat2, double lon2) {
-  const double p1 = lat1 * g.degToRad, l1 = lon1 * g.degToRad;
-  const double p2 = lat2 * g.degToRad, l2 = lon2 * g.degToRad;
+  const double p1 = lat1 * kDegToRad, l1 = lon1 * kDegToRad;
+  const double p2 = lat2 * kDegToRad, l2 = lon2 * kDegToRad;
   const double dz = std::sin(p1) - std::sin(p2);
   const double dx = std::cos(p1) * std::cos(l1) - std::cos(p2) * std::cos(l2);
   const double dy = std::cos(p1) * std::sin(l1) - std::cos(p2) * std::sin(l2);
@@ -64,7 +64,7 @@ constexpr const char* kMeasureHint =
 void RunMeasure() {
   const ToolHint hint(kMeasureHint);
   if (gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
-  SwitchScreen(kScreenGraphics | kScreenResetDayNight);
+  SwitchScreen(kScreenGraphics | kScreenResetDayNight, CurrentScreenSettings());
   gd.planeMask = kAllPlanes;
   gd.textBackground = kBandColour;
   gd.drawColour = 15;

@@ -31,7 +31,7 @@ double XToLon(int16_t x) { return proj.westLon + x / proj.xScale; }
 double YToLat(int16_t y) { return proj.topLat - y / proj.yScale; }
 
 void PolarToScreen(double lat, double lon, int16_t& x, int16_t& y) {
-  double a = lon * g.degToRad;
+  double a = lon * kDegToRad;
   bool north = proj.topLat > kNorthPolarLimit;
   double d = north ? proj.topLat - lat : lat - proj.bottomLat;
   int32_t dx = Nearest(std::sin(a) * (d * proj.polarXScale));
@@ -51,10 +51,10 @@ void ScreenToPolar(int16_t x, int16_t y, double& lat, double& lon) {
   double r = std::sqrt(v * v + u * u);
   if (proj.topLat > kNorthPolarLimit) {
     lat = proj.topLat - r;
-    lon = a * g.radToDeg;
+    lon = a * kRadToDeg;
   } else {
     lat = proj.bottomLat + r;
-    lon = 180 + a * g.radToDeg;
+    lon = 180 + a * kRadToDeg;
     if (a > 0) lon = 360 - lon;
   }
 }
@@ -68,7 +68,7 @@ void ComputeMapScales() {
   double e = proj.topLat - proj.bottomLat;
   proj.polarXScale = proj.polarCentreX / e;
   proj.polarYScale = (proj.polarCentreY / e) / 0.75;
-  proj.traceStartAngle = -1.3 * std::fabs(e) * g.degToRad;
+  proj.traceStartAngle = -1.3 * std::fabs(e) * kDegToRad;
   proj.traceAngleStep = (-2 * proj.traceStartAngle) / 100;
   if (!(proj.topLat > kNorthPolarLimit)) proj.traceStartAngle += M_PI;
 }

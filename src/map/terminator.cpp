@@ -21,11 +21,10 @@ constexpr int kMaxRows = 350;
 struct RowSines {
   double firstLat;         // latitude of the band's first row
   double latStep;          // latitude from one row to the next
-  double degToRad;         // the radians per degree they were taken with
   int count;               // rows whose sine is held, from the first
   double sine[kMaxRows];   // sin(latitude) of each
 };
-RowSines rowSines = {0, 0, 0, 0, {}};
+RowSines rowSines = {0, 0, 0, {}};
 
 // The spans of the day-lit stretch west..east of a row, added to spans at count.
 void AddDaylightRow(int16_t row, double west, double east, Span* spans, int& count) {
@@ -36,8 +35,8 @@ void AddDaylightRow(int16_t row, double west, double east, Span* spans, int& cou
 
 // Sine of the sun's altitude at (lat, lon), the sun over (asin sinD, sunLon).
 double SunAltitudeSine(double lat, double lon, double sinD, double cosD, double sunLon) {
-  const double phi = lat * g.degToRad;
-  return std::sin(phi) * sinD + std::cos(phi) * cosD * std::cos((lon - sunLon) * g.degToRad);
+  const double phi = lat * kDegToRad;
+  return std::sin(phi) * sinD + std::cos(phi) * cosD * std::cos((lon - sunLon) * kDegToRad);
 }
 
 // The polar fill's seed, a point the sun lights whatever the map's range:
@@ -109,8 +108,8 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
 
   int16_t rowA = LatToY(90 - std::fabs(sunLat));
   int16_t rowB = LatToY(std::fabs(sunLat) - 90);
-  double sinD = std::sin(sunLat * g.degToRad);
-  double cosD = std::cos(sunLat * g.degToRad);
+  double sinD = std::sin(sunLat * kDegToRad);
+  double cosD = std::cos(sunLat * kDegToRad);
   double cos2D = cosD * cosD;
   double latStep = -1 / proj.yScale;
   double phi = proj.topLat + rowA * latStep;
@@ -126,10 +125,9 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
     sunB = static_cast<BinaryAngle>(Nearest(sunLat * kTurnUnits / 360));
   }
 
-  if (rowSines.firstLat != phi || rowSines.latStep != latStep || rowSines.degToRad != g.degToRad) {
+  if (rowSines.firstLat != phi || rowSines.latStep != latStep) {
     rowSines.firstLat = phi;
     rowSines.latStep = latStep;
-    rowSines.degToRad = g.degToRad;
     rowSines.count = 0;
   }
   // The half-widths of the band's rows first, apart from the drawing, so
@@ -154,12 +152,12 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
       if (k < rowSines.count) {
         sL = rowSines.sine[k];
       } else {
-        sL = std::sin(phi * g.degToRad);
+        sL = std::sin(phi * kDegToRad);
         if (k == rowSines.count) rowSines.sine[rowSines.count++] = sL;
       }
       double t = cos2D - sL * sL;
       if (t > 0) {
-        h = 90 + std::atan((sL * sinD) / std::sqrt(t)) * g.radToDeg;
+        h = 90 + std::atan((sL * sinD) / std::sqrt(t)) * kRadToDeg;
       } else {
         h = phi * sunLat > 0 ? 180 : 0;
       }
@@ -195,8 +193,8 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
 
   double lambda = sunLon + 90;
   SetCombineMode(kChooseReplace);
-  double sinD = std::sin(sunLat * g.degToRad);
-  double cosD = std::cos(sunLat * g.degToRad);
+  double sinD = std::sin(sunLat * kDegToRad);
+  double cosD = std::cos(sunLat * kDegToRad);
   int16_t sx, sy;
   const bool lit = PolarSeed(sunLat, sunLon, sinD, cosD, sx, sy);
   double cos2D = cosD * cosD;
@@ -208,9 +206,9 @@ void DrawDaylightPolar(double sunLat, double sunLon) {
   for (int i = 0; i <= 100; ++i) {
     double c = std::cos(t);
     double s = std::sin(t);
-    double lat = ArcTan2Positive(c * cosD, std::sqrt(1 - c * c * cos2D)) * g.radToDeg;
+    double lat = ArcTan2Positive(c * cosD, std::sqrt(1 - c * c * cos2D)) * kRadToDeg;
     if (lat > 180) lat -= 360;
-    double lon = ArcTan2Positive(c * sinD, s) * g.radToDeg + lambda;
+    double lon = ArcTan2Positive(c * sinD, s) * kRadToDeg + lambda;
     int16_t px = x, py = y;
     PolarToScreen(lat, lon, x, y);
     if (i > 0) DrawLine(x, y, px, py);

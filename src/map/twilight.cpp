@@ -14,6 +14,7 @@
 #include "graphics/maskrow.h"
 #include "map/projection.h"
 #include "map/terminator.h"
+#include "time/sun.h"
 #include "time/trig.h"
 
 const TwilightBand kTwilightBandTable[kTwilightBands] = {
@@ -42,8 +43,8 @@ struct LevelSines {
 
 LevelSines CurrentLevelSines() {
   LevelSines l;
-  for (int k = 0; k < kTwilightBands; ++k) l.sine[k] = std::sin(kTwilightBandTable[k].altitude * g.degToRad);
-  l.sine[kTwilightBands] = g.sunAngleSin;
+  for (int k = 0; k < kTwilightBands; ++k) l.sine[k] = std::sin(kTwilightBandTable[k].altitude * kDegToRad);
+  l.sine[kTwilightBands] = sunState.sunAngleSin;
   return l;
 }
 
@@ -168,10 +169,10 @@ void SineCosine(double a, double& sine, double& cosine) {
 void CentreVector() {
   double lat, lon;
   ScreenToPolar(static_cast<int16_t>(proj.polarCentreX), static_cast<int16_t>(proj.polarCentreY), lat, lon);
-  const double cosLat = std::cos(lat * g.degToRad);
-  polarVectors.x[0][0] = Fixed(cosLat * std::cos(lon * g.degToRad));
-  polarVectors.y[0][0] = Fixed(cosLat * std::sin(lon * g.degToRad));
-  polarVectors.z[0][0] = Fixed(std::sin(lat * g.degToRad));
+  const double cosLat = std::cos(lat * kDegToRad);
+  polarVectors.x[0][0] = Fixed(cosLat * std::cos(lon * kDegToRad));
+  polarVectors.y[0][0] = Fixed(cosLat * std::sin(lon * kDegToRad));
+  polarVectors.z[0][0] = Fixed(std::sin(lat * kDegToRad));
 }
 
 // The quadrant's vectors from ScreenToPolar's offsets u, v (in degrees) and
@@ -190,7 +191,7 @@ void BuildPolarVectors() {
       const double r = std::sqrt(v * v + u[dx] * u[dx]);
       const double lat = north ? proj.topLat - r : proj.bottomLat + r;
       double sinLat, cosLat;
-      SineCosine(lat * g.degToRad, sinLat, cosLat);
+      SineCosine(lat * kDegToRad, sinLat, cosLat);
       polarVectors.x[dy][dx] = Fixed(cosLat * (v / r));
       polarVectors.y[dy][dx] = Fixed(cosLat * (u[dx] / r));
       polarVectors.z[dy][dx] = Fixed(sinLat);
@@ -218,14 +219,14 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
   AdjustSun(sunLat, sunLon);
   WrapToMapWindow(sunLon);
   SetCombineMode(kChooseReplace);
-  const double sinD = std::sin(sunLat * g.degToRad);
-  const double cosD = std::cos(sunLat * g.degToRad);
+  const double sinD = std::sin(sunLat * kDegToRad);
+  const double cosD = std::cos(sunLat * kDegToRad);
   const double latStep = -1 / proj.yScale;
   const LevelSines levels = CurrentLevelSines();
   uint8_t mask[kMaskRowBytes];
   // The row latitude's sine and cosine, turned by one row's step at a time.
-  const double stepSin = std::sin(latStep * g.degToRad), stepCos = std::cos(latStep * g.degToRad);
-  double sinPhi = std::sin(proj.topLat * g.degToRad), cosPhi = std::cos(proj.topLat * g.degToRad);
+  const double stepSin = std::sin(latStep * kDegToRad), stepCos = std::cos(latStep * kDegToRad);
+  double sinPhi = std::sin(proj.topLat * kDegToRad), cosPhi = std::cos(proj.topLat * kDegToRad);
   for (int row = 0; row <= gd.maxY; ++row) {
     if (KeyArrived()) return;
     const double sinPart = sinPhi * sinD;
@@ -239,7 +240,7 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
       // cos h = (sin a - sin phi sin d) / (cos phi cos d).
       const double n = levels.sine[k] - sinPart;
       if (n >= cosPart) continue;  // the level does not reach this row
-      const double h = n <= -cosPart ? 180 : std::acos(n / cosPart) * g.radToDeg;
+      const double h = n <= -cosPart ? 180 : std::acos(n / cosPart) * kRadToDeg;
       int16_t spans[2][2];
       const int count = DaylightRowSpans(sunLon - h, sunLon + h, spans);
       for (int i = 0; i < count; ++i) OrRowSpan(bits, spans[i][0], spans[i][1], LevelPattern(k, row));
@@ -255,10 +256,10 @@ void DrawTwilightPolar(double sunLat, double sunLon) {
   SetCombineMode(kChooseReplace);
   BuildPolarVectors();
   const bool north = proj.topLat > kNorthPolarLimit;
-  const double cosD = std::cos(sunLat * g.degToRad);
-  const int16_t sx = Fixed(cosD * std::cos(sunLon * g.degToRad));
-  const int16_t sy = Fixed(cosD * std::sin(sunLon * g.degToRad));
-  const int16_t sz = Fixed(std::sin(sunLat * g.degToRad));
+  const double cosD = std::cos(sunLat * kDegToRad);
+  const int16_t sx = Fixed(cosD * std::cos(sunLon * kDegToRad));
+  const int16_t sy = Fixed(cosD * std::sin(sunLon * kDegToRad));
+  const int16_t sz = Fixed(std::sin(sunLat * kDegToRad));
 
   // A pixel is lit when the sine of the sun's altitude there (the product of
   // its vector and the sun's, scaled by 32767 squared) reaches the lowest

@@ -1,9 +1,92 @@
-// Map vector data: the loader of the shipped vector files.
+// Map vector data: the loader of the shipped vector files, tied to their map files.
 #include "map/vectors.h"
 
-MapVectors LoadMapVectors(const std::string& /*mapFileName*/) {
-  // TODO: the shipped vector files are not made yet; every map is drawn from its planes.
+#include <memory>
+#include <vector>
+
+#include "map/vecfile.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t kMaxMapFileSize = 1 << 20;            // larger map files are not hashed
+constexpr const char* kVectorExtension = ".vec";        // a map's vector file: its name with this ending
+constexpr const char* kWorldVectorFile = "Map1.vec";    // the world's vector data
+
+// The last vector file read under one name.
+struct VectorSlot {
+  std::string upperName;       // the vector file's name, upper case
+  std::vector<uint8_t> bytes;  // its bytes as read (a second read of the same bytes decodes nothing)
+  bool valid = false;          // the bytes decoded
+  VectorFileData data;         // the decoded data, when valid
+};
+std::vector<std::unique_ptr<VectorSlot>> slots;  // one per name read; the records never move
+
+// The name of a map file's vector file: its extension replaced by ".vec".
+std::string VectorFileName(const std::string& mapFileName) {
+  const size_t dot = mapFileName.find_last_of('.');
+  return (dot == std::string::npos ? mapFileName : mapFileName.substr(0, dot)) + kVectorExtension;
+}
+
+// The slot of a vector file, holding its current content decoded (or not valid).
+const VectorSlot& ReadVectors(const std::string& name) {
+  const std::string upper = UpperCase(name);
+  VectorSlot* slot = nullptr;
+  for (const std::unique_ptr<VectorSlot>& s : slots)
+    if (s->upperName == upper) slot = s.get();
+  if (!slot) {
+    slots.push_back(std::make_unique<VectorSlot>());
+    slot = slots.back().get();
+    slot->upperName = upper;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(name, kMaxVectorFileSize, bytes)) {
+    slot->bytes.clear();
+    slot->valid = false;
+  } else if (!(slot->valid && bytes == slot->bytes)) {
+    slot->bytes = std::move(bytes);
+    slot->valid = DecodeVectorFile(slot->bytes.data(), slot->bytes.size(), slot->data);
+  }
+  return *slot;
+}
+
+MapVectors NoVectors() {
   MapVectors none{};
   none.present = false;
   return none;
 }
+
+MapVectors ViewOf(const VectorFileData& data) {
+  MapVectors v{};
+  v.present = true;
+  v.west = data.west;
+  v.east = data.east;
+  v.south = data.south;
+  v.north = data.north;
+  for (int k = 0; k < kVectorLayerCount; k++)
+    v.layers[k] = VectorLayer{data.lonLat[k].data(), static_cast<int32_t>(data.lonLat[k].size() / 2),
+                              data.paths[k].data(), static_cast<int32_t>(data.paths[k].size())};
+  return v;
+}
+
+}  // namespace
+
+MapVectors LoadMapVectors(const std::string& mapFileName) {
+  std::vector<uint8_t> map;
+  if (!ReadWholeFile(mapFileName, kMaxMapFileSize, map)) return NoVectors();
+  const VectorSlot& slot = ReadVectors(VectorFileName(mapFileName));
+  if (!slot.valid || slot.data.mapSize != map.size() || slot.data.mapHash != MapFileHash(map.data(), map.size()))
+    return NoVectors();
+  return ViewOf(slot.data);
+}
+
+MapVectors LoadWorldVectors() {
+  const VectorSlot& slot = ReadVectors(kWorldVectorFile);
+  const double slack = kVectorBoxSlack;
+  if (!slot.valid || slot.data.west > -180 + slack || slot.data.east < 180 - slack || slot.data.south > -90 + slack ||
+      slot.data.north < 90 - slack)
+    return NoVectors();
+  return ViewOf(slot.data);
+}
+
+void ForgetMapVectors() { slots.clear(); }

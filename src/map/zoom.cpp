@@ -133,7 +133,7 @@ void RunZoom() {
   for (int k = 1; k <= zoom.catalogueCount; ++k)
     if (zoom.mapCatalogue[k].mapNumber == g.mapNumber) current = k;
 
-  SwitchScreen(kScreenGraphics | kScreenResetDayNight);
+  SwitchScreen(kScreenGraphics | kScreenResetDayNight, CurrentScreenSettings());
   gd.planeMask = kAllPlanes;
   gd.drawColour = 15;
   SetCombineMode(kChooseReplace);

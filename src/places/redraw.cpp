@@ -171,7 +171,7 @@ void RedrawAll() {
   } else {
     redraw.pageCopyPending = 0;
     CopyPage(0, 1, kAllPlanes);
-    SwitchScreen(kScreenGraphics | kScreenResetDayNight);
+    SwitchScreen(kScreenGraphics | kScreenResetDayNight, CurrentScreenSettings());
   }
   g.mapDrawn = 1;
   g.pageState = 2;

@@ -178,6 +178,18 @@ bool OpenStream(DataFile& file, std::string_view name) {
 
 }  // namespace
 
+bool ReadWholeFile(std::string_view name, size_t limit, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  for (const MemoryFile& m : memoryFiles)
+    if (m.upperName == UpperCase(name)) {
+      if (m.bytes.size() > limit) return false;
+      bytes = m.bytes;
+      return true;
+    }
+  const std::string path = ResolveDataFile(name);
+  return !path.empty() && ReadRegularFile(AT_FDCWD, path, limit, bytes);
+}
+
 bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
   bytes.clear();
   const int fd = openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

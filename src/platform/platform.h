@@ -253,6 +253,10 @@ void ReadRecords(DataFile& file, uint8_t* destination, int count);
 void SeekRecord(DataFile& file, long record);  // the next read starts at record (0-based)
 long RecordCount(const DataFile& file);        // whole records the file holds
 
+// Reads a file found by its bare name whole when it holds at most limit
+// bytes; false (bytes empty) when it is not found, is larger or unreadable.
+bool ReadWholeFile(std::string_view name, size_t limit, std::vector<uint8_t>& bytes);
+
 // Closes the file (also when it holds the bytes in memory).
 void CloseFile(DataFile& file);
 

@@ -3,7 +3,23 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/state.h"
+
+// Days since 31 December 1944 00:00; 1.0 is 1 January 1945 00:00:00.
+// Carries no zone: clock time, universal time and zone time alike.
+using DayNumber = double;
+
+// A signed 16-bit angle, 65536 units to the turn (time/trig.h works with it).
+using BinaryAngle = int16_t;
+
+// A broken-down calendar instant, fields in this order.
+struct DateTime {
+  uint16_t second;  // 0..59
+  uint16_t minute;  // 0..59
+  uint16_t hour;    // 0..23
+  uint16_t day;     // 1..31
+  uint16_t month;   // 1..12
+  uint16_t year;    // four digits
+};
 
 // Month tables, indexed by month 1..12 (entry 0 unused).
 extern const uint16_t daysBefore[13];  // days of the year before the month (non-leap)

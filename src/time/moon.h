@@ -1,7 +1,7 @@
 // Moon position: the sub-lunar point from ERFA's lunar series.
 #pragma once
 
-#include "driver/state.h"
+#include "time/calendar.h"
 
 // Sub-lunar latitude and longitude in degrees (north and east positive,
 // longitude in [-180, 180]) at universal time t.

@@ -72,7 +72,7 @@ struct RiseSetCache {
   bool valid;              // the fields below describe text
   double dayStart;         // universal time of the legend day's 00:00
   double homeLat, homeLon; // radians
-  double angleSin;         // g.sunAngleSin
+  double angleSin;         // sunState.sunAngleSin
   char text[32];           // the legend text
   int length;              // its length
 };
@@ -181,7 +181,7 @@ constexpr double kEventPrecisionDays = 0.05 / kSecondsPerDay;
 double Crossing(double low, double high, double homeLat, double homeLon, bool rising) {
   while (high - low > kEventPrecisionDays) {
     const double mid = 0.5 * (low + high);
-    const bool above = SunAltitudeSin(mid, homeLat, homeLon) > g.sunAngleSin;
+    const bool above = SunAltitudeSin(mid, homeLat, homeLon) > sunState.sunAngleSin;
     if (above == rising) high = mid;
     else low = mid;
   }
@@ -256,11 +256,11 @@ void PreciseRiseSetEvents(DayNumber start, double homeLat, double homeLon, doubl
                           double& set, bool& aboveAtStart) {
   rise = set = NAN;
   double before = start;
-  bool wasAbove = SunAltitudeSin(start, homeLat, homeLon) > g.sunAngleSin;
+  bool wasAbove = SunAltitudeSin(start, homeLat, homeLon) > sunState.sunAngleSin;
   aboveAtStart = wasAbove;
   for (int i = 1; i <= kSamples && (std::isnan(rise) || std::isnan(set)); i++) {
     const double after = start + i * kSampleDays;
-    const bool above = SunAltitudeSin(after, homeLat, homeLon) > g.sunAngleSin;
+    const bool above = SunAltitudeSin(after, homeLat, homeLon) > sunState.sunAngleSin;
     if (above != wasAbove) {
       double& event = above ? rise : set;
       if (std::isnan(event)) event = Crossing(before, after, homeLat, homeLon, above);
@@ -283,7 +283,7 @@ void PreciseSunriseSunsetText(DayNumber legendTime, DayNumber universalTime, dou
   const double dayStart = std::floor(legendTime) - offset;
   RiseSetCache& c = riseSetCache;
   if (!(c.valid && c.dayStart == dayStart && c.homeLat == homeLat && c.homeLon == homeLon &&
-        c.angleSin == g.sunAngleSin)) {
+        c.angleSin == sunState.sunAngleSin)) {
     double rise, set;
     bool aboveAtStart;
     PreciseRiseSetEvents(dayStart, homeLat, homeLon, rise, set, aboveAtStart);
@@ -302,7 +302,7 @@ void PreciseSunriseSunsetText(DayNumber legendTime, DayNumber universalTime, dou
     c.dayStart = dayStart;
     c.homeLat = homeLat;
     c.homeLon = homeLon;
-    c.angleSin = g.sunAngleSin;
+    c.angleSin = sunState.sunAngleSin;
   }
   text.assign(c.text, static_cast<size_t>(c.length));
 }

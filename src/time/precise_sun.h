@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "driver/state.h"
+#include "time/calendar.h"
 
 // TT - UT1 in seconds at universal time t, from a yearly table (held at its
 // first value before 1945 and at its last value after it ends).
@@ -33,7 +33,7 @@ void PreciseSunPosition(DayNumber t, double& lat, double& lon);
 // offset): "Sun rise/set=hh:mm/hh:mm" with the first rising and the first
 // setting of that day, "--:--" for one that does not happen, else "Light all
 // day" or "Dark all day". An event is where the sun's geometric altitude
-// crosses the angle whose sine is g.sunAngleSin. Kept while the day, the place
+// crosses the angle whose sine is sunState.sunAngleSin. Kept while the day, the place
 // and the angle stay the same; text keeps its buffer (24 characters).
 void PreciseSunriseSunsetText(DayNumber legendTime, DayNumber universalTime, double homeLat,
                               double homeLon, std::string& text);

@@ -43,7 +43,7 @@ constexpr double kLongDays = 1024;
 // Minutes of the day of an event a degrees of sun longitude away, as "hh:mm"
 // written into text[0..4].
 void EventTime(double a, double homeLon, double dayFraction, char* text) {
-  double x = (a - homeLon * g.radToDeg) / 360 + dayFraction;
+  double x = (a - homeLon * kRadToDeg) / 360 + dayFraction;
   // An absurd home longitude (from a place file) keeps only its fraction of
   // a day, so the whole-day loops below stay short.
   if (!std::isfinite(x)) x = 0;
@@ -74,16 +74,16 @@ void AddEquinoxCorrection(DayNumber d) {
 
 void SunriseSunsetText(double dayFraction, double sunLat, double sunLon, double homeLat,
                        double homeLon, std::string& text) {
-  double D = sunLat * g.degToRad;
+  double D = sunLat * kDegToRad;
   double P = homeLat;
   double c;
   const bool pole = std::fabs(std::cos(P)) < 0.000001;
   if (pole) c = 2.0;
-  else c = (g.sunAngleSin - std::sin(P) * std::sin(D)) / (std::cos(D) * std::cos(P));
+  else c = (sunState.sunAngleSin - std::sin(P) * std::sin(D)) / (std::cos(D) * std::cos(P));
   double h0;
   if (std::fabs(c) < 1) {
     if (std::fabs(c) > 0.000001) {
-      double h = std::atan(std::sqrt(1 - c * c) / c) * g.radToDeg;
+      double h = std::atan(std::sqrt(1 - c * c) / c) * kRadToDeg;
       h0 = h < 0 ? h + 180 : h;
     } else {
       h0 = 90;
@@ -92,7 +92,7 @@ void SunriseSunsetText(double dayFraction, double sunLat, double sunLon, double 
     // At a pole the sun keeps one altitude all day: +D at the north pole,
     // -D at the south.
     const double altitude = P > 0 ? D : -D;
-    h0 = std::sin(altitude) > g.sunAngleSin ? 180 : 0;
+    h0 = std::sin(altitude) > sunState.sunAngleSin ? 180 : 0;
   } else {
     // The sun's path never crosses the sunrise altitude: it stays above it
     // (c <= -1) or below it (c >= 1) all day.

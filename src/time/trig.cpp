@@ -7,6 +7,24 @@
 
 namespace {
 
+// The scale factors of the fixed-point angles and sines.
+constexpr double kUnitsPerDegree = kTurnUnits / 360.0;        // BinaryAngle units per degree
+constexpr double kDegreesPerUnit = 1.0 / kUnitsPerDegree;     // degrees per BinaryAngle unit
+constexpr double kSineScale = kSineUnit;                      // 1.0 in the fixed-point sines
+constexpr double kUnitsPerRadian = 10430.378350470453;        // BinaryAngle units per radian (32768 / pi)
+static_assert(kUnitsPerDegree * 90 == kQuarterTurnUnits && kDegreesPerUnit * kQuarterTurnUnits == 90);
+static_assert(kSineScale == kSineUnit);
+
+// The sine and arctangent tables, built once by BuildTrigTables.
+constexpr int kTrigEntries = 129;  // rows 0..128
+struct TrigTables {
+  int16_t sinTable[kTrigEntries];   // sine of i/128 of a quarter turn, in 1/kSineScale
+  int16_t sinDelta[kTrigEntries];   // sinTable[i + 1] - sinTable[i] (0 at the end)
+  int16_t atanTable[kTrigEntries];  // arctangent of i/128 as a BinaryAngle
+  int16_t atanDelta[kTrigEntries];  // atanTable[i + 1] - atanTable[i] (0 at the end)
+};
+TrigTables trig;
+
 // Two decimal digits of v (0..99) with a leading zero.
 void PutTwoDigits(std::string& text, long v) {
   text += static_cast<char>('0' + v / 10 % 10);
@@ -28,20 +46,16 @@ bool ReduceForWrap(double& a) {
 }  // namespace
 
 void BuildTrigTables() {
-  g.unitsPerDegree = kTurnUnits / 360.0;
-  g.degreesPerUnit = 1.0 / g.unitsPerDegree;
-  g.sineScale = kSineUnit;
-  g.unitsPerRadian = kHalfTurnUnits / kPi;
-  for (int i = 0; i <= 128; i++) {
-    g.sinTable[i] = static_cast<int16_t>(std::nearbyint(std::sin(kPi * i / 256) * kSineUnit));
-    g.atanTable[i] = static_cast<int16_t>(std::nearbyint(std::atan(i / 128.0) * 10430.378350470453));
+  for (int i = 0; i < kTrigEntries; i++) {
+    trig.sinTable[i] = static_cast<int16_t>(std::nearbyint(std::sin(kPi * i / 256) * kSineUnit));
+    trig.atanTable[i] = static_cast<int16_t>(std::nearbyint(std::atan(i / 128.0) * kUnitsPerRadian));
   }
-  for (int i = 1; i <= 128; i++) {
-    g.sinDelta[i - 1] = static_cast<int16_t>(g.sinTable[i] - g.sinTable[i - 1]);
-    g.atanDelta[i - 1] = static_cast<int16_t>(g.atanTable[i] - g.atanTable[i - 1]);
+  for (int i = 1; i < kTrigEntries; i++) {
+    trig.sinDelta[i - 1] = static_cast<int16_t>(trig.sinTable[i] - trig.sinTable[i - 1]);
+    trig.atanDelta[i - 1] = static_cast<int16_t>(trig.atanTable[i] - trig.atanTable[i - 1]);
   }
-  g.sinDelta[128] = 0;
-  g.atanDelta[128] = 0;
+  trig.sinDelta[kTrigEntries - 1] = 0;
+  trig.atanDelta[kTrigEntries - 1] = 0;
 }
 
 int16_t TableSin(BinaryAngle a) {
@@ -49,8 +63,8 @@ int16_t TableSin(BinaryAngle a) {
   if (m > kQuarterTurnUnits) m = kHalfTurnUnits - m;  // beyond a quarter turn: sin(180 - x) = sin x
   int32_t i = m / 128;
   int32_t f = m % 128;
-  int32_t c = (2 * g.sinDelta[i] * f + 128) / 256;
-  int32_t r = g.sinTable[i] + c;
+  int32_t c = (2 * trig.sinDelta[i] * f + 128) / 256;
+  int32_t r = trig.sinTable[i] + c;
   return static_cast<int16_t>(a >= 0 ? r : -r);
 }
 
@@ -75,7 +89,7 @@ BinaryAngle TableArcTan(int32_t p, int32_t q) {
   int64_t t = pp / qq;
   int64_t i = t / 256;
   int64_t f = t % 256;
-  int64_t r = g.atanTable[i] + (g.atanDelta[i] * f + 128) / 256;
+  int64_t r = trig.atanTable[i] + (trig.atanDelta[i] * f + 128) / 256;
   if (exchanged) r = kQuarterTurnUnits - r;
   return static_cast<BinaryAngle>(s * r);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/state.h"
+#include "time/calendar.h"
 
 // Pi and the degree/radian factors (each the nearest double).
 constexpr double kPi = 3.14159265358979323846;
@@ -18,8 +18,8 @@ constexpr int32_t kHalfTurnUnits = kTurnUnits / 2;
 constexpr int32_t kQuarterTurnUnits = kTurnUnits / 4;
 constexpr int32_t kSineUnit = 16384;
 
-// Sets g.unitsPerDegree, g.degreesPerUnit, g.sineScale, g.unitsPerRadian and
-// the tables g.sinTable, g.sinDelta, g.atanTable, g.atanDelta.
+// Builds the sine and arctangent tables that TableSin and TableArcTan read
+// (once, before either is used).
 void BuildTrigTables();
 
 // Sine of a (|a| <= 16384) in units of 1/16384, interpolated in the table.

@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/dayglobe_*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
-for f in ./usr/bin/dayglobe ./usr/share/dayglobe/Map1.EGA ./usr/share/dayglobe/dgconfig.dat \
+for f in ./usr/bin/dayglobe ./usr/share/dayglobe/Map1.EGA ./usr/share/dayglobe/Map1.vec ./usr/share/dayglobe/dgconfig.dat \
          ./usr/share/dayglobe/dayglobe.dat ./usr/share/dayglobe/14x9.fon ./usr/share/man/man1/dayglobe.1.gz \
          ./usr/lib/dayglobe/dayglobe-window.so ./usr/share/applications/dayglobe.desktop ./usr/share/icons/hicolor/48x48/apps/dayglobe.png \
          ./usr/share/icons/hicolor/256x256/apps/dayglobe.png; do

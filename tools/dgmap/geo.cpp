@@ -1,6 +1,7 @@
 // Geography sources: Natural Earth countries as a TopoJSON topology, lakes as a shapefile.
 #include "geo.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -88,6 +89,66 @@ bool LoadTopology(const std::string& path, Geography& geo, std::string& error)
         for (size_t i = 0; i < arcs.size(); i++)
             if (users[i].size() >= 2)
                 geo.borders.push_back(arcs[i]);
+    } catch (const std::exception& e) {
+        error = path + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The polygons of a Polygon or MultiPolygon geometry as rings of arc references.
+std::vector<std::vector<std::vector<int>>> GeometryPolygons(const json& g)
+{
+    std::vector<std::vector<std::vector<int>>> polygons;
+    if (!g.contains("arcs"))
+        return polygons;
+    std::string type = g.at("type");
+    auto rings = [](const json& p) {
+        std::vector<std::vector<int>> out;
+        for (const json& refs : p)
+            out.push_back(refs.get<std::vector<int>>());
+        return out;
+    };
+    if (type == "Polygon")
+        polygons.push_back(rings(g.at("arcs")));
+    else if (type == "MultiPolygon")
+        for (const json& p : g.at("arcs"))
+            polygons.push_back(rings(p));
+    return polygons;
+}
+
+}  // namespace
+
+bool LoadTopologyArcs(const std::string& path, Topology& topology, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    try {
+        json t = json::parse(in);
+        const json& transform = t.at("transform");
+        topology.scaleX = transform.at("scale")[0];
+        topology.scaleY = transform.at("scale")[1];
+        topology.translateX = transform.at("translate")[0];
+        topology.translateY = transform.at("translate")[1];
+        topology.arcs = DecodeArcs(t);
+        topology.arcCountries.assign(topology.arcs.size(), {});
+        const json& countries = t.at("objects").at("countries").at("geometries");
+        for (size_t c = 0; c < countries.size(); c++)
+            for (const auto& polygon : GeometryPolygons(countries[c]))
+                for (const auto& ring : polygon)
+                    for (int ref : ring) {
+                        std::vector<int>& users = topology.arcCountries.at(ref >= 0 ? ref : ~ref);
+                        if (std::find(users.begin(), users.end(), int(c)) == users.end())
+                            users.push_back(int(c));
+                    }
+        for (const json& g : t.at("objects").at("land").at("geometries"))
+            for (auto& polygon : GeometryPolygons(g))
+                topology.land.push_back(std::move(polygon));
     } catch (const std::exception& e) {
         error = path + ": " + e.what();
         return false;

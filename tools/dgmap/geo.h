@@ -28,3 +28,15 @@ bool LoadTopology(const std::string& path, Geography& geo, std::string& error);
 
 // Adds the polygons of a polygon shapefile to the lakes.
 bool LoadLakes(const std::string& path, Geography& geo, std::string& error);
+
+// A topology's arcs with the polygons that use them, as arc references (~i is arc i reversed).
+struct Topology {
+    double scaleX = 0, scaleY = 0;                 // the quantization grid: degrees per step
+    double translateX = 0, translateY = 0;         // degrees at grid position 0
+    std::vector<GeoLine> arcs;                     // decoded arcs in degrees
+    std::vector<std::vector<std::vector<int>>> land;   // merged land polygons: rings of arc references
+    std::vector<std::vector<int>> arcCountries;    // per arc: the countries whose rings use it
+};
+
+// Decodes the "land" and "countries" objects of a quantized TopoJSON topology.
+bool LoadTopologyArcs(const std::string& path, Topology& topology, std::string& error);

@@ -81,15 +81,13 @@ void RiseTable(double latDeg, double lonDeg) {
 
 int main(int argc, char** argv) {
   ClearProgramState();
-  g.degToRad = kDegToRad;
-  g.radToDeg = 57.29577951308232;
-  g.sunAngleSin = -0.0145438976515827;
+  sunState.sunAngleSin = kSunAngleSinDefault;
   BuildTrigTables();
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "sun") {
     SunTable();
   } else if (mode == "rise" && argc >= 4) {
-    if (argc >= 5) g.sunAngleSin = std::sin(std::atof(argv[4]) * kDegToRad);
+    if (argc >= 5) sunState.sunAngleSin = std::sin(std::atof(argv[4]) * kDegToRad);
     RiseTable(std::atof(argv[2]), std::atof(argv[3]));
   } else {
     std::fprintf(stderr, "usage: dg_suntable sun | dg_suntable rise LAT LON [SUNANGLE]\n");

@@ -19,8 +19,8 @@
 
 namespace {
 
-// The swatch character (code 219) as the transcript writes it.
-const std::string kBlock = "\xDB";
+// The swatch character (code 219) as the transcript writes it: UTF-8 "█".
+const std::string kBlock = "\u2588";
 
 std::vector<std::string> Blocks(std::vector<std::string> lines) {
   for (std::string& line : lines)

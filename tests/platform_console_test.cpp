@@ -108,3 +108,42 @@ TEST(ConsoleTranscript, LinesAndGraphicsTextsGoToTheLog) {
             "console: \n");
   std::filesystem::remove(log);
 }
+
+// File text reaches the console with any bytes: standard output and the log
+// get each code page 437 byte as its symbol, so no control byte but the
+// line end leaves the program.
+TEST(ConsoleTranscript, EveryByteLeavesAsItsCodePage437Symbol) {
+  const std::string log = testing::TempDir() + "platform_console_glyphs.txt";
+  StartHeadless("", log);
+  testing::internal::CaptureStdout();
+  ConsoleWrite(std::string("E\x1b[2J\x1b]0;t") + '\0' + "\x9b\x7f\x01\xdb");
+  ConsoleEndLine();
+  LogGraphicsText(0, 0, 15, "\x07\x1b\x0a\x0d\xf8");
+  PlatformStop();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "E\u2190[2J\u2190]0;t \u00a2\u2302\u263a\u2588\n");
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "console: E\u2190[2J\u2190]0;t \u00a2\u2302\u263a\u2588\n"
+            "text 0 0 15 \"\u2022\u2190\u25d9\u266a\u00b0\"\n");
+  std::filesystem::remove(log);
+}
+
+TEST(StandardErrorText, ControlBytesAreShownEscaped) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"TZONE E\x1b]0;x\x07: \"\x1b[2J\"", "TZONE E\\x1b]0;x\\x07: \"\\x1b[2J\""},
+      {"tab\tdel\x7f nl\n", "tab\\x09del\\x7f nl\\x0a"},
+      {"Z\xc3\xbcrich \xe2\x86\x90 \xf0\x9f\x8c\x8d", "Z\xc3\xbcrich \xe2\x86\x90 \xf0\x9f\x8c\x8d"},  // UTF-8 stays
+      {"cp437 Z\x81rich", "cp437 Z\\x81rich"},           // no UTF-8
+      {"csi \xc2\x9b and \x9b", "csi \\xc2\\x9b and \\x9b"},  // C1 controls, encoded or bare
+      {"overlong \xc0\xaf, surrogate \xed\xa0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
+      {"cut \xe2\x86", "cut \\xe2\\x86"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControlBytes(c.text), c.shown) << c.shown;
+  testing::internal::CaptureStderr();
+  ReportWarning("zone \"\x1b[31m\" unknown");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dayglobe: zone \"\\x1b[31m\" unknown\n");
+}

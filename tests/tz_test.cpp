@@ -268,8 +268,8 @@ void Put64(std::vector<uint8_t>& b, int64_t v) {
 }
 
 // A version 2 file: "AAA" (+1 h) until 1000, "BBB" (+2 h, daylight) until
-// 2000, "AAA" again, then the footer given.
-std::vector<uint8_t> SmallZoneFile(const std::string& footer) {
+// last (2000 unless given), "AAA" again, then the footer given.
+std::vector<uint8_t> SmallZoneFile(const std::string& footer, TzSeconds last = 2000) {
   std::vector<uint8_t> b;
   const char names[] = "AAA\0BBB";
   for (int part = 0; part < 2; ++part) {
@@ -277,7 +277,7 @@ std::vector<uint8_t> SmallZoneFile(const std::string& footer) {
     b.insert(b.end(), magic, magic + 5);
     b.insert(b.end(), 15, 0);
     for (uint32_t c : {0u, 0u, 0u, 2u, 2u, 8u}) Put32(b, c);
-    for (int64_t t : {1000, 2000}) part == 0 ? Put32(b, static_cast<uint32_t>(t)) : Put64(b, t);
+    for (int64_t t : {TzSeconds{1000}, last}) part == 0 ? Put32(b, static_cast<uint32_t>(t)) : Put64(b, t);
     b.push_back(1);
     b.push_back(0);
     Put32(b, 3600); b.push_back(0); b.push_back(0);
@@ -310,6 +310,60 @@ TEST(TzFileReader, ReadsASmallFileAndItsFooter) {
   const std::vector<uint8_t> plain = SmallZoneFile("");
   ASSERT_TRUE(ParseTzFile(plain.data(), plain.size(), rules));
   EXPECT_STREQ(RulesPeriodAt(rules, 1 << 30).abbreviation, "AAA");
+}
+
+// t lies in the period found for it, and so does every other instant of
+// that period: its first and last second find the very same period, and the
+// seconds just outside it find the periods beside it.
+void ExpectOnePeriod(const TzRules& rules, TzSeconds t, const std::string& what) {
+  const TzPeriod p = RulesPeriodAt(rules, t);
+  EXPECT_TRUE(p.start <= t && t < p.end) << what << " at " << t << ": [" << p.start << ", " << p.end << ")";
+  for (TzSeconds inside : {p.start, p.end - 1}) {
+    if (p.start >= p.end) break;
+    const TzPeriod q = RulesPeriodAt(rules, inside);
+    EXPECT_TRUE(q.start == p.start && q.end == p.end && q.offset == p.offset) << what << " at " << inside;
+  }
+  if (p.start > kTzBeginning) EXPECT_EQ(RulesPeriodAt(rules, p.start - 1).end, p.start) << what << " at " << t;
+  if (p.end < kTzEnd) EXPECT_EQ(RulesPeriodAt(rules, p.end).start, p.end) << what << " at " << t;
+}
+
+TEST(TzFileReader, EveryInstantFallsInExactlyOnePeriod) {
+  // The last change at the end of time (the largest 64-bit second), or
+  // just before it, or where a rule of the footer stops being followed.
+  constexpr TzSeconds kHorizon = 3000000000000LL;
+  struct Case { std::string footer; TzSeconds last; } cases[] = {
+      {"CCC-3", kTzEnd},     {"", kTzEnd},         {"CCC-3", kTzEnd - 1},
+      {"AAA-1BBB,M3.5.0,M10.5.0/3", kTzEnd},       {"AAA-1BBB,M3.5.0,M10.5.0/3", 2000},
+      {"AAA-1BBB,J365/167,J1/-167", 2000},         {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", kHorizon},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> file = SmallZoneFile(c.footer, c.last);
+    TzRules rules;
+    const std::string what = "\"" + c.footer + "\" last " + std::to_string(c.last);
+    ASSERT_TRUE(ParseTzFile(file.data(), file.size(), rules)) << what;
+    for (TzSeconds t : {kTzBeginning, TzSeconds{999}, TzSeconds{1000}, -kHorizon - 1, -kHorizon, kHorizon,
+                        kHorizon + 1, kTzEnd - 1})
+      ExpectOnePeriod(rules, t, what);
+    for (TzSeconds t : rules.transitions) ExpectOnePeriod(rules, t, what);
+    // A change at the end of time never comes: what holds before it goes on.
+    if (c.last == kTzEnd) {
+      const TzPeriod p = RulesPeriodAt(rules, kTzEnd - 1);
+      EXPECT_EQ(p.start, 1000) << what;
+      EXPECT_STREQ(p.abbreviation, "BBB") << what;
+    }
+  }
+  // A rule alone (TZ, or a zone file without changes), towards both
+  // horizons and around a new year, where a year's changes can cross into
+  // the next (daylight time of one hour a year, from Jan 1 00:00 to 26:00 on
+  // day 365 of the year before).
+  for (const char* rule : {"AAA-1BBB,J365/167,J1/-167", "EST5EDT,0/0,J365/26", "EST5EDT,M3.2.0,M11.1.0"}) {
+    TzRules rules;
+    ASSERT_TRUE(ParsePosixRule(rule, rules.footer)) << rule;
+    rules.types.push_back(rules.footer.standard);
+    for (TzSeconds t : {kTzBeginning, -kHorizon - 1, -kHorizon, TzSeconds{0}, Utc(2021, 1, 1, 3), Utc(2021, 1, 1, 5),
+                        Utc(2020, 12, 31, 23), kHorizon, kHorizon + 1, kTzEnd - 1})
+      ExpectOnePeriod(rules, t, rule);
+  }
 }
 
 TEST(TzFileReader, RefusesMalformedFiles) {

@@ -263,12 +263,20 @@ int TextToCp437(std::string_view utf8, uint8_t* out, int capacity);
 // The UTF-8 of the symbol a PC shows for character c (a smiley for 1, a
 // box corner for 0xDA, ...).
 const char* Cp437ToUtf8(uint8_t c);
+// Code page 437 text as UTF-8, every byte as the symbol a PC shows for it
+// (27 is "←"), so the result holds no control character.
+std::string Cp437TextToUtf8(std::string_view text);
+// Text for a message on standard error: each control byte (C0, DEL), each
+// byte that is not part of well-formed UTF-8 and each UTF-8 C1 control shown
+// as \xHH (ESC as \x1b); other UTF-8 kept.
+std::string EscapeControlBytes(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Console internals
 // ---------------------------------------------------------------------------
 
-// Ends the console line being written: standard output (headless) and log.
+// Ends the console line being written: standard output (headless) and log,
+// both as UTF-8 (Cp437TextToUtf8).
 void FlushConsoleLine();
 // Tests and fuzzing: OpenTextFile and OpenRecordFile serve a file of this
 // name (case ignored) from these bytes, ahead of every folder, until

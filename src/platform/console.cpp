@@ -1,7 +1,7 @@
 // Text console: 80x25 cells with attributes and a cursor, written as a PC
 // console writes (wrap at column 80, scroll at row 25), fixed-point reals,
 // line input with echo and Backspace. Each finished line also goes to
-// standard output (headless) and to the log.
+// standard output (headless) and to the log, as UTF-8.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -136,8 +136,9 @@ void FlushConsoleLine() {
   plat.consoleLine.clear();
   plat.consoleLineOpen = false;
   if (plat.active == Frontend::Headless && !plat.standardOutputFailed) {
+    const std::string text = Cp437TextToUtf8(line);
     errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF ||
         std::fflush(stdout) != 0) {
       plat.standardOutputFailed = true;
       std::clearerr(stdout);

@@ -61,7 +61,8 @@ void EndProcess(int code) {
 int CoprocessorType() { return 3; }
 
 void ReportWarning(std::string_view message) {
-  std::fprintf(stderr, "dayglobe: %.*s\n", static_cast<int>(message.size()), message.data());
+  const std::string shown = EscapeControlBytes(message);
+  std::fprintf(stderr, "dayglobe: %s\n", shown.c_str());
   std::fflush(stderr);
 }
 
@@ -94,12 +95,13 @@ bool PlatformStart(std::string& error) {
 
 namespace {
 
-// The text screen's written rows, without trailing blanks or empty rows.
+// The text screen's written rows in UTF-8, without trailing blanks or empty rows.
 void CopyConsoleToStandardError() {
   std::string rows[kConsoleRows];
   int written = 0;  // rows up to the last one with text
   for (int row = 0; row < kConsoleRows; ++row) {
     for (const ConsoleCell& cell : plat.console.cells[row]) rows[row].push_back(char(cell.character));
+    rows[row] = Cp437TextToUtf8(rows[row]);
     rows[row].erase(rows[row].find_last_not_of(' ') + 1);
     if (!rows[row].empty()) written = row + 1;
   }

@@ -1,5 +1,5 @@
 // Transcript (--log): console lines and texts drawn on the graphics screen,
-// and the rule for an output that cannot be written (log or standard output).
+// in UTF-8, and the rule for an output that cannot be written (log or standard output).
 #include <cerrno>
 #include <cstring>
 
@@ -42,13 +42,14 @@ void CloseLog() {
 
 void LogConsoleLine(std::string_view text) {
   if (!plat.log) return;
-  if (std::fprintf(plat.log, "console: %.*s\n", int(text.size()), text.data()) < 0 || std::fflush(plat.log) != 0)
-    LogFailed();
+  const std::string utf8 = Cp437TextToUtf8(text);
+  if (std::fprintf(plat.log, "console: %s\n", utf8.c_str()) < 0 || std::fflush(plat.log) != 0) LogFailed();
 }
 
+// The string as the font draws it: every byte a glyph, none a control.
 void LogGraphicsText(int x, int y, int colour, std::string_view text) {
   if (!plat.log) return;
-  if (std::fprintf(plat.log, "text %d %d %d \"%.*s\"\n", x, y, colour, int(text.size()), text.data()) < 0 ||
-      std::fflush(plat.log) != 0)
+  const std::string utf8 = Cp437TextToUtf8(text);
+  if (std::fprintf(plat.log, "text %d %d %d \"%s\"\n", x, y, colour, utf8.c_str()) < 0 || std::fflush(plat.log) != 0)
     LogFailed();
 }

@@ -74,7 +74,8 @@ struct RunErrorException {
 [[noreturn]] void EndProcess(int code);
 
 // Writes "dayglobe: MESSAGE" as one line on standard error: something the
-// user should know that does not stop the program.
+// user should know that does not stop the program. Control bytes in it (of
+// file text it quotes) are shown escaped, as \x1b.
 void ReportWarning(std::string_view message);
 
 // Coprocessor indication: 0 none, 1 8087, 2 80287, 3 80387.
@@ -385,6 +386,7 @@ std::string_view StatusText();
 // [SECTION] Transcript (--log)
 // ---------------------------------------------------------------------------
 
+// The transcript is UTF-8: every code page 437 character as its symbol.
 // "console: TEXT" for each line written to the text console.
 void LogConsoleLine(std::string_view text);
 // "text X Y COLOUR "STRING"" for each string drawn on the graphics screen.

@@ -291,10 +291,15 @@ TzPeriod RulePeriodAt(const TzPosixRule& rule, TzSeconds t) {
   if (!rule.hasDaylight) return PeriodOf(rule.standard, kTzBeginning, kTzEnd);
   if (t > kRuleHorizon) return PeriodOf(rule.standard, kRuleHorizon + 1, kTzEnd);
   if (t < -kRuleHorizon) return PeriodOf(rule.standard, kTzBeginning, -kRuleHorizon);
-  // The changes of the year of t and its neighbours hold t between two of
-  // them, unless rule times of days push a year's changes into the next:
-  // then a wider window of years does.
+  // The changes of the years around t. A year's change may lie up to
+  // kChangeSpill outside it (rule times up to 167 h, offsets, day 365), so
+  // the changes of years near..near hold every change from kChangeSpill
+  // after their first day to kChangeSpill before the day after them. The
+  // changes of t's year and its neighbours mostly hold t between two of them
+  // in that stretch; else three years either side do (a change before t
+  // comes at most from two years before t's, one after it from two after).
   constexpr int kNear = 1, kWide = 3;
+  constexpr TzSeconds kChangeSpill = kMaxRuleTime + 2 * kSecondsPerDay;
   RuleChange changes[2 * (2 * kWide + 1)];
   const int64_t year = YearOfDays(FloorDiv(t, kSecondsPerDay));
   int last = -1, n = 0;
@@ -302,10 +307,14 @@ TzPeriod RulePeriodAt(const TzPosixRule& rule, TzSeconds t) {
     n = RuleChanges(rule, year, around, changes);
     last = -1;
     while (last + 1 < n && changes[last + 1].at <= t) ++last;
-    if (last >= 0 && last + 1 < n) break;
+    const TzSeconds heldFrom = DaysFromCivil(year - around, 1, 1) * kSecondsPerDay + kChangeSpill;
+    const TzSeconds heldTo = DaysFromCivil(year + around + 1, 1, 1) * kSecondsPerDay - kChangeSpill;
+    if (last >= 0 && last + 1 < n && changes[last].at >= heldFrom && changes[last + 1].at <= heldTo) break;
   }
-  const TzSeconds start = last >= 0 ? changes[last].at : kTzBeginning;
-  const TzSeconds end = last + 1 < n ? changes[last + 1].at : kTzEnd;
+  // Cut at the horizons, where the standard time beyond them takes over, so
+  // that the periods on either side meet and none overlaps another.
+  const TzSeconds start = std::max(last >= 0 ? changes[last].at : kTzBeginning, -kRuleHorizon);
+  const TzSeconds end = std::min(last + 1 < n ? changes[last + 1].at : kTzEnd, kRuleHorizon + 1);
   const bool daylight = last >= 0 ? changes[last].daylight : !changes[0].daylight;
   return PeriodOf(daylight ? rule.daylightTime : rule.standard, start, end);
 }
@@ -365,7 +374,16 @@ bool ParseTzFile(const uint8_t* data, size_t size, TzRules& rules) {
   const uint8_t* close = static_cast<const uint8_t*>(std::memchr(data + at + 1, '\n', size - at - 1));
   if (close == nullptr) return false;
   const std::string_view footer(reinterpret_cast<const char*>(data + at + 1), close - (data + at + 1));
-  return footer.empty() || ParsePosixRule(footer, rules.footer);
+  if (!footer.empty() && !ParsePosixRule(footer, rules.footer)) return false;
+  // A change at the end of time never comes (every period ends before
+  // kTzEnd, so no instant reaches it): the time before it holds to the end,
+  // and the footer, which would follow it, never applies.
+  if (!rules.transitions.empty() && rules.transitions.back() == kTzEnd) {
+    rules.transitions.pop_back();
+    rules.transitionType.pop_back();
+    rules.footer = TzPosixRule{};
+  }
+  return true;
 }
 
 TzPeriod RulesPeriodAt(const TzRules& rules, TzSeconds t) {

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-// Seconds since 1970-01-01 00:00:00 universal time.
+// Seconds since 1970-01-01 00:00:00 universal time. Every second below
+// kTzEnd is an instant; it falls in exactly one period of a location's rules.
 using TzSeconds = int64_t;
 constexpr TzSeconds kTzBeginning = INT64_MIN;  // start of a period open to the past
 constexpr TzSeconds kTzEnd = INT64_MAX;        // end of a period open to the future
@@ -96,7 +97,9 @@ struct TzRules {
 };
 
 // Reads a TZif file (version 1, or the 64-bit part of version 2 and later
-// with its footer). False when the data is not a well-formed zone file.
+// with its footer). False when the data is not a well-formed zone file. A
+// last change at kTzEnd, which no instant reaches, is left out (with the
+// footer that would follow it).
 bool ParseTzFile(const uint8_t* data, size_t size, TzRules& rules);
 
 // Reads a POSIX TZ rule ("CET-1CEST,M3.5.0,M10.5.0/3", "<+0545>-5:45").

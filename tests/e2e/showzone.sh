@@ -23,4 +23,20 @@ if ! diff -u expected.txt got.txt; then
   echo "showzone: listing differs"
   exit 1
 fi
+
+# Zone keys and names are file text: they leave as code page 437 symbols on
+# standard output and in the log, and escaped in the warning, never as the
+# terminal controls they would be.
+printf 'ZONE E\x1b[2J \x1b]0;x 1\r\nTZONE T Eu\x1b]2;x\x07\r\n' > dgconfig.dat
+"$dayglobe" --headless --data "$data" NOCOPY SHOWZONE --log run.log > out.txt 2> err.txt
+for f in out.txt run.log err.txt; do
+  if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$f"; then
+    echo "showzone: a control byte reached $f"
+    exit 1
+  fi
+  iconv -f UTF-8 -t UTF-8 "$f" > /dev/null || { echo "showzone: $f is no UTF-8"; exit 1; }
+done
+grep -q '^   1   E←\[2J   ←\]0;x  ' out.txt || { echo "showzone: the zone names' symbols are missing"; exit 1; }
+grep -q '^console:    1   E←\[2J' run.log || { echo "showzone: the log lacks the zone names' symbols"; exit 1; }
+grep -qF 'TZONE T: "Eu\x1b]2;x\x07" is no zone' err.txt || { echo "showzone: the warning does not escape"; cat err.txt; exit 1; }
 echo "showzone: ok"

@@ -58,7 +58,8 @@ MapVectors LoadMapVectors(const std::string& mapFileName);
 
 // The world's vector data ("Map1.vec", whole world, 1:50m) to draw around a
 // regional map's covered box, whichever map file is in use; present is false
-// when it is missing or damaged. Valid until the next call.
+// when it is missing or damaged. It shares the storage of "Map1.EGA"'s data:
+// valid until the next call of either that reads a changed file.
 MapVectors LoadWorldVectors();
 
 // Forgets every vector file read, so the next load reads and decodes afresh

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/configfile.h"
-#include "driver/state.h"
+#include "config/zones.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,13 +16,13 @@ void BM_ReadShippedConfiguration(benchmark::State& state) {
   std::ifstream in(std::string(DG_SOURCE_DATA_DIR) + "/dgconfig.dat", std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (auto _ : state) {
-    ClearProgramState();
-    g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
+    ClearZones();
+    zones.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
     DataFile file;
     file.bytes = bytes;
     file.open = true;
     InterpretConfigurationLines(file);
-    benchmark::DoNotOptimize(g.zoneCount);
+    benchmark::DoNotOptimize(zones.zoneCount);
   }
 }
 BENCHMARK(BM_ReadShippedConfiguration)->Unit(benchmark::kMicrosecond);

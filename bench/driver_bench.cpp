@@ -30,8 +30,8 @@ void StartHeadless(const std::vector<std::string>& keywords) {
   std::vector<std::string> arguments = {"NOCOPY"};
   arguments.insert(arguments.end(), keywords.begin(), keywords.end());
   StartUp(arguments);
-  g.keyTailMark = KeyTail();
-  RedrawAll();
+  keyTailMark = KeyTail();
+  FullRedraw();
 }
 
 // Passes with the clock standing still, or moving on by secondsPerPass as the
@@ -40,7 +40,7 @@ void DisplayPass(benchmark::State& state, const std::vector<std::string>& keywor
                  double secondsPerPass = 0) {
   StartHeadless(keywords);
   for (auto _ : state) {
-    g.keyTailMark = KeyTail();
+    keyTailMark = KeyTail();
     g.displayOffset += secondsPerPass / 86400;
     UpdateDisplay();
   }

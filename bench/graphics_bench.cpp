@@ -3,12 +3,10 @@
 
 #include <cstring>
 
-#include "driver/state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 
 static void SetUpDevice() {
-  ClearProgramState();
   InitGraphicsUnit();
   SetGraphicsDefaults();
   SetGraphicsMode(false);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver/state.h"
+#include "config/settings.h"
 #include "graphics/graphics.h"
 #include "map/grid.h"
 #include "map/mapfile.h"
@@ -21,7 +21,7 @@
 namespace {
 
 void SetUpMapState() {
-  ClearProgramState();
+  ClearSettings();
   BuildTrigTables();
   if (platformOptions.dataDir.empty()) platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   SetGraphicsDefaults();
@@ -32,26 +32,26 @@ void SetUpMapState() {
   gd.comparePlanes = 15;
   ResetMapFileState();
   SetFreeMemory(400000);
-  g.keyTailMark = KeyTail();
+  keyTailMark = KeyTail();
 }
 
 // Loads map n; false when its file is not there.
 bool Load(int n) {
   if (ResolveDataFile("Map" + std::to_string(n) + ".EGA").empty()) return false;
-  g.mapNumber = static_cast<int16_t>(n);
+  settings.mapNumber = static_cast<int16_t>(n);
   LoadMap();
-  return g.mapNumber == n;
+  return settings.mapNumber == n;
 }
 
 void BM_LoadMap1(benchmark::State& state) {
   SetUpMapState();
-  g.useVideoRam = static_cast<uint8_t>(state.range(0));
+  settings.useVideoRam = static_cast<uint8_t>(state.range(0));
   if (!Load(1)) {
     state.SkipWithError("data/Map1.EGA is missing");
     return;
   }
   for (auto _ : state) {
-    g.mapNumber = 1;
+    settings.mapNumber = 1;
     LoadMap();
   }
 }
@@ -91,13 +91,13 @@ BENCHMARK(BM_LoadMapVectors)->Arg(0)->Arg(1)->ArgName("again")->Unit(benchmark::
 
 void BM_DaylightRectangular(benchmark::State& state) {
   SetUpMapState();
-  g.mapNumber = 0;
+  settings.mapNumber = 0;
   LoadMap();  // the whole world
-  g.fastMode = static_cast<uint8_t>(state.range(0));
+  settings.fastMode = static_cast<uint8_t>(state.range(0));
   gd.planeMask = 8;
   double sunLat = 23.44;
   for (auto _ : state) {
-    DrawDaylightRectangular(sunLat, 37.5);
+    DrawDaylightRectangular(sunLat, 37.5, false, settings.fastMode != 0);
     sunLat = -sunLat;
   }
 }
@@ -111,21 +111,21 @@ void BM_DaylightPolarMap2(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
-    DrawDaylightPolar(17.5, 45);
+    DrawDaylightPolar(17.5, 45, false);
   }
 }
 BENCHMARK(BM_DaylightPolarMap2);
 
 void BM_TwilightRectangular(benchmark::State& state) {
   SetUpMapState();
-  g.mapNumber = 0;
+  settings.mapNumber = 0;
   LoadMap();  // the whole world
   sunState.sunAngleSin = kSunAngleSinDefault;
   gd.planeMask = 8;
   double sunLat = 23.44;
   for (auto _ : state) {
     std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
-    DrawTwilightRectangular(sunLat, 37.5);
+    DrawTwilightRectangular(sunLat, 37.5, false, sunState.sunAngleSin);
     sunLat = -sunLat;
   }
 }
@@ -141,7 +141,7 @@ void BM_TwilightPolarMap2(benchmark::State& state) {
   gd.planeMask = 8;
   for (auto _ : state) {
     std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
-    DrawTwilightPolar(17.5, 45);
+    DrawTwilightPolar(17.5, 45, false, sunState.sunAngleSin);
   }
 }
 BENCHMARK(BM_TwilightPolarMap2);
@@ -153,9 +153,9 @@ void BM_DrawGrid(benchmark::State& state) {
     state.SkipWithError("data/Map1.EGA or Map2.EGA is missing");
     return;
   }
-  g.gridOn = 1;
-  g.gridLabelsOn = 1;
-  g.gridSpacing = 15;
+  settings.gridOn = 1;
+  settings.gridLabelsOn = 1;
+  settings.gridSpacing = 15;
   uint8_t saved[4][kPlaneBytes];
   std::memcpy(saved, gd.planes[gd.drawPage], sizeof saved);
   for (auto _ : state) {

@@ -9,7 +9,7 @@
 namespace {
 
 void SetUpState() {
-  ClearProgramState();
+  ClearZones();
   sunState.sunAngleSin = kSunAngleSinDefault;
   BuildTrigTables();
 }
@@ -113,7 +113,7 @@ BENCHMARK(BM_SunriseSunsetText);
 void BM_TzZoneOffset(benchmark::State& state) {
   SetUpState();
   DefineTzZone("TZONE NY America/New_York");
-  ZoneRecord& z = g.zoneTable[1];
+  ZoneRecord& z = zones.zoneTable[1];
   DayNumber t = 30000.25;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ZoneOffset(z, t));
@@ -127,7 +127,7 @@ BENCHMARK(BM_TzZoneOffset);
 void BM_TzZoneOffsetNewPeriod(benchmark::State& state) {
   SetUpState();
   DefineTzZone("TZONE NY America/New_York");
-  ZoneRecord& z = g.zoneTable[1];
+  ZoneRecord& z = zones.zoneTable[1];
   DayNumber t = 1.0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ZoneOffset(z, t));

@@ -5,17 +5,19 @@
 #include <cstring>
 
 #include "config/configfile.h"
-#include "driver/state.h"
+#include "config/settings.h"
+#include "config/zones.h"
 #include "graphics/graphics.h"
 #include "platform/backend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ClearProgramState();
+  ClearSettings();
+  ClearZones();
   ResetPlatformState();
-  g.mainMapNumber = 1;
-  g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
-  g.pcZone = g.zoneTable[0];
-  g.displayZone = g.zoneTable[0];
+  settings.mainMapNumber = 1;
+  zones.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
+  zones.pcZone = zones.zoneTable[0];
+  zones.displayZone = zones.zoneTable[0];
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof(Palette));
   DataFile file;
   file.bytes.assign(data, data + size);

@@ -1,7 +1,6 @@
 // Fuzz targets' shared start: the angle factors, the trig tables and the
 // adapter in its graphics mode, set up once per process.
 #pragma once
-#include "driver/state.h"
 #include "graphics/graphics.h"
 #include "time/trig.h"
 

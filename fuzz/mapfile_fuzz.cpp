@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/state.h"
+#include "config/settings.h"
 #include "fuzz_graphics.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"
@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof screenPalette);
   ResetMapFileState();
   SetFreeMemory(size > 0 && (data[0] & 1) ? 30000 : 400000);
-  g.useVideoRam = size > 1 ? data[1] & 1 : 0;
-  g.hideChanges = size > 2 ? data[2] & 1 : 0;
-  g.showMn = 1;
-  g.mapNumber = 9;
+  settings.useVideoRam = size > 1 ? data[1] & 1 : 0;
+  settings.hideChanges = size > 2 ? data[2] & 1 : 0;
+  settings.showMn = 1;
+  settings.mapNumber = 9;
   try {
     LoadMap();
   } catch (const RunErrorException&) {

@@ -6,19 +6,20 @@
 #include <string>
 
 #include "config/params.h"
-#include "driver/state.h"
+#include "config/settings.h"
+#include "config/zones.h"
 #include "graphics/graphics.h"
 #include "platform/backend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ClearProgramState();
+  ClearSettings();
+  ClearZones();
   ResetPlatformState();  // no key script: the editor and prompts read empty lines
-  g.mainMapNumber = 1;
-  g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
-  g.pcZone = g.zoneTable[0];
-  g.displayZone = g.zoneTable[0];
+  settings.mainMapNumber = 1;
+  zones.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
+  zones.pcZone = zones.zoneTable[0];
+  zones.displayZone = zones.zoneTable[0];
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof(Palette));
-  g.paramText.assign(reinterpret_cast<const char*>(data), size < 80 ? size : 80);
-  InterpretParameter();
+  InterpretParameter(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "config/settings.h"
 #include "config/zones.h"
-#include "driver/state.h"
 #include "fuzz_graphics.h"
 #include "graphics/graphics.h"
 #include "map/projection.h"
@@ -17,24 +17,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartGraphicsOnce();
-  g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
-  g.zoneCount = 0;
+  zones.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
+  zones.zoneCount = 0;
   for (const char* zone : {"ZONE LONDON GMT 0 BST 1", "ZONE EST EST -5 EDT -4", "ZONE CET CET 1", "ZONE JST JST 9"})
     DefineZone(zone);
-  g.pcZone = g.zoneTable[0];
-  g.displayZone = g.zoneTable[0];
+  zones.pcZone = zones.zoneTable[0];
+  zones.displayZone = zones.zoneTable[0];
   // Byte 0 chooses names and markers; the whole input is the file.
-  g.placesOn = size > 0 ? data[0] & 1 : 1;
-  g.markersOn = size > 0 ? (data[0] >> 1) & 1 : 1;
-  g.legendMode = 4;
-  g.mapNumber = 1;
+  settings.placesOn = size > 0 ? data[0] & 1 : 1;
+  settings.markersOn = size > 0 ? (data[0] >> 1) & 1 : 1;
+  settings.legendMode = 4;
+  settings.mapNumber = 1;
   proj = MapProjection{};
   proj.topLat = 90, proj.bottomLat = -90, proj.westLon = -180, proj.eastLon = 180;
   proj.wrapLow = -180, proj.wrapHigh = 180;
   ComputeMapScales();
   ClearPlaces();
   redraw = RedrawState{};
-  redraw.mapAreaBottom = MapAreaBottom(g.legendMode);
+  redraw.mapAreaBottom = MapAreaBottom(settings.legendMode);
   gd.fontIndex = 2;
   gd.drawColour = 15;
   gd.drawPage = 0;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/state.h"
 #include "fuzz_graphics.h"
 #include "graphics/graphics.h"
 #include "map/projection.h"
@@ -34,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Byte 0: north or south polar, style; then top, bottom (degrees) and the
   // instant (days since 1945) as reals.
   const bool north = data[0] & 1;
-  g.styleReal = data[0] & 2 ? 180.0 : 0.0;
+  const bool reversed = data[0] & 2;
   proj = MapProjection{};
   proj.isPolar = 1;
   proj.topLat = RealAt(data, size, 1, north ? 90 : 0);
@@ -55,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gd.drawPage = 0;
   for (int k = 0; k < 3; ++k) std::memset(gd.planes[0][k], 0x5A + k, kPlaneBytes);
   std::memset(gd.planes[0][3], 0, kPlaneBytes);
-  g.keyTailMark = KeyTail();
+  keyTailMark = KeyTail();
   try {
-    DrawDaylightPolar(sunLat, sunLon);
+    DrawDaylightPolar(sunLat, sunLon, reversed);
   } catch (const RunErrorException& e) {
     if (e.code != 202 && e.code != 203) __builtin_trap();  // a fill seed overflow is a run-time error
   }

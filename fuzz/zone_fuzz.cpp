@@ -7,7 +7,6 @@
 #include "config/fields.h"
 #include "config/params.h"
 #include "config/zones.h"
-#include "driver/state.h"
 #include "time/calendar.h"
 #include "time/sun.h"
 
@@ -17,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // are exercised.
   static int runs = 0;
   if (runs++ % 200 == 0) {
-    ClearProgramState();
+    ClearZones();
     sunState = SunState{};
   }
   std::string line(reinterpret_cast<const char*>(data), size < 80 ? size : 80);
@@ -26,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DefineTzZone(line);
   AddEquinoxCorrection(EquinoxInstant(line));
   FindZone(line);
-  for (int i = 0; i <= g.zoneCount; i++)
+  for (int i = 0; i <= zones.zoneCount; i++)
     for (DayNumber d : {1.0, 16120.5, 34000.25, 56978.9}) {
-      ZoneOffset(g.zoneTable[i], d);
-      ZoneName(g.zoneTable[i], d);
+      ZoneOffset(zones.zoneTable[i], d);
+      ZoneName(zones.zoneTable[i], d);
     }
   for (int k = 1; k <= sunState.equinoxCount; k++) FormatDateTime(sunState.equinoxTime[k]);
   double lat, lon;

@@ -13,7 +13,6 @@
 
 #include "config/colours.h"
 #include "config/params.h"
-#include "driver/state.h"
 #include "graphics/graphics.h"
 #include "platform/backend.h"
 
@@ -91,8 +90,7 @@ class Editor : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(LoadKeyScript(error)) << error;
     EXPECT_TRUE(OpenLog(logPath.string()));
-    g.paramText = "cset";
-    InterpretParameter();
+    InterpretParameter("cset");
     CloseLog();
     std::ifstream in(logPath);
     std::vector<std::string> lines;

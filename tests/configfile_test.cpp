@@ -11,7 +11,8 @@
 
 #include "config/configfile.h"
 #include "config/params.h"
-#include "driver/state.h"
+#include "config/settings.h"
+#include "config/zones.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 
@@ -20,20 +21,20 @@ namespace fs = std::filesystem;
 namespace {
 
 void StartState() {
-  ClearProgramState();
-  g.quiet = 1;
-  g.legendMode = 4;
-  g.mapNumber = 1;
-  g.mainMapNumber = 1;
-  g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
-  g.pcZone = g.zoneTable[0];
-  g.displayZone = g.zoneTable[0];
+  ClearSettings();
+  ClearZones();
+  settings.quiet = 1;
+  settings.legendMode = 4;
+  settings.mapNumber = 1;
+  settings.mainMapNumber = 1;
+  zones.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
+  zones.pcZone = zones.zoneTable[0];
+  zones.displayZone = zones.zoneTable[0];
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof(Palette));
 }
 
 void Apply(const std::string& text) {
-  g.paramText = text;
-  InterpretParameter();
+  InterpretParameter(text);
 }
 
 // Feeds text to the line loop as the contents of an open file.
@@ -72,9 +73,9 @@ class ConfigFolder : public ::testing::Test {
 
 TEST_F(ConfigFolder, MissingFileChangesNothing) {
   ReadConfigurationFile();
-  EXPECT_EQ(g.mapNumber, 1);
-  EXPECT_EQ(g.gridOn, 0);
-  EXPECT_EQ(g.placesOn, 0);
+  EXPECT_EQ(settings.mapNumber, 1);
+  EXPECT_EQ(settings.gridOn, 0);
+  EXPECT_EQ(settings.placesOn, 0);
 }
 
 TEST_F(ConfigFolder, CommandLineOverridesFileWhichOverridesMap1) {
@@ -82,10 +83,10 @@ TEST_F(ConfigFolder, CommandLineOverridesFileWhichOverridesMap1) {
   Apply("map1");
   ReadConfigurationFile();
   Apply("NOCITY");  // the command line comes later
-  EXPECT_EQ(g.mapNumber, 2);
-  EXPECT_EQ(g.gridOn, 1);
-  EXPECT_EQ(g.gridSpacing, 15.0);
-  EXPECT_EQ(g.placesOn, 0);
+  EXPECT_EQ(settings.mapNumber, 2);
+  EXPECT_EQ(settings.gridOn, 1);
+  EXPECT_EQ(settings.gridSpacing, 15.0);
+  EXPECT_EQ(settings.placesOn, 0);
 }
 
 TEST(ConfigLines, ShortLinesAreSkipped) {
@@ -93,25 +94,25 @@ TEST(ConfigLines, ShortLinesAreSkipped) {
   // "?" would show the help screen and "NO" matches nothing anyway; with
   // three characters REV is a parameter.
   ReadFromMemory("\n?\nNO\n  \nREV\n");
-  EXPECT_EQ(g.screenStyle, 1);
+  EXPECT_EQ(settings.screenStyle, 1);
   StartState();
   ReadFromMemory("");
-  EXPECT_EQ(g.screenStyle, 0);
+  EXPECT_EQ(settings.screenStyle, 0);
 }
 
 TEST(ConfigLines, LineEndsAndTheLastLineWithoutOne) {
   StartState();
   ReadFromMemory("CITY\r\nMARK\nSOUND");
-  EXPECT_EQ(g.placesOn, 1);
-  EXPECT_EQ(g.markersOn, 1);
-  EXPECT_EQ(g.quiet, 0);
+  EXPECT_EQ(settings.placesOn, 1);
+  EXPECT_EQ(settings.markersOn, 1);
+  EXPECT_EQ(settings.quiet, 0);
 }
 
 TEST(ConfigLines, ExactKeywordsMustMatchTheWholeLine) {
   StartState();
   ReadFromMemory("TIME \nLINE 10 DEGREES\n");
-  EXPECT_EQ(g.legendMode, 4);
-  EXPECT_EQ(g.gridSpacing, 10.0);
+  EXPECT_EQ(settings.legendMode, 4);
+  EXPECT_EQ(settings.gridSpacing, 10.0);
 }
 
 TEST(ConfigLines, LongLinesAreInterpretedWithTheirFirst80Characters) {
@@ -126,15 +127,15 @@ TEST(ConfigLines, LongLinesAreInterpretedWithTheirFirst80Characters) {
   ReadFromMemory(line + "\nCITY\n");
   EXPECT_EQ(screenPalette[0], 12);
   EXPECT_EQ(screenPalette[8], 34);
-  EXPECT_EQ(g.placesOn, 1);  // the rest of the long line was skipped, the next line read
+  EXPECT_EQ(settings.placesOn, 1);  // the rest of the long line was skipped, the next line read
 }
 
 TEST(ConfigLines, ZoneLinesKeepTheirBlanks) {
   StartState();
   ReadFromMemory("ZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6\nPCZONE EST\n");
-  ASSERT_EQ(g.zoneCount, 1);
-  EXPECT_EQ(g.zoneTable[1].daylightName, "EDT");
-  EXPECT_EQ(g.pcZone.zoneKey, "EST");
+  ASSERT_EQ(zones.zoneCount, 1);
+  EXPECT_EQ(zones.zoneTable[1].daylightName, "EDT");
+  EXPECT_EQ(zones.pcZone.zoneKey, "EST");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "config/settings.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/update.h"
@@ -40,8 +41,8 @@ void StartHeadless(const char* mapKeyword, const char* sunKeyword) {
   platformOptions.dataDir = DG_SOURCE_DATA_DIR;
   ASSERT_TRUE(PlatformStart(error)) << error;
   StartUp({"NOCOPY", mapKeyword, sunKeyword});
-  g.keyTailMark = KeyTail();
-  RedrawAll();
+  keyTailMark = KeyTail();
+  FullRedraw();
 }
 
 // Heap requests of passes run in every legend mode, with an hour between
@@ -49,10 +50,10 @@ void StartHeadless(const char* mapKeyword, const char* sunKeyword) {
 long PassAllocations() {
   long total = 0;
   for (int mode : {4, 3, 2, 0, 4}) {
-    g.legendMode = static_cast<uint8_t>(mode);
+    settings.legendMode = static_cast<uint8_t>(mode);
     for (int pass = 0; pass < 6; ++pass) {
       g.displayOffset += 1.0 / 24;
-      g.keyTailMark = KeyTail();
+      keyTailMark = KeyTail();
       allocations = 0;
       counting = true;
       UpdateDisplay();
@@ -69,7 +70,7 @@ TEST(DisplayPassMemory, NoPassAllocatesOnTheWorldOrPolarMapWithEitherSun) {
       for (uint8_t bandsAndMoon : {0, 1}) {
         StartHeadless(map, sun);
         ASSERT_GT(places.placeCount, 0);
-        g.twilightOn = g.moonOn = bandsAndMoon;
+        settings.twilightOn = settings.moonOn = bandsAndMoon;
         EXPECT_EQ(PassAllocations(), 0) << map << " " << sun << (bandsAndMoon ? " TWILIGHT MOON" : "");
         PlatformStop();
       }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "driver/mainloop.h"
 #include "driver/exit.h"
 #include "driver/run.h"
@@ -290,16 +291,16 @@ TEST(UpdatePass, AKeyArrivingEndsThePassWithThePageUnshown) {
   std::string error;
   ASSERT_TRUE(PlatformStart(error)) << error;
   StartUp({"NOCOPY"});
-  g.keyTailMark = KeyTail();
-  RedrawAll();
-  g.keyTailMark = KeyTail();
+  keyTailMark = KeyTail();
+  FullRedraw();
+  keyTailMark = KeyTail();
   UpdateDisplay();
   EXPECT_EQ(g.pageState, 4);
   EXPECT_EQ(gd.shownPage, 0);
   EXPECT_EQ(gd.drawPage, 1);
 
   g.legendText.clear();
-  g.keyTailMark = static_cast<uint16_t>(KeyTail() + 2);  // as if a key had been typed
+  keyTailMark = static_cast<uint16_t>(KeyTail() + 2);  // as if a key had been typed
   UpdateDisplay();
   EXPECT_EQ(g.pageState, 4);
   EXPECT_EQ(gd.shownPage, 0);
@@ -330,9 +331,9 @@ struct PassRun {
 bool intoLegend = false;
 void RearrangeTimes() {
   int paris = 0, odd = 0;
-  for (int i = 1; i <= g.zoneCount; ++i) {
-    if (g.zoneTable[i].zoneKey == "CET") paris = i;
-    if (g.zoneTable[i].zoneKey == "ODD") odd = i;
+  for (int i = 1; i <= zones.zoneCount; ++i) {
+    if (zones.zoneTable[i].zoneKey == "CET") paris = i;
+    if (zones.zoneTable[i].zoneKey == "ODD") odd = i;
   }
   ASSERT_GT(paris, 0);
   ASSERT_GT(odd, 0);
@@ -346,7 +347,7 @@ void RearrangeTimes() {
     p[1].labelX = 260;  // its last cell inside the time legend's box
     p[1].labelY = 330;
   } else {
-    g.displayZone = g.zoneTable[paris];  // the legend grows with the Paris time
+    zones.displayZone = zones.zoneTable[paris];  // the legend grows with the Paris time
   }
   p[2].labelX = static_cast<int16_t>(p[1].labelX + 76);  // "hh:mm CET" ends at +71, "hh:mm CEST" at +79
   p[2].labelY = static_cast<int16_t>(p[1].labelY + 3);
@@ -368,8 +369,8 @@ std::vector<std::vector<uint8_t>> PagesOfPasses(const std::vector<PassRun>& runs
   EXPECT_TRUE(PlatformStart(error)) << error;
   StartUp({"NOCOPY", "MAP1", "CITY", "FULL", "PLAINSUN", "NOMOON", "ZONE ODD ODD 0.0125"});
   auto redrawAll = [] {
-    g.keyTailMark = KeyTail();
-    RedrawAll();
+    keyTailMark = KeyTail();
+    FullRedraw();
     RearrangeTimes();
   };
   intoLegend = false;
@@ -378,7 +379,7 @@ std::vector<std::vector<uint8_t>> PagesOfPasses(const std::vector<PassRun>& runs
   for (const PassRun& run : runs) {
     if (run.before == Before::Redraw) redrawAll();
     if (run.before == Before::NewLegendAndRedraw) {
-      g.legendMode = 2;
+      settings.legendMode = 2;
       redrawAll();
     }
     if (run.before == Before::TimesIntoLegend) {
@@ -386,14 +387,14 @@ std::vector<std::vector<uint8_t>> PagesOfPasses(const std::vector<PassRun>& runs
       redrawAll();
     }
     if (run.before == Before::HideChangesAndRedraw) {
-      g.hideChanges = 1;
+      settings.hideChanges = 1;
       redrawAll();
     }
     for (int pass = 0; pass < run.passes; ++pass) {
       g.displayOffset += run.seconds / 86400;
-      g.keyTailMark = KeyTail();
+      keyTailMark = KeyTail();
       if (run.before == Before::KeyCutsAPass && pass == 0)
-        g.keyTailMark = static_cast<uint16_t>(g.keyTailMark + 2);  // as if a key had been typed
+        keyTailMark = static_cast<uint16_t>(keyTailMark + 2);  // as if a key had been typed
       if (inFull) redraw.pageRecords = 0;
       UpdateDisplay();
       std::vector<uint8_t>& both = pages.emplace_back();
@@ -423,7 +424,7 @@ TEST(UpdatePass, KeptPlaceTimesDrawTheSamePagesAsTimesDrawnInFull) {
       {Before::Nothing, 6, 10},          // CEST becomes CET
   };
   const std::vector<std::vector<uint8_t>> kept = PagesOfPasses(runs, false);
-  ZoneRecord& paris = g.zoneTable[places.placeTable[1].zoneIndex];
+  ZoneRecord& paris = zones.zoneTable[places.placeTable[1].zoneIndex];
   ASSERT_EQ(ZoneName(paris, g.universalTime), "CET");
   const std::vector<std::vector<uint8_t>> full = PagesOfPasses(runs, true);
   ASSERT_EQ(kept.size(), full.size());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/update.h"
@@ -43,10 +44,10 @@ Plane OnePass(int64_t unixSeconds, std::vector<std::string> keywords, bool fullC
   EXPECT_TRUE(PlatformStart(error)) << error;
   keywords.insert(keywords.begin(), {"NOCOPY", "NOCITY"});
   StartUp(keywords);
-  g.keyTailMark = KeyTail();
-  RedrawAll();
+  keyTailMark = KeyTail();
+  FullRedraw();
   gd.fullColourMap = fullColour;
-  g.keyTailMark = KeyTail();
+  keyTailMark = KeyTail();
   UpdateDisplay();
   Plane plane(gd.planes[gd.shownPage][3], gd.planes[gd.shownPage][3] + 28000);
   PlatformStop();
@@ -59,7 +60,7 @@ bool Bit(const Plane& p, int x, int y) { return (p[y * 80 + x / 8] >> (7 - x % 8
 Plane TerminatorOnly() {
   std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
   gd.planeMask = 8;
-  DrawDaylightRectangular(g.sunLat, g.sunLon);
+  DrawDaylightRectangular(g.sunLat, g.sunLon, ReversedMap(), settings.fastMode != 0);
   return Plane(gd.planes[gd.drawPage][3], gd.planes[gd.drawPage][3] + 28000);
 }
 

@@ -6,14 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "driver/state.h"
 #include "graphics/graphics.h"
+#include "platform/platform.h"
 
 using PixelList = std::vector<std::pair<int, int>>;  // (x, y), row by row
 
 // Graphics mode, both pages clear, page 0 drawn and shown, drawing defaults.
 inline void SetUpGraphicsTest() {
-  ClearProgramState();
   InitGraphicsUnit();
   SetGraphicsDefaults();
   gd.graphicsActive = false;

@@ -7,7 +7,6 @@
 
 #include "config/help.h"
 #include "config/params.h"
-#include "driver/state.h"
 #include "platform/backend.h"
 
 namespace {
@@ -28,8 +27,7 @@ void UseKeys(const std::string& keys) {
 
 TEST(HelpScreen, ParameterFormWritesTheLinesWithoutWaiting) {
   UseKeys("x");
-  g.paramText = "?";
-  InterpretParameter();
+  InterpretParameter("?");
   const char* ending[] = {"out 80x87", " 8087", " 80287", " 80387"};
   const std::string expected[] = {
       "DAYGLOBE 3.1, 89/02/18",

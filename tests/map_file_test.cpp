@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "config/settings.h"
 #include "map_testing.h"
 
 namespace {
@@ -97,12 +98,12 @@ TEST_F(MapFile, LoadsThePictureInEveryStagingMode) {
   struct { uint8_t useVideoRam, hideChanges; } modes[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (auto m : modes) {
     SetUpMapTest();
-    g.useVideoRam = m.useVideoRam;
-    g.hideChanges = m.hideChanges;
-    g.mapNumber = 7;
+    settings.useVideoRam = m.useVideoRam;
+    settings.hideChanges = m.hideChanges;
+    settings.mapNumber = 7;
     LoadMap();
     SCOPED_TRACE(testing::Message() << "USERAM " << int(m.useVideoRam) << " hide " << int(m.hideChanges));
-    EXPECT_EQ(g.mapNumber, 7);
+    EXPECT_EQ(settings.mapNumber, 7);
     EXPECT_EQ(gd.drawPage, 0);
     ExpectPicture(picture, 0);
     EXPECT_EQ(PixelColour(0, 0, 0), 15);  // the frame
@@ -145,27 +146,27 @@ TEST_F(MapFile, MalformedBlocksStayInsideThePlane) {
 
   for (uint8_t videoRam : {0, 1}) {
     SetUpMapTest();
-    g.useVideoRam = videoRam;
+    settings.useVideoRam = videoRam;
     std::memset(gd.planes[1], 0x5A, sizeof gd.planes[1]);
-    g.mapNumber = 11;
+    settings.mapNumber = 11;
     LoadMap();
     EXPECT_EQ(gd.planes[0][0][32767], 255);
     EXPECT_EQ(gd.planes[1][0][0], 0x5A);  // the next page is untouched
 
     for (int n : {12, 13}) {
       SetUpMapTest();
-      g.useVideoRam = videoRam;
-      g.mapNumber = static_cast<int16_t>(n);
+      settings.useVideoRam = videoRam;
+      settings.mapNumber = static_cast<int16_t>(n);
       LoadMap();
-      EXPECT_EQ(g.mapNumber, n);
+      EXPECT_EQ(settings.mapNumber, n);
       EXPECT_EQ(PixelColour(0, 100, 100), 0) << n;
       EXPECT_EQ(proj.westLon, -180) << n;  // the following blocks and the trailer still line up
     }
 
     SetUpMapTest();
-    g.useVideoRam = videoRam;
+    settings.useVideoRam = videoRam;
     std::memset(gd.planes[0][0], 0x11, kPlaneBytes);
-    g.mapNumber = 14;
+    settings.mapNumber = 14;
     LoadMap();
     EXPECT_EQ(gd.planes[0][0][95], 255);
     EXPECT_EQ(gd.planes[0][0][96], 0x11);
@@ -184,8 +185,8 @@ TEST_F(MapFile, ShortFilesEndWithError100) {
     for (uint8_t videoRam : {0, 1}) {
       SetUpMapTest();
       SetFreeMemory(200000);
-      g.useVideoRam = videoRam;
-      g.mapNumber = static_cast<int16_t>(n);
+      settings.useVideoRam = videoRam;
+      settings.mapNumber = static_cast<int16_t>(n);
       EXPECT_EQ(RunErrorOf([] { LoadMap(); }), 100) << n;
       EXPECT_EQ(FreeMemory(), 200000u) << n;
     }
@@ -208,8 +209,8 @@ TEST_F(MapFile, BlocksThatDoNotFitEndWithError203) {
   for (auto c : cases) {
     SetUpMapTest();
     SetFreeMemory(c.free);
-    g.useVideoRam = c.videoRam;
-    g.mapNumber = static_cast<int16_t>(c.map);
+    settings.useVideoRam = c.videoRam;
+    settings.mapNumber = static_cast<int16_t>(c.map);
     EXPECT_EQ(RunErrorOf([] { LoadMap(); }), c.error) << c.map << " " << c.free;
     EXPECT_EQ(FreeMemory(), c.free) << c.map << " " << c.free;
   }
@@ -263,7 +264,7 @@ TEST_F(MapFile, ProjectionWindowAndBounds) {
   for (auto& c : cases) {
     SetUpMapTest();
     folder.Write("Map5.EGA", MapFileBytes(picture, Trailer(c.fields)));
-    g.mapNumber = 5;
+    settings.mapNumber = 5;
     LoadMap();
     EXPECT_EQ(proj.isPolar, c.polar) << c.fields[0] << c.fields[1];
     EXPECT_EQ(proj.topLat, c.top) << c.fields[1];
@@ -274,7 +275,7 @@ TEST_F(MapFile, ProjectionWindowAndBounds) {
 }
 
 TEST_F(MapFile, NoMapFallsBackToTheWholeWorldOnlyAtTheFirstLoad) {
-  g.mapNumber = 0;
+  settings.mapNumber = 0;
   LoadMap();
   EXPECT_EQ(mapFile.firstMapLoad, 0);
   EXPECT_EQ(proj.topLat, 90);
@@ -283,11 +284,11 @@ TEST_F(MapFile, NoMapFallsBackToTheWholeWorldOnlyAtTheFirstLoad) {
   EXPECT_EQ(PixelColour(0, 0, 100), 15);   // frame
 
   folder.Write("Map4.EGA", MapFileBytes(TestPicture(), Trailer(MapFields("POLAR", "90", "0", "-180", "180"))));
-  g.mapNumber = 4;
+  settings.mapNumber = 4;
   LoadMap();
-  g.mapNumber = 999;  // no such file
+  settings.mapNumber = 999;  // no such file
   LoadMap();
-  EXPECT_EQ(g.mapNumber, 0);
+  EXPECT_EQ(settings.mapNumber, 0);
   EXPECT_EQ(proj.isPolar, 1);  // the previous map's bounds and projection stay
   EXPECT_EQ(proj.bottomLat, 0);
   EXPECT_EQ(PixelColour(0, 100, 100), 1);
@@ -310,7 +311,7 @@ TEST_F(MapFile, ColourCodeRecolouring) {
     std::vector<int> lengths(16, -1);
     lengths[12] = c.length;
     folder.Write("Map6.EGA", MapFileBytes(picture, Trailer(MapFields("RECT", "90", "-90", "-180", "180", c.code), lengths)));
-    g.mapNumber = 6;
+    settings.mapNumber = 6;
     LoadMap();
     EXPECT_EQ(PixelColour(0, 50, 100), c.recoloured ? 3 : 6) << c.code << "/" << c.length;
     EXPECT_EQ(PixelColour(0, 50, 200), c.recoloured ? 0 : 4) << c.code << "/" << c.length;
@@ -343,7 +344,7 @@ TEST_F(MapFile, PalettesAcrossARunOfMaps) {
       {5, userPalette, true, false},
   };
   for (auto& s : steps) {
-    g.mapNumber = static_cast<int16_t>(s.map);
+    settings.mapNumber = static_cast<int16_t>(s.map);
     LoadMap();
     SCOPED_TRACE(s.map);
     EXPECT_EQ(std::memcmp(screenPalette, s.palette, kPaletteSize), 0);
@@ -360,8 +361,8 @@ TEST_F(MapFile, HideChangesDrawsBehindPageOne) {
   std::memset(gd.planes[0], 0x33, sizeof gd.planes[0]);
   Palette before;
   std::memcpy(before, screenPalette, sizeof before);
-  g.hideChanges = 1;
-  g.mapNumber = 8;
+  settings.hideChanges = 1;
+  settings.mapNumber = 8;
   LoadMap();
   EXPECT_EQ(gd.shownPage, 1);
   EXPECT_EQ(gd.drawPage, 0);

@@ -2,6 +2,7 @@
 // labels, and the polar circles and meridians.
 #include <gtest/gtest.h>
 
+#include "config/settings.h"
 #include "map/grid.h"
 #include "map_testing.h"
 
@@ -12,8 +13,8 @@ class Grid : public ::testing::Test {
   void SetUp() override {
     SetUpMapTest();
     PaintPage(1);  // dark ocean everywhere
-    g.gridOn = 1;
-    g.gridSpacing = 30;
+    settings.gridOn = 1;
+    settings.gridSpacing = 30;
     gd.planeMask = 15;
     gd.drawColour = 15;
   }
@@ -62,7 +63,7 @@ TEST_F(Grid, RowAndColumnLimits) {
   for (auto& c : cases) {
     SetUp();
     UseMap(c.top, c.bottom, c.west, c.east);
-    g.gridSpacing = c.spacing;
+    settings.gridSpacing = c.spacing;
     DrawGrid();
     EXPECT_EQ(GridRows(), c.rows) << c.spacing;
   }
@@ -70,7 +71,7 @@ TEST_F(Grid, RowAndColumnLimits) {
   // within 16 pixels of an edge; 10 E (x 34) and 340 E (x 620) are drawn.
   SetUp();
   UseMap(60, -60, -9, 351);
-  g.gridSpacing = 10;
+  settings.gridSpacing = 10;
   DrawGrid();
   auto columns = GridColumns();
   ASSERT_FALSE(columns.empty());
@@ -81,7 +82,7 @@ TEST_F(Grid, RowAndColumnLimits) {
 
 TEST_F(Grid, NothingWhenOff) {
   UseMap(90, -90, -180, 180);
-  g.gridOn = 0;
+  settings.gridOn = 0;
   DrawGrid();
   EXPECT_TRUE(GridRows().empty());
   EXPECT_TRUE(GridColumns().empty());
@@ -98,7 +99,7 @@ TEST(GridLabels, RoundedValuesAndLetters) {
 
 TEST_F(Grid, LabelsDrawnOnlyBesideDrawnLines) {
   UseMap(90, -90, -180, 180);
-  g.gridLabelsOn = 1;
+  settings.gridLabelsOn = 1;
   DrawGrid();
   // Label pixels are colour 15: at the left edge beside a latitude line,
   // and at the top over a longitude line.
@@ -118,7 +119,7 @@ TEST_F(Grid, LabelsDrawnOnlyBesideDrawnLines) {
 
 TEST_F(Grid, PolarCirclesAndMeridians) {
   UseMap(90, 0, -180, 180, true);
-  g.gridSpacing = 20;
+  settings.gridSpacing = 20;
   SetPixel(400, 200, 3);  // a coast pixel on a meridian keeps its colour
   DrawGrid();
   // Circles at 90, 70, 50, 30, 10 and -10: horizontal radii 0, 71, 142,

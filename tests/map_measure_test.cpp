@@ -54,14 +54,15 @@ class Measure : public ToolTest {
     Slot(2, 0, 180);
     Slot(3, 0, 90);  // the pointer starts on point 3: (480, 175)
   }
-  static void Slot(int k, double lat, double lon) {
-    g.placeSlotLat[k] = lat;
-    g.placeSlotLon[k] = lon;
+  void Slot(int k, double lat, double lon) {
+    slotLat[k] = lat;
+    slotLon[k] = lon;
   }
   void Run(const std::string& keys) {
     Script(keys);
-    RunMeasure();
+    RunMeasure(slotLat, slotLon);
   }
+  double slotLat[4] = {}, slotLon[4] = {};  // place slots 1..3
 };
 
 constexpr const char* kRest = "aaaaaaaa";  // passes that leave the pointer where it is
@@ -124,7 +125,6 @@ TEST_F(Measure, CtrlSetsPointOneThenThePointerMovesOnAndThePictureComesBackExact
 
   EXPECT_EQ(0, std::memcmp(before, gd.planes[0], sizeof before));
   EXPECT_EQ(gd.shownPage, 0);
-  EXPECT_EQ(g.mapDrawn, 0);
   EXPECT_EQ(0, std::memcmp(gd.loadedPalette, screenPalette, sizeof screenPalette));
   EXPECT_FALSE(pointer.pointerVisible);
 }

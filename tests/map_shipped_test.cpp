@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "config/settings.h"
 #include "map_testing.h"
 
 namespace {
@@ -71,9 +72,9 @@ TEST(ShippedMaps, LoadBackToTheCodedPicture) {
     SetUpMapTest();
     SetFreeMemory(100000);
     std::string number = path.stem().string().substr(3);
-    g.mapNumber = static_cast<int16_t>(std::stoi(number));
+    settings.mapNumber = static_cast<int16_t>(std::stoi(number));
     LoadMap();
-    ASSERT_EQ(g.mapNumber, std::stoi(number));
+    ASSERT_EQ(settings.mapNumber, std::stoi(number));
     EXPECT_NE(proj.topLat, proj.bottomLat);
     EXPECT_NE(proj.westLon, proj.eastLon);
     int wrong = 0;

@@ -37,10 +37,9 @@ std::string LitRange(int from, int to) {
   return s;
 }
 
-void Paint(bool fast, double sunLat, double sunLon) {
+void Paint(bool fast, double sunLat, double sunLon, bool reversed = false) {
   std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
-  g.fastMode = fast;
-  DrawDaylightRectangular(sunLat, sunLon);
+  DrawDaylightRectangular(sunLat, sunLon, reversed, fast);
 }
 
 TEST_F(Terminator, EquinoxLightsHalfTheMap) {
@@ -95,11 +94,9 @@ TEST_F(Terminator, RegionalMapClampsADistantDayToItsEdge) {
 
 TEST_F(Terminator, ReversePaintsTheAntipode) {
   for (bool fast : {false, true}) {
-    g.styleReal = 180;
-    Paint(fast, 20, 30);
+    Paint(fast, 20, 30, true);
     std::vector<std::string> reversed;
     for (int y = 0; y < 350; ++y) reversed.push_back(RowPicture(y));
-    g.styleReal = 0;
     Paint(fast, -20, -150);
     for (int y = 0; y < 350; ++y) ASSERT_EQ(RowPicture(y), reversed[y]) << y;
   }
@@ -175,12 +172,12 @@ TEST_F(Terminator, FastLightsTheEquinoxTopRowWhole) {
 }
 
 TEST_F(Terminator, KeyTypedBeforeThePassDrawsNothing) {
-  g.keyTailMark = static_cast<uint16_t>(KeyTail() + 1);
+  keyTailMark = static_cast<uint16_t>(KeyTail() + 1);
   Paint(false, 23.44, 0);
   for (int y = 0; y < 350; ++y) ASSERT_EQ(RowPicture(y), std::string(640, '.'));
   UseMap(90, 0, -180, 180, true);
   std::memset(gd.planes[0][3], 0, kPlaneBytes);
-  DrawDaylightPolar(0, 45);
+  DrawDaylightPolar(0, 45, false);
   int lit = 0;
   for (int y = 0; y < 350; ++y)
     for (int x = 0; x < 640; ++x) lit += Lit(x, y);
@@ -216,8 +213,7 @@ TEST_F(PolarTerminator, FillsTheSunsSide) {
   for (auto& c : cases) {
     UseMap(c.top, c.bottom, -180, 180, true);
     std::memset(gd.planes[0][3], 0, kPlaneBytes);
-    g.styleReal = c.styleReal;
-    DrawDaylightPolar(c.sunLat, c.sunLon);
+    DrawDaylightPolar(c.sunLat, c.sunLon, c.styleReal == 180);
     SCOPED_TRACE(testing::Message() << c.top << " sun " << c.sunLat << "," << c.sunLon);
     EXPECT_TRUE(Lit(c.litX, c.litY));
     EXPECT_FALSE(Lit(c.darkX, c.darkY));
@@ -229,7 +225,7 @@ TEST_F(PolarTerminator, FillsTheSunsSide) {
 
 TEST_F(PolarTerminator, EquinoxLineRunsThroughThePole) {
   UseMap(90, 0, -180, 180, true);
-  DrawDaylightPolar(0, 0);
+  DrawDaylightPolar(0, 0, false);
   // The sun straight below the pole: day fills the lower half, the line
   // is the horizontal through the pole.
   EXPECT_TRUE(Lit(320, 175));
@@ -250,8 +246,7 @@ TEST_F(PolarTerminator, LitWhereTheSunStandsAboveTheHorizonWhateverTheRange) {
   for (auto& c : cases) {
     UseMap(c.top, c.bottom, -180, 180, true);
     std::memset(gd.planes[0][3], 0, kPlaneBytes);
-    g.styleReal = c.styleReal;
-    DrawDaylightPolar(c.sunLat, c.sunLon);
+    DrawDaylightPolar(c.sunLat, c.sunLon, c.styleReal == 180);
     SCOPED_TRACE(testing::Message() << c.top << ".." << c.bottom << " sun " << c.sunLat << ","
                                     << c.sunLon << " style " << c.styleReal);
     const double range = std::fabs(c.top - c.bottom);
@@ -278,7 +273,7 @@ TEST_F(PolarTerminator, LitWhereTheSunStandsAboveTheHorizonWhateverTheRange) {
 TEST_F(PolarTerminator, SeedAlreadyLitLeavesOnlyTheLine) {
   UseMap(90, 0, -180, 180, true);
   SetPixel(546, 340, 8);  // as if the traced line passed through the seed, the sub-solar point
-  DrawDaylightPolar(0, 45);
+  DrawDaylightPolar(0, 45, false);
   EXPECT_FALSE(Lit(638, 348));
   EXPECT_FALSE(Lit(546, 300));
   int n = LitCount();

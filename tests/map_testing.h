@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/state.h"
+#include "config/settings.h"
 #include "graphics/graphics.h"
 #include "map/mapfile.h"
 #include "map/projection.h"
@@ -18,7 +18,7 @@
 // Program state, trig tables and a blank graphics screen (page 0 drawn and
 // shown), with no key pending.
 inline void SetUpMapTest() {
-  ClearProgramState();
+  ClearSettings();
   BuildTrigTables();
   SetGraphicsDefaults();
   gd.graphicsActive = false;
@@ -32,7 +32,7 @@ inline void SetUpMapTest() {
   SetCombineMode(0);
   proj = MapProjection{};
   ResetMapFileState();
-  g.keyTailMark = KeyTail();
+  keyTailMark = KeyTail();
 }
 
 // Sets the projection of a map with these bounds and its window.

@@ -25,12 +25,12 @@ class Twilight : public ::testing::Test {
   }
 };
 
-void Paint(double sunLat, double sunLon) {
+void Paint(double sunLat, double sunLon, bool reversed = false) {
   std::memset(gd.planes[gd.drawPage][3], 0, kPlaneBytes);
   if (proj.isPolar)
-    DrawTwilightPolar(sunLat, sunLon);
+    DrawTwilightPolar(sunLat, sunLon, reversed, sunState.sunAngleSin);
   else
-    DrawTwilightRectangular(sunLat, sunLon);
+    DrawTwilightRectangular(sunLat, sunLon, reversed, sunState.sunAngleSin);
 }
 
 // Lit pixels in the 4x4 window whose top left is (x - 2, y - 2): the patterns
@@ -210,17 +210,15 @@ TEST_F(Twilight, BandEdgesFollowTheHalfWidthFormula) {
 TEST_F(Twilight, ReverseBandsSurroundTheAntipode) {
   for (bool polar : {false, true}) {
     UseMap(90, polar ? 0 : -90, -180, 180, polar);
-    g.styleReal = 180;
-    Paint(20, 30);
+    Paint(20, 30, true);
     const std::vector<uint8_t> reversed(gd.planes[gd.drawPage][3], gd.planes[gd.drawPage][3] + 28000);
-    g.styleReal = 0;
     Paint(-20, -150);
     EXPECT_TRUE(std::equal(reversed.begin(), reversed.end(), gd.planes[gd.drawPage][3])) << polar;
   }
 }
 
 TEST_F(Twilight, KeyTypedBeforeThePassDrawsNothing) {
-  g.keyTailMark = static_cast<uint16_t>(KeyTail() + 1);
+  keyTailMark = static_cast<uint16_t>(KeyTail() + 1);
   for (bool polar : {false, true}) {
     UseMap(90, polar ? 0 : -90, -180, 180, polar);
     Paint(10, 0);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "config/colours.h"
+#include "config/settings.h"
 #include "map/zoom.h"
 #include "map_tool_testing.h"
 
@@ -16,7 +17,7 @@ class Zoom : public ToolTest {
   void SetUp() override {
     ToolTest::SetUp();
     zoom = ZoomState{};
-    g.showMn = 1;  // every map load draws its label, so the log lists the maps shown
+    settings.showMn = 1;  // every map load draws its label, so the log lists the maps shown
   }
   // World, continent and country maps, written with mixed-case names.
   void WriteWorldContinentCountry() {
@@ -26,11 +27,9 @@ class Zoom : public ToolTest {
   }
   // Runs the tool from map start with the point of place slot 1.
   void Run(int start, double lat, double lon, const std::string& keys) {
-    g.mapNumber = static_cast<int16_t>(start);
-    g.placeSlotLat[1] = lat;
-    g.placeSlotLon[1] = lon;
+    settings.mapNumber = static_cast<int16_t>(start);
     Script(keys);
-    RunZoom();
+    RunZoom(lat, lon);
   }
   // The numbers of the maps loaded, in order, from their labels.
   std::vector<int> MapsShown() {
@@ -97,13 +96,12 @@ TEST(ZoomCatalogue, ContainmentOfRectangularEntriesAcross180AndOfPolarEntries) {
 
 TEST_F(Zoom, LeftClicksGoToMoreDetailedMapsAndRightClicksBack) {
   WriteWorldContinentCountry();
-  g.hideChanges = 1;
+  settings.hideChanges = 1;
   const std::string fourClicks = "{ctrl}{ctrl}{ctrl}{ctrl}{ctrl}{ctrl}{ctrl}{ctrl}";
   Run(1, 50, 10, fourClicks);
   EXPECT_EQ(MapsShown(), (std::vector<int>{1, 4, 11, 1, 4}));
-  EXPECT_EQ(g.mapNumber, 4);
-  EXPECT_EQ(g.mapDrawn, 0);
-  EXPECT_EQ(g.hideChanges, 1);
+  EXPECT_EQ(settings.mapNumber, 4);
+  EXPECT_EQ(settings.hideChanges, 1);
   EXPECT_EQ(0, std::memcmp(screenPalette, kInitialScreenPalette, sizeof screenPalette));
   EXPECT_EQ(0, std::memcmp(gd.loadedPalette, screenPalette, sizeof screenPalette));
   EXPECT_FALSE(pointer.pointerVisible);
@@ -118,7 +116,7 @@ TEST_F(Zoom, APointOnlyTheWorldHoldsComesBackToTheWorldEachClick) {
   WriteWorldContinentCountry();
   Run(1, -50, -100, "{ctrl}{ctrl}{alt}{alt}");
   EXPECT_EQ(MapsShown(), (std::vector<int>{1, 1, 1}));
-  EXPECT_EQ(g.mapNumber, 1);
+  EXPECT_EQ(settings.mapNumber, 1);
 }
 
 TEST_F(Zoom, PointedPointAndAMapAcross180) {
@@ -168,13 +166,13 @@ TEST_F(Zoom, AnEmptyCatalogueLeavesTheMapAndIsNotRebuilt) {
   Run(1, 0, 0, "{ctrl}{ctrl}");
   EXPECT_EQ(zoom.catalogueBuilt, 1);
   EXPECT_EQ(zoom.catalogueCount, 0);
-  EXPECT_EQ(g.mapNumber, 0);  // no map file: the no-map page
+  EXPECT_EQ(settings.mapNumber, 0);  // no map file: the no-map page
 
   // A map file added later is not seen by the catalogue; clicks load nothing.
   folder.Write("Map1.EGA", FixtureMap("RECT", "90", "-90", "-180", "180"));
   Run(1, 0, 0, "{ctrl}{ctrl}{alt}{alt}");
   EXPECT_EQ(MapsShown(), (std::vector<int>{1}));
-  EXPECT_EQ(g.mapNumber, 1);
+  EXPECT_EQ(settings.mapNumber, 1);
   EXPECT_EQ(zoom.catalogueCount, 0);
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "driver/moonmarker.h"
-#include "driver/state.h"
 #include "time/calendar.h"
 #include "time/moon.h"
 
@@ -42,7 +41,6 @@ TEST(MoonPosition, AgreesWithAnIndependentEphemeris) {
 class MoonShapes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearProgramState();
   }
 };
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/params.h"
+#include "config/settings.h"
 #include "config/zones.h"
-#include "driver/state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "time/sun.h"
@@ -32,11 +32,11 @@ struct Settings {
 };
 
 Settings Current() {
-  return {g.quiet, g.showHelpAtStart, g.legendMode, g.mapNumber, g.mainMapNumber,
-          g.gridOn, g.gridLabelsOn, g.gridSpacing, g.placesOn, g.markersOn,
-          g.screenStyle, g.styleReal, g.hideChanges, g.showMn, g.ps2Bug,
-          g.keepVideoMemory, g.useVideoRam, g.fastMode, sunState.sunAngleSin, g.preciseSun,
-          g.twilightOn, g.moonOn, std::vector<int>(screenPalette, screenPalette + 16)};
+  return {settings.quiet, settings.showHelpAtStart, settings.legendMode, settings.mapNumber, settings.mainMapNumber,
+          settings.gridOn, settings.gridLabelsOn, settings.gridSpacing, settings.placesOn, settings.markersOn,
+          settings.screenStyle, settings.styleReal, settings.hideChanges, settings.showMn, settings.ps2Bug,
+          settings.keepVideoMemory, settings.useVideoRam, settings.fastMode, sunState.sunAngleSin, settings.preciseSun,
+          settings.twilightOn, settings.moonOn, std::vector<int>(screenPalette, screenPalette + 16)};
 }
 
 std::ostream& operator<<(std::ostream& os, const Settings& s) {
@@ -56,25 +56,25 @@ std::ostream& operator<<(std::ostream& os, const Settings& s) {
 // The start-up settings, with a map number and style that every tested
 // parameter would visibly change.
 void StartState() {
-  ClearProgramState();
-  g.quiet = 1;
-  g.showHelpAtStart = 1;
-  g.legendMode = 4;
-  g.mapNumber = 7;
-  g.mainMapNumber = 1;
-  g.screenStyle = 0;
+  ClearSettings();
+  ClearZones();
+  settings.quiet = 1;
+  settings.showHelpAtStart = 1;
+  settings.legendMode = 4;
+  settings.mapNumber = 7;
+  settings.mainMapNumber = 1;
+  settings.screenStyle = 0;
   sunState.sunAngleSin = kSunAngleSinDefault;
-  g.gridSpacing = 5.0;
-  g.fastMode = 0;
-  g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
-  g.pcZone = g.zoneTable[0];
-  g.displayZone = g.zoneTable[0];
+  settings.gridSpacing = 5.0;
+  settings.fastMode = 0;
+  zones.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
+  zones.pcZone = zones.zoneTable[0];
+  zones.displayZone = zones.zoneTable[0];
   std::memcpy(screenPalette, kInitialScreenPalette, sizeof(Palette));
 }
 
 void Apply(const std::string& text) {
-  g.paramText = text;
-  InterpretParameter();
+  InterpretParameter(text);
 }
 
 class Params : public ::testing::Test {
@@ -163,32 +163,32 @@ TEST_F(Params, EachParameterLeavesExactlyItsSettings) {
 TEST_F(Params, PreciseAndPlainSunSwitchBothWays) {
   for (const char* text : {"PRECISE", "PLAINSUN", "PRECISE"}) {
     Apply(text);
-    EXPECT_EQ(g.preciseSun, text[1] == 'R' ? 1 : 0) << text;
+    EXPECT_EQ(settings.preciseSun, text[1] == 'R' ? 1 : 0) << text;
   }
 }
 
 TEST_F(Params, TwilightAndMoonSwitchBothWays) {
   for (const char* text : {"TWILIGHT", "MOON", "NOTWILIGHT", "TWILIGHT", "NOMOON"}) Apply(text);
-  EXPECT_EQ(g.twilightOn, 1);
-  EXPECT_EQ(g.moonOn, 0);
+  EXPECT_EQ(settings.twilightOn, 1);
+  EXPECT_EQ(settings.moonOn, 0);
   Apply("NOTWILIGHT");
   Apply("MOON");
-  EXPECT_EQ(g.twilightOn, 0);
-  EXPECT_EQ(g.moonOn, 1);
+  EXPECT_EQ(settings.twilightOn, 0);
+  EXPECT_EQ(settings.moonOn, 1);
 }
 
 TEST_F(Params, KeepVideoMemoryIsRecomputedAfterEveryParameter) {
   Apply("HIDECH");
-  EXPECT_EQ(g.keepVideoMemory, 1);
+  EXPECT_EQ(settings.keepVideoMemory, 1);
   Apply("PS2BUG");  // recomputed although PS2BUG says nothing of it
-  EXPECT_EQ(g.keepVideoMemory, 0);
+  EXPECT_EQ(settings.keepVideoMemory, 0);
   Apply("HIDECH");
-  EXPECT_EQ(g.keepVideoMemory, 0);
+  EXPECT_EQ(settings.keepVideoMemory, 0);
 
   StartState();
-  g.keepVideoMemory = 1;
+  settings.keepVideoMemory = 1;
   Apply("unknown");
-  EXPECT_EQ(g.keepVideoMemory, 0);
+  EXPECT_EQ(settings.keepVideoMemory, 0);
 }
 
 TEST_F(Params, SunAngleDefaultAndSixDegrees) {
@@ -196,23 +196,23 @@ TEST_F(Params, SunAngleDefaultAndSixDegrees) {
   EXPECT_NEAR(sunState.sunAngleSin, -0.0145438976515827, 1e-15);
   Apply("SUNANGLE-6");
   EXPECT_NEAR(sunState.sunAngleSin, -0.104528, 1e-6);
-  EXPECT_EQ(g.legendMode, 4);  // SUNA... is not SUN
+  EXPECT_EQ(settings.legendMode, 4);  // SUNA... is not SUN
 }
 
 TEST_F(Params, ZoneAndPcZoneDoNotInterfere) {
   Apply("zone est est -5");
-  ASSERT_EQ(g.zoneCount, 1);
-  EXPECT_EQ(g.zoneTable[1].zoneKey, "EST");
-  EXPECT_EQ(g.zoneTable[1].standardName, "est");  // ZONE gets the text as typed
-  EXPECT_EQ(g.pcZone.zoneKey, "GMT");
+  ASSERT_EQ(zones.zoneCount, 1);
+  EXPECT_EQ(zones.zoneTable[1].zoneKey, "EST");
+  EXPECT_EQ(zones.zoneTable[1].standardName, "est");  // ZONE gets the text as typed
+  EXPECT_EQ(zones.pcZone.zoneKey, "GMT");
 
   Apply("PCZONE EST");
-  EXPECT_EQ(g.zoneCount, 1);  // not taken for a ZONE definition
-  EXPECT_EQ(g.pcZone.zoneKey, "EST");
-  EXPECT_EQ(g.pcZone.standardOffset, -5.0);
+  EXPECT_EQ(zones.zoneCount, 1);  // not taken for a ZONE definition
+  EXPECT_EQ(zones.pcZone.zoneKey, "EST");
+  EXPECT_EQ(zones.pcZone.standardOffset, -5.0);
 
   Apply("pczoneXYZ");
-  EXPECT_EQ(g.pcZone.zoneKey, "GMT");
+  EXPECT_EQ(zones.pcZone.zoneKey, "GMT");
 }
 
 TEST(ExtractNumber, GathersSignsPointsAndDigits) {
@@ -255,9 +255,9 @@ std::vector<std::string> ConsoleRows(int from, int count) {
 }
 
 TEST_F(Params, ShowZoneListsTheTableThenPcAndDisplayZone) {
-  g.zoneTable[1] = ZoneRecord{"EST", "EST", "EDT", -5, -4, 16163.291667, 16373.25, ""};
-  g.zoneCount = 1;
-  g.displayZone = g.zoneTable[1];
+  zones.zoneTable[1] = ZoneRecord{"EST", "EST", "EDT", -5, -4, 16163.291667, 16373.25, ""};
+  zones.zoneCount = 1;
+  zones.displayZone = zones.zoneTable[1];
   ConsoleClear();
   Apply("showzone");
   const std::vector<std::string> expected = {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "config/settings.h"
 #include "places_testing.h"
 
 namespace {
@@ -14,55 +15,55 @@ namespace {
 using PlaceFile = PlacesTest;
 
 TEST_F(PlaceFile, EmptyFileIsAZoneNameHeaderWithAnEmptyHomeAtTheOrigin) {
-  g.displayZone.standardName = "XYZ";
-  g.homeLat = 1.0;
+  zones.displayZone.standardName = "XYZ";
+  places.homeLat = 1.0;
   Read("");
-  EXPECT_EQ(g.displayZone.zoneKey, "GMT");
-  EXPECT_EQ(g.homeName, "");
-  EXPECT_EQ(g.homeLat, 0.0);
-  EXPECT_EQ(g.homeLon, 0.0);
+  EXPECT_EQ(zones.displayZone.zoneKey, "GMT");
+  EXPECT_EQ(places.homeName, "");
+  EXPECT_EQ(places.homeLat, 0.0);
+  EXPECT_EQ(places.homeLon, 0.0);
   EXPECT_EQ(places.placeCount, 0);
   EXPECT_EQ(places.placeTimesOn, 0);
 }
 
 TEST_F(PlaceFile, FirstLineThatIsAPlaceIsTheHomePlaceAndKeepsThePcZone) {
   Zone("ZONE EST EST -5");
-  g.pcZone = g.zoneTable[FindZone("EST")];
+  zones.pcZone = zones.zoneTable[FindZone("EST")];
   Read("40.7 -74.0 New York");
-  EXPECT_EQ(g.displayZone.zoneKey, "EST");
-  EXPECT_EQ(g.homeName, "New York");
-  EXPECT_EQ(g.homeLat, 40.7 * kDegToRad);
-  EXPECT_EQ(g.homeLon, -74.0 * kDegToRad);
+  EXPECT_EQ(zones.displayZone.zoneKey, "EST");
+  EXPECT_EQ(places.homeName, "New York");
+  EXPECT_EQ(places.homeLat, 40.7 * kDegToRad);
+  EXPECT_EQ(places.homeLon, -74.0 * kDegToRad);
   ASSERT_EQ(places.placeCount, 1);
   EXPECT_EQ(places.placeSlotText[1], "New York");
   EXPECT_EQ(places.placeTable[1].nameX, LonToX(-74.0) + 7);  // right of the marker
 }
 
 TEST_F(PlaceFile, FixedOffsetHeaderSetsThePcZoneAndShiftsTheLegend) {
-  g.displayZone.daylightStart = 100;
-  g.displayZone.daylightEnd = 200;
-  g.displayZone.tzLocation = "Europe/Paris";
+  zones.displayZone.daylightStart = 100;
+  zones.displayZone.daylightEnd = 200;
+  zones.displayZone.tzLocation = "Europe/Paris";
   Read("5 EST 1\n0 0 Origin");
-  EXPECT_EQ(g.pcZone.standardName, "EST");
-  EXPECT_EQ(g.pcZone.standardOffset, -5.0);
-  EXPECT_EQ(g.pcZone.daylightEnd, -1000.0);
-  EXPECT_EQ(g.displayZone.standardName, "EST");
-  EXPECT_EQ(g.displayZone.standardOffset, -4.0);
+  EXPECT_EQ(zones.pcZone.standardName, "EST");
+  EXPECT_EQ(zones.pcZone.standardOffset, -5.0);
+  EXPECT_EQ(zones.pcZone.daylightEnd, -1000.0);
+  EXPECT_EQ(zones.displayZone.standardName, "EST");
+  EXPECT_EQ(zones.displayZone.standardOffset, -4.0);
   // No daylight time and no tz rules on any date.
-  EXPECT_EQ(ZoneOffset(g.displayZone, 150.0), -4.0 / 24);
-  EXPECT_EQ(ZoneOffset(g.pcZone, 150.0), -5.0 / 24);
-  EXPECT_EQ(ZoneName(g.displayZone, 150.0), "EST");
-  EXPECT_EQ(g.homeName, "Origin");
+  EXPECT_EQ(ZoneOffset(zones.displayZone, 150.0), -4.0 / 24);
+  EXPECT_EQ(ZoneOffset(zones.pcZone, 150.0), -5.0 / 24);
+  EXPECT_EQ(ZoneName(zones.displayZone, 150.0), "EST");
+  EXPECT_EQ(places.homeName, "Origin");
 }
 
 TEST_F(PlaceFile, NumbersTooLargeForADoubleAreNoNumbers) {
   // The header's clock offset, a place's position and its time offset all
   // go through the one reader: a huge number is invalid, never infinite.
   Read("0 XYZ 1e999\n1e999 -1e999 Far !+1e999");
-  EXPECT_EQ(g.displayZone.standardName, "XYZ");
-  EXPECT_EQ(g.displayZone.standardOffset, 0.0);
-  EXPECT_EQ(g.placeSlotLat[1], 0.0);
-  EXPECT_EQ(g.placeSlotLon[1], 0.0);
+  EXPECT_EQ(zones.displayZone.standardName, "XYZ");
+  EXPECT_EQ(zones.displayZone.standardOffset, 0.0);
+  EXPECT_EQ(places.placeSlotLat[1], 0.0);
+  EXPECT_EQ(places.placeSlotLon[1], 0.0);
   ASSERT_EQ(places.placeCount, 1);
   EXPECT_LE(places.placeTable[1].timeCode, -100);
 }
@@ -74,10 +75,10 @@ TEST_F(PlaceFile, ZoneNameHeaderFindsDefinedZonesCaseSensitively) {
     const char* key;
   } cases[] = {{"EST", "EST"}, {"est", "GMT"}, {"PCZONEEST", "EST"}, {"XYZ", "GMT"}};
   for (const Case& c : cases) {
-    g.displayZone = g.zoneTable[0];
+    zones.displayZone = zones.zoneTable[0];
     Read(std::string(c.header) + "\n10 10 Home");
-    EXPECT_EQ(g.displayZone.zoneKey, c.key) << c.header;
-    EXPECT_EQ(g.homeName, "Home") << c.header;
+    EXPECT_EQ(zones.displayZone.zoneKey, c.key) << c.header;
+    EXPECT_EQ(places.homeName, "Home") << c.header;
   }
 }
 
@@ -94,7 +95,7 @@ TEST_F(PlaceFile, LabelTextKeepsItsSeparatorsAndStopsAtOptionsOrField20) {
   };
   for (const Case& c : cases) {
     Read(std::string("GMT\n") + c.line);
-    EXPECT_EQ(g.homeName, std::string(c.label).substr(0, 20)) << c.line;
+    EXPECT_EQ(places.homeName, std::string(c.label).substr(0, 20)) << c.line;
     EXPECT_EQ(places.placeSlotText[1], c.label) << c.line;
   }
 }
@@ -107,16 +108,16 @@ TEST_F(PlaceFile, ReaderRecordsWithoutDrawing) {
   DataFile file;
   ASSERT_TRUE(OpenPlaceFile(file));
   EXPECT_FALSE(ReadPlaceHeader(file));
-  EXPECT_EQ(g.displayZone.standardName, "XST");
-  EXPECT_EQ(g.displayZone.standardOffset, -5);
+  EXPECT_EQ(zones.displayZone.standardName, "XST");
+  EXPECT_EQ(zones.displayZone.standardOffset, -5);
   const LabelRequest r = ReadPlaceRecord(file, 1, 1, true, false);
   CloseFile(file);
   EXPECT_EQ(r.choice, 3);
   EXPECT_EQ(r.labelHeight, 14);
-  EXPECT_EQ(g.placeSlotLat[1], 51.5);
-  EXPECT_EQ(g.placeSlotLon[1], -0.1);
+  EXPECT_EQ(places.placeSlotLat[1], 51.5);
+  EXPECT_EQ(places.placeSlotLon[1], -0.1);
   EXPECT_EQ(places.placeSlotText[1], "Green wich");
-  EXPECT_EQ(g.homeName, "Green wich");
+  EXPECT_EQ(places.homeName, "Green wich");
   EXPECT_EQ(places.placeTable[1].labelFont, 0);
   EXPECT_EQ(places.placeTable[1].timeCode, 4);
   EXPECT_EQ(places.placeCount, 0);
@@ -191,24 +192,24 @@ TEST_F(PlaceFile, ZoneTimeLabelsReserveTheTimeAndTheZoneName) {
   EXPECT_EQ(places.placeSlotText[1], "Tokyo       JST");
   EXPECT_EQ(p.nameLength, 15);
   EXPECT_EQ(p.labelX, p.nameX + 8 * 11 - 40);  // just after the first of the six blanks
-  EXPECT_EQ(g.homeName, "Tokyo");               // before the time space
+  EXPECT_EQ(places.homeName, "Tokyo");               // before the time space
 }
 
 TEST_F(PlaceFile, SlotsKeepTheFirstDrawnPlacesAndTheHomeIsTheFirstRecord) {
   // The first record lies on the top edge and is not drawn, yet it is home.
   Read("GMT\n90 0 Pole\n-50 -150 A\n-30 -150 B\n-10 -150 C\n10 -150 D\n30 -150 E\n0 0");
-  EXPECT_EQ(g.homeName, "Pole");
-  EXPECT_EQ(g.homeLat, 90 * kDegToRad);
+  EXPECT_EQ(places.homeName, "Pole");
+  EXPECT_EQ(places.homeLat, 90 * kDegToRad);
   EXPECT_EQ(places.placeCount, 5);
   EXPECT_EQ(places.placeSlotText[1], "A");
-  EXPECT_EQ(g.placeSlotLat[1], -50.0);
+  EXPECT_EQ(places.placeSlotLat[1], -50.0);
   EXPECT_EQ(places.placeSlotText[3], "C");
   EXPECT_EQ(places.placeSlotText[4], "");  // the last record, not drawn, reused slot 4
-  EXPECT_EQ(g.placeSlotLat[4], 0.0);
+  EXPECT_EQ(places.placeSlotLat[4], 0.0);
 }
 
 TEST_F(PlaceFile, ReadingStopsAfterThe300thDrawnPlace) {
-  g.placesOn = 0;  // no overlap test: every record at the same point is drawn
+  settings.placesOn = 0;  // no overlap test: every record at the same point is drawn
   std::string text = "GMT\n";
   for (int i = 1; i <= 305; i++) {
     text += "10 10 P" + std::to_string(i) + "\n";
@@ -226,10 +227,10 @@ TEST_F(PlaceFile, PerMapFileComesFirstThenTheCommonFile) {
   WriteFile("dayglobe.dat", "GMT\n10 10 Common");
   WriteFile("dgl1.dat", "GMT\n10 10 Own");
   DrawPlaces();
-  EXPECT_EQ(g.homeName, "Own");
-  g.mapNumber = 2;
+  EXPECT_EQ(places.homeName, "Own");
+  settings.mapNumber = 2;
   DrawPlaces();
-  EXPECT_EQ(g.homeName, "Common");
+  EXPECT_EQ(places.homeName, "Common");
 }
 
 TEST_F(PlaceFile, NoPlaceFileDrawsNothingAndLeavesNoStaleTimes) {
@@ -237,22 +238,22 @@ TEST_F(PlaceFile, NoPlaceFileDrawsNothingAndLeavesNoStaleTimes) {
   Read("GMT\n10 20 Tokyo !R *JST");
   ASSERT_EQ(places.placeTimesOn, 1);
   std::filesystem::remove(root / "cwd" / "dayglobe.dat");
-  g.homeLat = 0.5;
-  g.displayZone = g.zoneTable[1];
+  places.homeLat = 0.5;
+  zones.displayZone = zones.zoneTable[1];
   DrawPlaces();
   EXPECT_EQ(places.placeCount, 0);
   EXPECT_EQ(places.placeTimesOn, 0);
-  EXPECT_EQ(g.homeName, "nowhere");
-  EXPECT_EQ(g.placeSlotLat[1], 0.0);
-  EXPECT_EQ(g.placeSlotLon[1], 0.0);
-  EXPECT_EQ(g.homeLat, 0.5);
-  EXPECT_EQ(g.displayZone.zoneKey, "JST");
+  EXPECT_EQ(places.homeName, "nowhere");
+  EXPECT_EQ(places.placeSlotLat[1], 0.0);
+  EXPECT_EQ(places.placeSlotLon[1], 0.0);
+  EXPECT_EQ(places.homeLat, 0.5);
+  EXPECT_EQ(zones.displayZone.zoneKey, "JST");
 }
 
 TEST_F(PlaceFile, InvalidNumbersReadAsZero) {
   Read("GMT\n1.2.3 east Nowhere");
-  EXPECT_EQ(g.placeSlotLat[1], 0.0);
-  EXPECT_EQ(g.placeSlotLon[1], 0.0);
+  EXPECT_EQ(places.placeSlotLat[1], 0.0);
+  EXPECT_EQ(places.placeSlotLon[1], 0.0);
   EXPECT_EQ(places.placeTable[1].nameX, LonToX(0) + 7);
 }
 

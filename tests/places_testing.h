@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "config/settings.h"
 #include "config/zones.h"
 #include "map_testing.h"
 #include "places/places.h"
@@ -22,16 +23,17 @@ class PlacesTest : public ::testing::Test {
   void SetUp() override {
     SetUpMapTest();
     UseMap(90, -90, -180, 180);
-    g.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
-    g.pcZone = g.zoneTable[0];
-    g.displayZone = g.zoneTable[0];
-    g.placesOn = 1;
-    g.markersOn = 1;
-    g.mapNumber = 1;
-    g.legendMode = 4;
+    ClearZones();
+    zones.zoneTable[0] = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
+    zones.pcZone = zones.zoneTable[0];
+    zones.displayZone = zones.zoneTable[0];
+    settings.placesOn = 1;
+    settings.markersOn = 1;
+    settings.mapNumber = 1;
+    settings.legendMode = 4;
     ClearPlaces();
     redraw = RedrawState{};
-    redraw.mapAreaBottom = MapAreaBottom(g.legendMode);
+    redraw.mapAreaBottom = MapAreaBottom(settings.legendMode);
     gd.fontIndex = 2;
     gd.drawColour = 15;
 

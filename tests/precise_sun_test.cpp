@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/state.h"
 #include "time/calendar.h"
 #include "time/precise_sun.h"
 #include "time/sun.h"
@@ -20,7 +19,6 @@ namespace {
 class PreciseSun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearProgramState();
     sunState.sunAngleSin = kSunAngleSinDefault;
     BuildTrigTables();
     ResetPreciseSun();

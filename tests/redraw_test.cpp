@@ -13,8 +13,8 @@ using Redraw = PlacesTest;
 // Places a record in slot 1 / entry n as DrawPlaces hands it over.
 bool Place(double lat, double lon, const std::string& text, int choice, int n = 1,
            int height = 8, int8_t timeCode = kNoTime) {
-  g.placeSlotLat[1] = lat;
-  g.placeSlotLon[1] = lon;
+  places.placeSlotLat[1] = lat;
+  places.placeSlotLon[1] = lon;
   places.placeSlotText[1] = text;
   PlaceRecord& p = places.placeTable[n];
   p = PlaceRecord{};
@@ -125,7 +125,7 @@ TEST_F(Redraw, EmptyLabelsAreNeverDrawnUnlessTheyShowATime) {
 
 TEST_F(Redraw, WithoutNamesMarkersShowWhereALabelWouldFitAndOverlapsAreNotTested) {
   OnePixelMap();
-  g.placesOn = 0;
+  settings.placesOn = 0;
   ASSERT_TRUE(Place(0, 0, "ABCDE", 1, 1));
   ASSERT_TRUE(Place(0, 0, "ABCDE", 1, 2));     // same spot, no overlap test
   EXPECT_FALSE(Place(0, 300, "ABCDE", 1, 3));  // its label would leave the screen
@@ -161,7 +161,7 @@ TEST_F(Redraw, APlaceIsTakenExactlyWhereItsMarkerIsDrawn) {
   // A taken place shows its time, so it must also show its marker and name.
   OnePixelMap();
   redraw.mapAreaBottom = MapAreaBottom(0);
-  g.markersOn = 1;
+  settings.markersOn = 1;
   struct Case {
     int x, y;
     bool taken;
@@ -177,38 +177,34 @@ TEST_F(Redraw, APlaceIsTakenExactlyWhereItsMarkerIsDrawn) {
 }
 
 TEST_F(Redraw, FinishedRedrawShowsPageZeroWithTheLegendFont) {
-  g.mapNumber = 0;
+  settings.mapNumber = 0;
   WriteFile("dayglobe.dat", "GMT\n10 10 Home\n");
-  RedrawAll();
-  EXPECT_EQ(g.mapDrawn, 1);
-  EXPECT_EQ(g.pageState, 2);
+  EXPECT_TRUE(RedrawAll());
   EXPECT_EQ(redraw.pageCopyPending, 0);
   EXPECT_EQ(redraw.mapAreaBottom, 321);
   EXPECT_EQ(places.placeCount, 1);
   EXPECT_EQ(gd.fontIndex, 0);
   EXPECT_EQ(gd.planeMask, 8);
   EXPECT_EQ(std::memcmp(gd.planes[0][0], gd.planes[1][0], 28000), 0);
-  EXPECT_EQ(g.homeName, "Home");
+  EXPECT_EQ(places.homeName, "Home");
 }
 
 TEST_F(Redraw, HiddenChangesLeaveThePageCopyToTheDisplayUpdate) {
-  g.mapNumber = 0;
-  g.hideChanges = 1;
+  settings.mapNumber = 0;
+  settings.hideChanges = 1;
   WriteFile("dayglobe.dat", "GMT\n10 10 Home\n");
-  RedrawAll();
-  EXPECT_EQ(g.mapDrawn, 1);
+  EXPECT_TRUE(RedrawAll());
   EXPECT_EQ(redraw.pageCopyPending, 1);
   EXPECT_EQ(gd.planeMask, 8);
 }
 
 TEST_F(Redraw, KeyDuringTheMapLoadStopsAfterTheMapImage) {
-  g.mapNumber = 0;
+  settings.mapNumber = 0;
   WriteFile("dayglobe.dat", "GMT\n10 10 Home\n");
-  g.homeName = "before";
-  g.keyTailMark = static_cast<uint16_t>(KeyTail() + 1);  // the tail has moved since the mark
-  RedrawAll();
-  EXPECT_EQ(g.mapDrawn, 0);
-  EXPECT_EQ(g.homeName, "before");
+  places.homeName = "before";
+  keyTailMark = static_cast<uint16_t>(KeyTail() + 1);  // the tail has moved since the mark
+  EXPECT_FALSE(RedrawAll());
+  EXPECT_EQ(places.homeName, "before");
   EXPECT_EQ(places.placeCount, 0);
 }
 

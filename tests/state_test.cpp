@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "config/settings.h"
+#include "config/zones.h"
 #include "driver/startup.h"
 #include "driver/state.h"
+#include "places/places.h"
 #include "platform/platform.h"
 #include "time/sun.h"
 
@@ -34,8 +37,8 @@ TEST(StartUp, LeavesTheStartValues) {
   ASSERT_TRUE(PlatformStart(error)) << error;
 
   // Leftovers of an earlier run that start-up must not keep.
-  g.gridSpacing = 7;
-  g.homeName = "Somewhere";
+  settings.gridSpacing = 7;
+  places.homeName = "Somewhere";
   g.timeRate = 3;
   g.mapDrawn = 1;
   StartUp({});
@@ -44,28 +47,28 @@ TEST(StartUp, LeavesTheStartValues) {
     const char* name;
     double value, start;
   } numbers[] = {
-      {"quiet", double(g.quiet), 1},
-      {"showHelpAtStart", double(g.showHelpAtStart), 1},
-      {"legendMode", double(g.legendMode), 4},
-      {"mapNumber", double(g.mapNumber), 1},
-      {"mainMapNumber", double(g.mainMapNumber), 1},
-      {"gridOn", double(g.gridOn), 0},
-      {"gridLabelsOn", double(g.gridLabelsOn), 0},
-      {"gridSpacing", g.gridSpacing, 0},
-      {"placesOn", double(g.placesOn), 0},
-      {"markersOn", double(g.markersOn), 0},
-      {"screenStyle", double(g.screenStyle), 0},
-      {"styleReal", g.styleReal, 0},
-      {"hideChanges", double(g.hideChanges), 0},
-      {"showMn", double(g.showMn), 0},
-      {"ps2Bug", double(g.ps2Bug), 0},
-      {"keepVideoMemory", double(g.keepVideoMemory), 0},
-      {"useVideoRam", double(g.useVideoRam), 0},
-      {"fastMode", double(g.fastMode), CoprocessorType() == 0 ? 1.0 : 0.0},
+      {"quiet", double(settings.quiet), 1},
+      {"showHelpAtStart", double(settings.showHelpAtStart), 1},
+      {"legendMode", double(settings.legendMode), 4},
+      {"mapNumber", double(settings.mapNumber), 1},
+      {"mainMapNumber", double(settings.mainMapNumber), 1},
+      {"gridOn", double(settings.gridOn), 0},
+      {"gridLabelsOn", double(settings.gridLabelsOn), 0},
+      {"gridSpacing", settings.gridSpacing, 0},
+      {"placesOn", double(settings.placesOn), 0},
+      {"markersOn", double(settings.markersOn), 0},
+      {"screenStyle", double(settings.screenStyle), 0},
+      {"styleReal", settings.styleReal, 0},
+      {"hideChanges", double(settings.hideChanges), 0},
+      {"showMn", double(settings.showMn), 0},
+      {"ps2Bug", double(settings.ps2Bug), 0},
+      {"keepVideoMemory", double(settings.keepVideoMemory), 0},
+      {"useVideoRam", double(settings.useVideoRam), 0},
+      {"fastMode", double(settings.fastMode), CoprocessorType() == 0 ? 1.0 : 0.0},
       {"sunAngleSin", sunState.sunAngleSin, -0.0145438976515827},
-      {"pcZoneOffset", g.pcZoneOffset, 0},
-      {"homeLat", g.homeLat, 0},
-      {"homeLon", g.homeLon, 0},
+      {"pcZoneOffset", zones.pcZoneOffset, 0},
+      {"homeLat", places.homeLat, 0},
+      {"homeLon", places.homeLon, 0},
       {"mapDrawn", double(g.mapDrawn), 0},
       {"timeRate", g.timeRate, 0},
       {"rateAccumulator", g.rateAccumulator, 0},
@@ -74,13 +77,12 @@ TEST(StartUp, LeavesTheStartValues) {
   };
   for (const auto& n : numbers) EXPECT_EQ(n.value, n.start) << n.name;
   for (int slot = 1; slot <= 4; ++slot) {
-    EXPECT_EQ(g.placeSlotLat[slot], 0) << slot;
-    EXPECT_EQ(g.placeSlotLon[slot], 0) << slot;
+    EXPECT_EQ(places.placeSlotLat[slot], 0) << slot;
+    EXPECT_EQ(places.placeSlotLon[slot], 0) << slot;
   }
   EXPECT_EQ(g.lastKey, ' ');
-  EXPECT_EQ(g.paramText, "map1");
-  EXPECT_EQ(g.homeName, "");
-  for (const ZoneRecord* zone : {&g.zoneTable[0], &g.pcZone, &g.displayZone}) {
+  EXPECT_EQ(places.homeName, "");
+  for (const ZoneRecord* zone : {&zones.zoneTable[0], &zones.pcZone, &zones.displayZone}) {
     EXPECT_EQ(zone->zoneKey, "GMT");
     EXPECT_EQ(zone->standardName, "GMT");
     EXPECT_EQ(zone->daylightName, "GMT");
@@ -89,7 +91,7 @@ TEST(StartUp, LeavesTheStartValues) {
     EXPECT_EQ(zone->daylightStart, 0);
     EXPECT_EQ(zone->daylightEnd, 0);
   }
-  EXPECT_EQ(g.zoneCount, 0);
+  EXPECT_EQ(zones.zoneCount, 0);
 
   PlatformStop();
   fs::current_path(before);

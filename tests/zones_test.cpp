@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/platform.h"
 #include "time/calendar.h"
 
 namespace {
@@ -22,17 +23,17 @@ DayNumber At(int year, int month, int day, int hour = 0, int minute = 0, int sec
 class Zones : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearProgramState();
-    g.zoneTable[0].zoneKey = g.zoneTable[0].standardName = g.zoneTable[0].daylightName = "GMT";
-    g.pcZone = g.displayZone = g.zoneTable[0];
+    ClearZones();
+    zones.zoneTable[0].zoneKey = zones.zoneTable[0].standardName = zones.zoneTable[0].daylightName = "GMT";
+    zones.pcZone = zones.displayZone = zones.zoneTable[0];
   }
-  ZoneRecord& Zone(const char* key) { return g.zoneTable[FindZone(key)]; }
+  ZoneRecord& Zone(const char* key) { return zones.zoneTable[FindZone(key)]; }
 };
 
 TEST_F(Zones, FixedZoneWithoutDaylight) {
   DefineZone("ZONE CET CET 1");
-  ASSERT_EQ(g.zoneCount, 1);
-  ZoneRecord& z = g.zoneTable[1];
+  ASSERT_EQ(zones.zoneCount, 1);
+  ZoneRecord& z = zones.zoneTable[1];
   EXPECT_EQ(z.zoneKey, "CET");
   EXPECT_EQ(z.standardOffset, 1.0);
   EXPECT_EQ(z.daylightOffset, 1.0);
@@ -46,15 +47,15 @@ TEST_F(Zones, FixedZoneWithoutDaylight) {
 
 TEST_F(Zones, KeyIsUpperCasedNamesKeptAsTypedAndCut) {
   DefineZone("zone est est -5");
-  EXPECT_EQ(g.zoneTable[1].zoneKey, "EST");
-  EXPECT_EQ(g.zoneTable[1].standardName, "est");
-  EXPECT_EQ(g.zoneTable[1].standardOffset, -5.0);
+  EXPECT_EQ(zones.zoneTable[1].zoneKey, "EST");
+  EXPECT_EQ(zones.zoneTable[1].standardName, "est");
+  EXPECT_EQ(zones.zoneTable[1].standardOffset, -5.0);
   DefineZone("ZONE longerkey Standard_Time x2 Daylight_Time 3");
-  EXPECT_EQ(g.zoneTable[2].zoneKey, "LONGERK");
-  EXPECT_EQ(g.zoneTable[2].standardName, "Standar");
-  EXPECT_EQ(g.zoneTable[2].standardOffset, 0.0);  // "x2" is no number
-  EXPECT_EQ(g.zoneTable[2].daylightName, "Dayligh");
-  EXPECT_EQ(g.zoneTable[2].daylightOffset, 3.0);
+  EXPECT_EQ(zones.zoneTable[2].zoneKey, "LONGERK");
+  EXPECT_EQ(zones.zoneTable[2].standardName, "Standar");
+  EXPECT_EQ(zones.zoneTable[2].standardOffset, 0.0);  // "x2" is no number
+  EXPECT_EQ(zones.zoneTable[2].daylightName, "Dayligh");
+  EXPECT_EQ(zones.zoneTable[2].daylightOffset, 3.0);
 }
 
 TEST_F(Zones, DaylightPeriodIncludesBothEnds) {
@@ -85,9 +86,9 @@ TEST_F(Zones, DateGroups) {
   };
   for (const Case& c : cases) {
     DefineZone(c.text);
-    EXPECT_EQ(g.zoneCount, 1) << c.text;
-    EXPECT_EQ(g.zoneTable[1].daylightStart, c.start) << c.text;
-    EXPECT_EQ(g.zoneTable[1].daylightEnd, c.end) << c.text;
+    EXPECT_EQ(zones.zoneCount, 1) << c.text;
+    EXPECT_EQ(zones.zoneTable[1].daylightStart, c.start) << c.text;
+    EXPECT_EQ(zones.zoneTable[1].daylightEnd, c.end) << c.text;
   }
 }
 
@@ -102,8 +103,8 @@ TEST_F(Zones, RedefinitionReplacesInPlace) {
   DefineZone("ZONE EST EST -5");
   DefineZone("ZONE CET CET 1");
   DefineZone("ZONE est EST -4.5");
-  EXPECT_EQ(g.zoneCount, 2);
-  EXPECT_EQ(g.zoneTable[1].standardOffset, -4.5);
+  EXPECT_EQ(zones.zoneCount, 2);
+  EXPECT_EQ(zones.zoneTable[1].standardOffset, -4.5);
 }
 
 // Every definition gets its own entry up to the last one (the 81st and the
@@ -112,20 +113,20 @@ TEST_F(Zones, RedefinitionReplacesInPlace) {
 TEST_F(Zones, TableHoldsEveryDefinitionAndRefusesOneTooMany) {
   for (int i = 1; i <= kMaxZones; i++)
     DefineZone("ZONE Z" + std::to_string(i) + " N" + std::to_string(i) + " " + std::to_string(i % 24));
-  ASSERT_EQ(g.zoneCount, kMaxZones);
+  ASSERT_EQ(zones.zoneCount, kMaxZones);
   for (int i : {80, 81, 256, 401, kMaxZones}) {
     const std::string key = "Z" + std::to_string(i);
     ASSERT_EQ(FindZone(key), i) << key;
-    EXPECT_EQ(ZoneOffset(g.zoneTable[i], 1.0), (i % 24) / 24.0) << key;
+    EXPECT_EQ(ZoneOffset(zones.zoneTable[i], 1.0), (i % 24) / 24.0) << key;
   }
   testing::internal::CaptureStderr();
   DefineZone("ZONE NEW NEW 3");
   DefineTzZone("TZONE NEW2 Europe/Berlin");
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(g.zoneCount, kMaxZones);
+  EXPECT_EQ(zones.zoneCount, kMaxZones);
   EXPECT_EQ(FindZone("NEW"), 0);
   EXPECT_EQ(FindZone("NEW2"), 0);
-  EXPECT_EQ(g.zoneTable[kMaxZones].zoneKey, "Z" + std::to_string(kMaxZones));
+  EXPECT_EQ(zones.zoneTable[kMaxZones].zoneKey, "Z" + std::to_string(kMaxZones));
   EXPECT_NE(said.find("zone table is full"), std::string::npos) << said;
   EXPECT_EQ(said.find("zone table is full"), said.rfind("zone table is full")) << said;
   DefineTzZone("TZONE Z81 Europe/Berlin");
@@ -135,8 +136,8 @@ TEST_F(Zones, TableHoldsEveryDefinitionAndRefusesOneTooMany) {
 TEST_F(Zones, FindZone) {
   DefineZone("ZONE EST EST -5");
   DefineZone("ZONE CET CET 1");
-  g.zoneTable[3] = g.zoneTable[1];  // a duplicate key: the last one counts
-  g.zoneCount = 3;
+  zones.zoneTable[3] = zones.zoneTable[1];  // a duplicate key: the last one counts
+  zones.zoneCount = 3;
   struct Case { const char* text; int index; } cases[] = {
       {"EST", 3}, {"CET", 2}, {"PCZONE EST", 3}, {"PCZONEEST", 3}, {"PCZONE", 0}, {" C E T ", 2},
       {"est", 0}, {"", 0}, {"XYZ", 0}, {"CETTTTTTT", 0}, {"PCZONECET EXTRA", 0},
@@ -168,7 +169,7 @@ TEST_F(Zones, TzZonesAcrossDaylightChanges) {
   DefineTzZone("TZONE BER Europe/Berlin");
   DefineTzZone("TZONE SYD Australia/Sydney");
   DefineTzZone("TZONE SAO America/Sao_Paulo");
-  ASSERT_EQ(g.zoneCount, 4);
+  ASSERT_EQ(zones.zoneCount, 4);
   ExpectTz(Zone("NY"), {
       {At(2021, 3, 14, 6, 59, 59), -5, "EST"}, {At(2021, 3, 14, 7), -4, "EDT"},
       {At(2021, 11, 7, 5, 59, 59), -4, "EDT"}, {At(2021, 11, 7, 6), -5, "EST"},
@@ -259,13 +260,13 @@ TEST_F(Zones, TzRecordDescribesTheClockYear) {
 // shows GMT), and reads universal time.
 TEST_F(Zones, TzUnknownLocationIsFoundAtItsFirstLookUp) {
   DefineTzZone("TZONE");
-  EXPECT_EQ(g.zoneCount, 0);  // no key
+  EXPECT_EQ(zones.zoneCount, 0);  // no key
   testing::internal::CaptureStderr();
   for (const char* text : {"TZONE MARS Mars/Olympus_Mons", "TZONE MARS2 Europe", "TZONE /Europe/Berlin",
                            "TZONE UP ../../etc/passwd"})
     DefineTzZone(text);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_EQ(g.zoneCount, 4);
+  ASSERT_EQ(zones.zoneCount, 4);
   testing::internal::CaptureStderr();
   for (const char* key : {"MARS", "MARS2", "EUROPE", "UP", "MARS"}) {
     ZoneRecord& z = Zone(key);
@@ -287,8 +288,8 @@ TEST_F(Zones, TzUnknownLocationIsFoundAtItsFirstLookUp) {
 TEST_F(Zones, TzKeyAndLocationSpelling) {
   // Key upper-cased and cut to 7; the location matched regardless of case.
   DefineTzZone("tzone newyorkcity america/new_york");
-  ASSERT_EQ(g.zoneCount, 1);
-  EXPECT_EQ(g.zoneTable[1].zoneKey, "NEWYORK");
+  ASSERT_EQ(zones.zoneCount, 1);
+  EXPECT_EQ(zones.zoneTable[1].zoneKey, "NEWYORK");
   EXPECT_EQ(ZoneName(Zone("NEWYORK"), At(2021, 7, 1)), "EDT");
   EXPECT_EQ(ZoneOffset(Zone("NEWYORK"), At(2021, 1, 1)), -5.0 / 24);
   // Written with "/" throughout, as on the command line; a three-part location.
@@ -296,25 +297,25 @@ TEST_F(Zones, TzKeyAndLocationSpelling) {
   EXPECT_EQ(ZoneOffset(Zone("BA"), At(2021, 7, 1)), -3.0 / 24);
   // The same key again replaces the entry.
   DefineTzZone("TZONE NEWYORK Europe/Berlin");
-  EXPECT_EQ(g.zoneCount, 2);
-  EXPECT_EQ(ZoneName(g.zoneTable[1], At(2021, 7, 1)), "CEST");
+  EXPECT_EQ(zones.zoneCount, 2);
+  EXPECT_EQ(ZoneName(zones.zoneTable[1], At(2021, 7, 1)), "CEST");
 }
 
 TEST_F(Zones, ZoneReplacesATzZone) {
   DefineTzZone("TZONE NY America/New_York");
   DefineZone("ZONE NY XST 3");
-  EXPECT_EQ(g.zoneCount, 1);
-  EXPECT_EQ(g.zoneTable[1].tzLocation, "");
-  EXPECT_EQ(ZoneOffset(g.zoneTable[1], At(2021, 7, 1)), 3.0 / 24);
-  EXPECT_EQ(ZoneName(g.zoneTable[1], At(2021, 7, 1)), "XST");
+  EXPECT_EQ(zones.zoneCount, 1);
+  EXPECT_EQ(zones.zoneTable[1].tzLocation, "");
+  EXPECT_EQ(ZoneOffset(zones.zoneTable[1], At(2021, 7, 1)), 3.0 / 24);
+  EXPECT_EQ(ZoneName(zones.zoneTable[1], At(2021, 7, 1)), "XST");
 }
 
 TEST_F(Zones, TzCopiesFollowTheRules) {
   // The PC zone is a whole-record copy; the copy follows the tz rules too.
   DefineTzZone("TZONE BER Europe/Berlin");
-  g.pcZone = Zone("BER");
-  EXPECT_EQ(ZoneOffset(g.pcZone, At(1995, 1, 1)), 1.0 / 24);
-  EXPECT_EQ(ZoneOffset(g.pcZone, At(1995, 7, 1)), 2.0 / 24);
+  zones.pcZone = Zone("BER");
+  EXPECT_EQ(ZoneOffset(zones.pcZone, At(1995, 1, 1)), 1.0 / 24);
+  EXPECT_EQ(ZoneOffset(zones.pcZone, At(1995, 7, 1)), 2.0 / 24);
 }
 
 // The system's zone: TZ names a location (optionally after ":" or a zoneinfo
@@ -336,7 +337,7 @@ TEST_F(Zones, TzSystemZoneFromTz) {
   unsetenv("TZ");
   DefineTzZone("TZONE SYSTEM");
   if (saved) setenv("TZ", old.c_str(), 1);
-  EXPECT_EQ(g.zoneCount, 7);
+  EXPECT_EQ(zones.zoneCount, 7);
   EXPECT_EQ(Zone("LOCAL").tzLocation, "Asia/Kolkata");
   EXPECT_EQ(ZoneOffset(Zone("LOCAL"), At(2021, 1, 1)), 5.5 / 24);
   EXPECT_EQ(ZoneName(Zone("LOCAL2"), At(2021, 1, 1)), "CET");

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "config/params.h"
-#include "driver/state.h"
 
 namespace {
 
@@ -17,9 +16,7 @@ constexpr size_t kShortestLine = 3;   // shorter lines are skipped
 void InterpretConfigurationLines(DataFile& file) {
   std::string line;
   while (!AtEndOfFile(file) && ReadTextLine(file, line, kLineLength)) {
-    g.paramText = line;
-    Cut(g.paramText, kParamTextMax);
-    if (line.size() >= kShortestLine) InterpretParameter();
+    if (line.size() >= kShortestLine) InterpretParameter(line);
   }
 }
 

@@ -3,6 +3,11 @@
 #include <string>
 #include <string_view>
 
+// Cuts s to at most n characters (string[n] assignment).
+inline void Cut(std::string& s, size_t n) {
+  if (s.size() > n) s.resize(n);
+}
+
 constexpr int kMaxFields = 20;       // fields 1..20
 constexpr int kMaxFieldLength = 20;  // characters kept per field
 

@@ -12,7 +12,7 @@
 #include "config/fields.h"
 #include "config/help.h"
 #include "config/zones.h"
-#include "driver/state.h"
+#include "config/settings.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "time/calendar.h"
@@ -145,60 +145,62 @@ int16_t RoundToInt16(double x) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(wrapped)));
 }
 
-void ApplyEffect(KeywordEffect effect, const std::string& upper) {
+// Applies effect for the parameter text (cut to kParamTextMax), upper its
+// upper-cased form.
+void ApplyEffect(KeywordEffect effect, const std::string& upper, std::string_view text) {
   switch (effect) {
-    case KeywordEffect::Norm: g.styleReal = 0.0; g.screenStyle = 0; break;
-    case KeywordEffect::Rev: g.styleReal = 180.0; g.screenStyle = 1; break;
-    case KeywordEffect::Light: g.screenStyle = 2; break;
-    case KeywordEffect::Dark: g.screenStyle = 3; break;
+    case KeywordEffect::Norm: settings.styleReal = 0.0; settings.screenStyle = 0; break;
+    case KeywordEffect::Rev: settings.styleReal = 180.0; settings.screenStyle = 1; break;
+    case KeywordEffect::Light: settings.screenStyle = 2; break;
+    case KeywordEffect::Dark: settings.screenStyle = 3; break;
     case KeywordEffect::Help: ShowHelpScreen(false); break;
-    case KeywordEffect::Map: g.mapNumber = RoundToInt16(ExtractNumber(upper)); break;
-    case KeywordEffect::NoMap: g.mapNumber = 0; break;
-    case KeywordEffect::MainMap: g.mapNumber = g.mainMapNumber; break;
-    case KeywordEffect::NoLine: g.gridOn = 0; break;
-    case KeywordEffect::ShowLl: g.gridLabelsOn = 1; break;
-    case KeywordEffect::HideLl: g.gridLabelsOn = 0; break;
-    case KeywordEffect::ShowCh: g.hideChanges = 0; break;
-    case KeywordEffect::HideCh: g.hideChanges = 1; break;
-    case KeywordEffect::Ps2Bug: g.ps2Bug = 1; break;
-    case KeywordEffect::KeepVideo: g.keepVideoMemory = (g.hideChanges == 1 && g.ps2Bug == 0) ? 1 : 0; break;
-    case KeywordEffect::NoRam: g.useVideoRam = 0; break;
-    case KeywordEffect::UseRam: g.useVideoRam = 1; break;
+    case KeywordEffect::Map: settings.mapNumber = RoundToInt16(ExtractNumber(upper)); break;
+    case KeywordEffect::NoMap: settings.mapNumber = 0; break;
+    case KeywordEffect::MainMap: settings.mapNumber = settings.mainMapNumber; break;
+    case KeywordEffect::NoLine: settings.gridOn = 0; break;
+    case KeywordEffect::ShowLl: settings.gridLabelsOn = 1; break;
+    case KeywordEffect::HideLl: settings.gridLabelsOn = 0; break;
+    case KeywordEffect::ShowCh: settings.hideChanges = 0; break;
+    case KeywordEffect::HideCh: settings.hideChanges = 1; break;
+    case KeywordEffect::Ps2Bug: settings.ps2Bug = 1; break;
+    case KeywordEffect::KeepVideo: settings.keepVideoMemory = (settings.hideChanges == 1 && settings.ps2Bug == 0) ? 1 : 0; break;
+    case KeywordEffect::NoRam: settings.useVideoRam = 0; break;
+    case KeywordEffect::UseRam: settings.useVideoRam = 1; break;
     case KeywordEffect::SunAngle: sunState.sunAngleSin = std::sin(ExtractNumber(upper) * kDegToRad); break;
-    case KeywordEffect::ShowMn: g.showMn = 1; break;
-    case KeywordEffect::HideMn: g.showMn = 0; break;
-    case KeywordEffect::Fast: g.fastMode = 1; break;
-    case KeywordEffect::Slow: g.fastMode = 0; break;
+    case KeywordEffect::ShowMn: settings.showMn = 1; break;
+    case KeywordEffect::HideMn: settings.showMn = 0; break;
+    case KeywordEffect::Fast: settings.fastMode = 1; break;
+    case KeywordEffect::Slow: settings.fastMode = 0; break;
     case KeywordEffect::Equinox: AddEquinoxCorrection(EquinoxInstant(upper)); break;
-    case KeywordEffect::Zone: DefineZone(g.paramText); break;
-    case KeywordEffect::PcZone: g.pcZone = g.zoneTable[FindZone(upper)]; break;
+    case KeywordEffect::Zone: DefineZone(text); break;
+    case KeywordEffect::PcZone: zones.pcZone = zones.zoneTable[FindZone(upper)]; break;
     case KeywordEffect::ShowZone: ListZones(); break;
     case KeywordEffect::Line:
-      g.gridSpacing = ExtractNumber(upper);
-      if (g.gridSpacing < 1.0) g.gridSpacing = 20.0;
-      g.gridOn = 1;
+      settings.gridSpacing = ExtractNumber(upper);
+      if (settings.gridSpacing < 1.0) settings.gridSpacing = 20.0;
+      settings.gridOn = 1;
       break;
-    case KeywordEffect::NoCity: g.placesOn = 0; break;
-    case KeywordEffect::City: g.placesOn = 1; break;
-    case KeywordEffect::NoMark: g.markersOn = 0; break;
-    case KeywordEffect::Mark: g.markersOn = 1; break;
-    case KeywordEffect::Sound: g.quiet = 0; break;
-    case KeywordEffect::Quiet: g.quiet = 1; break;
-    case KeywordEffect::NoCopy: g.showHelpAtStart = 0; break;
-    case KeywordEffect::LegendNone: g.legendMode = 0; break;
-    case KeywordEffect::LegendTime: g.legendMode = 2; break;
-    case KeywordEffect::LegendFull: g.legendMode = 4; break;
-    case KeywordEffect::LegendSun: g.legendMode = 3; break;
-    case KeywordEffect::LegendTimeB: g.legendMode = 2; break;
+    case KeywordEffect::NoCity: settings.placesOn = 0; break;
+    case KeywordEffect::City: settings.placesOn = 1; break;
+    case KeywordEffect::NoMark: settings.markersOn = 0; break;
+    case KeywordEffect::Mark: settings.markersOn = 1; break;
+    case KeywordEffect::Sound: settings.quiet = 0; break;
+    case KeywordEffect::Quiet: settings.quiet = 1; break;
+    case KeywordEffect::NoCopy: settings.showHelpAtStart = 0; break;
+    case KeywordEffect::LegendNone: settings.legendMode = 0; break;
+    case KeywordEffect::LegendTime: settings.legendMode = 2; break;
+    case KeywordEffect::LegendFull: settings.legendMode = 4; break;
+    case KeywordEffect::LegendSun: settings.legendMode = 3; break;
+    case KeywordEffect::LegendTimeB: settings.legendMode = 2; break;
     case KeywordEffect::ColourSet: EditColourSet(); break;
     case KeywordEffect::ColourCode: ApplyColourCode(upper); break;
-    case KeywordEffect::TzZone: DefineTzZone(g.paramText); break;
-    case KeywordEffect::Precise: g.preciseSun = 1; break;
-    case KeywordEffect::PlainSun: g.preciseSun = 0; break;
-    case KeywordEffect::Twilight: g.twilightOn = 1; break;
-    case KeywordEffect::NoTwilight: g.twilightOn = 0; break;
-    case KeywordEffect::Moon: g.moonOn = 1; break;
-    case KeywordEffect::NoMoon: g.moonOn = 0; break;
+    case KeywordEffect::TzZone: DefineTzZone(text); break;
+    case KeywordEffect::Precise: settings.preciseSun = 1; break;
+    case KeywordEffect::PlainSun: settings.preciseSun = 0; break;
+    case KeywordEffect::Twilight: settings.twilightOn = 1; break;
+    case KeywordEffect::NoTwilight: settings.twilightOn = 0; break;
+    case KeywordEffect::Moon: settings.moonOn = 1; break;
+    case KeywordEffect::NoMoon: settings.moonOn = 0; break;
   }
 }
 
@@ -245,18 +247,18 @@ DayNumber EquinoxInstant(std::string_view line) {
   return DateToDayNumber(dt);
 }
 
-void InterpretParameter() {
-  std::string upper = UpperCase(g.paramText);
-  Cut(upper, kParamTextMax);
+void InterpretParameter(std::string_view paramText) {
+  paramText = paramText.substr(0, kParamTextMax);
+  const std::string upper = UpperCase(paramText);
   for (const KeywordRow& row : keywordTable)
-    if (RowMatches(row, upper)) ApplyEffect(row.effect, upper);
+    if (RowMatches(row, upper)) ApplyEffect(row.effect, upper, paramText);
 }
 
 void ListZones() {
-  for (int i = 0; i <= g.zoneCount; ++i) {
-    ResolveZone(g.zoneTable[i]);
-    ListZone(i, g.zoneTable[i]);
+  for (int i = 0; i <= zones.zoneCount; ++i) {
+    ResolveZone(zones.zoneTable[i]);
+    ListZone(i, zones.zoneTable[i]);
   }
-  ListZone(g.zoneCount + 1, g.pcZone);
-  ListZone(g.zoneCount + 2, g.displayZone);
+  ListZone(zones.zoneCount + 1, zones.pcZone);
+  ListZone(zones.zoneCount + 2, zones.displayZone);
 }

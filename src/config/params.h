@@ -1,14 +1,16 @@
-// Parameter interpreter: the keyword table that applies one parameter in
-// g.paramText to the settings, the number hidden in a parameter, and the
-// SHOWZONE listing.
+// Parameter interpreter: the keyword table that applies one parameter to the
+// settings, the number hidden in a parameter, and the SHOWZONE listing.
 #pragma once
 #include <string_view>
 
-#include "driver/state.h"
+#include "time/calendar.h"
 
-// Applies the keyword parameter in g.paramText (read, never changed). Every
-// row of the keyword table is tested in order; a parameter may match several.
-void InterpretParameter();
+constexpr size_t kParamTextMax = 80;  // characters of a keyword parameter that count
+
+// Applies the keyword parameter paramText, of which only the first
+// kParamTextMax characters count. Every row of the keyword table is tested
+// in order; a parameter may match several.
+void InterpretParameter(std::string_view paramText);
 
 // The number hidden in a parameter: its "-", "." and digit characters read
 // as one real; 0.0 when they do not form a valid number.

@@ -2,12 +2,22 @@
 #include "config/zones.h"
 
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "config/fields.h"
 #include "platform/platform.h"
 #include "platform/tz.h"
 #include "time/calendar.h"
+
+ZoneState zones;
+
+// Rebuilt in place: assigning a fresh record would build the whole table
+// (some 100 KB) on the stack first.
+void ClearZones() {
+  zones.~ZoneState();
+  new (&zones) ZoneState{};
+}
 
 namespace {
 
@@ -22,29 +32,28 @@ bool HasKey(const ZoneRecord& z, std::string_view key) {
          std::string_view(k) == key;
 }
 
-// Index 1..g.zoneCount of the last entry with key, or 0.
+// Index 1..zones.zoneCount of the last entry with key, or 0.
 int LastEntryWithKey(std::string_view key) {
-  for (int i = g.zoneCount; i >= 1; i--)
-    if (HasKey(g.zoneTable[i], key)) return i;
+  for (int i = zones.zoneCount; i >= 1; i--)
+    if (HasKey(zones.zoneTable[i], key)) return i;
   return 0;
 }
 
 // The entry for key: the last defined entry with that key, else a new
 // entry; nullptr when the table is full (said once).
 ZoneRecord* EntryFor(const std::string& key) {
-  static bool fullSaid = false;
   int found = LastEntryWithKey(key);
   if (found == 0) {
-    if (g.zoneCount >= kMaxZones) {
-      if (!fullSaid)
+    if (zones.zoneCount >= kMaxZones) {
+      if (!zones.tableFullSaid)
         ReportWarning("the zone table is full (" + std::to_string(kMaxZones) + " zones); " + key +
                       " and later new zones are not defined");
-      fullSaid = true;
+      zones.tableFullSaid = true;
       return nullptr;
     }
-    found = ++g.zoneCount;
+    found = ++zones.zoneCount;
   }
-  return &g.zoneTable[found];
+  return &zones.zoneTable[found];
 }
 
 // One date group of a ZONE parameter from field k on: up to six integers
@@ -216,6 +225,6 @@ int16_t FindZone(std::string_view text) {
   for (char ch : text)
     if (ch != ' ' && name.size() < kMaxZoneName) name += ch;
   const auto found = static_cast<int16_t>(LastEntryWithKey(name));
-  ResolveZone(g.zoneTable[found]);
+  ResolveZone(zones.zoneTable[found]);
   return found;
 }

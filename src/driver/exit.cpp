@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/settings.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
@@ -97,7 +98,7 @@ bool TakeTimeLapseFrame() {
 
 void ExitProgram() {
   WriteSnapshot();
-  g.keepVideoMemory = 0;
+  settings.keepVideoMemory = 0;
   SwitchScreen(kScreenText, CurrentScreenSettings());
   ConsoleClear();
   FinishOutput();  // a write that cannot be completed is still reported
@@ -106,7 +107,7 @@ void ExitProgram() {
 }
 
 void ExitHandler(int16_t code) {
-  g.keepVideoMemory = 0;
+  settings.keepVideoMemory = 0;
   driver.exitHandlerArmed = false;
   SetTextMode();
   ConsoleSetAttribute(kConsoleAttribute);

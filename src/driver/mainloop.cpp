@@ -5,6 +5,7 @@
 
 #include "config/help.h"
 #include "config/params.h"
+#include "config/settings.h"
 #include "config/zones.h"
 #include "driver/entry.h"
 #include "driver/exit.h"
@@ -13,6 +14,7 @@
 #include "graphics/graphics.h"
 #include "map/measure.h"
 #include "map/zoom.h"
+#include "places/places.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
 #include "time/calendar.h"
@@ -62,11 +64,12 @@ void RateDialogue() {
 void ParameterDialogue() {
   SwitchScreen(kScreenText, CurrentScreenSettings());
   ConsoleClear();
+  std::string paramText;
   do {
     ConsoleWrite("Enter parameter (null to end) - ");
-    g.paramText = ConsoleReadLine(kParamTextMax);
-    InterpretParameter();
-  } while (!g.paramText.empty());
+    paramText = ConsoleReadLine(kParamTextMax);
+    InterpretParameter(paramText);
+  } while (!paramText.empty());
   g.mapDrawn = 0;
   g.lastKey = ' ';
 }
@@ -87,10 +90,10 @@ void HelpDialogue() {
 // display zone, an hour when a daylight switch of only one of them lies
 // between. Added to the shift, it makes the next legend show the time typed.
 double ZoneGapChange(DayNumber typedTime) {
-  DayNumber then = typedTime - ZoneOffset(g.displayZone, g.universalTime);
-  then = typedTime - ZoneOffset(g.displayZone, then);  // the universal time of the time typed
-  const double gapNow = ZoneOffset(g.pcZone, g.universalTime) - ZoneOffset(g.displayZone, g.universalTime);
-  const double gapThen = ZoneOffset(g.pcZone, then) - ZoneOffset(g.displayZone, then);
+  DayNumber then = typedTime - ZoneOffset(zones.displayZone, g.universalTime);
+  then = typedTime - ZoneOffset(zones.displayZone, then);  // the universal time of the time typed
+  const double gapNow = ZoneOffset(zones.pcZone, g.universalTime) - ZoneOffset(zones.displayZone, g.universalTime);
+  const double gapThen = ZoneOffset(zones.pcZone, then) - ZoneOffset(zones.displayZone, then);
   return gapThen - gapNow;
 }
 
@@ -106,7 +109,7 @@ void SetTimeDialogue() {
     ConsoleWrite(FormatDateTime(g.legendTime));
     ConsoleEndLine();
     ConsoleWrite(" enter year month(1-12) day(1-31) hours minutes seconds ");
-    ConsoleWrite(ZoneName(g.displayZone, g.universalTime));
+    ConsoleWrite(ZoneName(zones.displayZone, g.universalTime));
     ConsoleEndLine();
 
     // Each field is checked as soon as it is read, so that its caret stands
@@ -157,8 +160,8 @@ void MainLoop() {
     if (CommandOf(g.lastKey) == Command::End) ExitProgram();
     g.lastKey = ' ';
     gd.drawColour = 15;
-    g.keyTailMark = KeyTail();
-    if (g.mapDrawn == 0) RedrawAll();
+    keyTailMark = KeyTail();
+    if (g.mapDrawn == 0) FullRedraw();
     if (!KeyArrived()) UpdateDisplay();
     AcceptKey();
 
@@ -169,8 +172,14 @@ void MainLoop() {
         g.timeRate = 0;
         g.rateAccumulator = 0;
         break;
-      case Command::Measure: RunMeasure(); break;
-      case Command::Zoom: RunZoom(); break;
+      case Command::Measure:
+        RunMeasure(places.placeSlotLat, places.placeSlotLon);
+        g.mapDrawn = 0;
+        break;
+      case Command::Zoom:
+        RunZoom(places.placeSlotLat[1], places.placeSlotLon[1]);
+        g.mapDrawn = 0;
+        break;
       case Command::SetTime: SetTimeDialogue(); break;
       default: break;
     }

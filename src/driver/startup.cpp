@@ -7,6 +7,8 @@
 #include "config/configfile.h"
 #include "config/help.h"
 #include "config/params.h"
+#include "config/settings.h"
+#include "config/zones.h"
 #include "driver/entry.h"
 #include "driver/exit.h"
 #include "driver/state.h"
@@ -14,6 +16,8 @@
 #include "graphics/graphics.h"
 #include "map/mapfile.h"
 #include "map/projection.h"
+#include "map/terminator.h"
+#include "map/twilight.h"
 #include "map/zoom.h"
 #include "places/places.h"
 #include "places/redraw.h"
@@ -27,6 +31,11 @@ namespace {
 // program several times (tests do).
 void ClearModuleState() {
   ClearProgramState();
+  ClearSettings();
+  ClearZones();
+  keyTailMark = 0;
+  ResetTerminator();
+  ResetTwilight();
   driver.exitHandlerArmed = false;
   ResetEntry();
   ResetMapFileState();
@@ -43,7 +52,7 @@ namespace {
 
 // The frontends' title: the program and the map on show.
 void WriteTitle(char* out, size_t capacity) {
-  if (g.mapNumber > 0) std::snprintf(out, capacity, "Dayglobe - Map %d", int(g.mapNumber));
+  if (settings.mapNumber > 0) std::snprintf(out, capacity, "Dayglobe - Map %d", int(settings.mapNumber));
   else std::snprintf(out, capacity, "Dayglobe");
 }
 
@@ -58,54 +67,51 @@ void StartUp(const std::vector<std::string>& arguments) {
   ConsoleSetAttribute(kConsoleAttribute);       // 4
   driver.exitHandlerArmed = true;               // 5
   gd.pagesRecorded = false;                     // 6
-  g.useVideoRam = 0;                            // 8
-  g.fastMode = CoprocessorType() == 0 ? 1 : 0;
+  settings.useVideoRam = 0;                            // 8
+  settings.fastMode = CoprocessorType() == 0 ? 1 : 0;
   BuildTrigTables();                            // 9
 
-  g.quiet = 1;                                  // 10
-  g.showHelpAtStart = 1;
-  g.legendMode = 4;
-  g.mapNumber = 1;
-  g.mainMapNumber = 1;
-  g.gridOn = 0;
-  g.gridLabelsOn = 0;
-  g.placesOn = 0;
-  g.markersOn = 0;
-  g.screenStyle = 0;
-  g.hideChanges = 0;
-  g.showMn = 0;
-  g.styleReal = 0.0;
-  g.homeLat = 0;
-  g.homeLon = 0;
-  for (int i = 0; i <= kPlaceSlots; ++i) g.placeSlotLat[i] = g.placeSlotLon[i] = 0;
+  settings.quiet = 1;                                  // 10
+  settings.showHelpAtStart = 1;
+  settings.legendMode = 4;
+  settings.mapNumber = 1;
+  settings.mainMapNumber = 1;
+  settings.gridOn = 0;
+  settings.gridLabelsOn = 0;
+  settings.placesOn = 0;
+  settings.markersOn = 0;
+  settings.screenStyle = 0;
+  settings.hideChanges = 0;
+  settings.showMn = 0;
+  settings.styleReal = 0.0;
+  places.homeLat = 0;
+  places.homeLon = 0;
+  for (int i = 0; i <= kPlaceSlots; ++i) places.placeSlotLat[i] = places.placeSlotLon[i] = 0;
 
-  ZoneRecord& gmt = g.zoneTable[0];             // 11
+  ZoneRecord& gmt = zones.zoneTable[0];             // 11
   gmt = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
-  g.pcZone = gmt;
-  g.displayZone = gmt;
-  g.pcZoneOffset = 0;
+  zones.pcZone = gmt;
+  zones.displayZone = gmt;
+  zones.pcZoneOffset = 0;
 
-  g.paramText = "map1";                         // 12
-  InterpretParameter();
+  InterpretParameter("map1");                   // 12
   ReadConfigurationFile();                      // 13
   for (const std::string& argument : arguments) {  // 14
-    g.paramText = argument;
-    Cut(g.paramText, kParamTextMax);
-    InterpretParameter();
+    InterpretParameter(argument);
   }
-  if (g.showHelpAtStart) ShowHelpScreen(true);  // 15
+  if (settings.showHelpAtStart) ShowHelpScreen(true);  // 15
 
   g.mapDrawn = 0;                               // 16
   g.timeRate = 0;
 
-  SetGraphicsMode(g.keepVideoMemory != 0);      // 17
+  SetGraphicsMode(settings.keepVideoMemory != 0);      // 17
   SwitchScreen(kScreenGraphics | kScreenDrawPage1, CurrentScreenSettings());
   SwitchScreen(kScreenGraphics, CurrentScreenSettings());
   LoadPalette(kStartupPalette);
   gd.pagesRecorded = true;
   SetCombineMode(kChooseReplace);
 
-  g.pageState = 4;                              // 18
+  g.pageState = kPageStateAtStart;                              // 18
   g.lastKey = ' ';
   g.displayOffset = 0;
   g.rateAccumulator = 0;

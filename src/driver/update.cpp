@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/fields.h"
+#include "config/settings.h"
 #include "config/zones.h"
 #include "driver/exit.h"
 #include "driver/moonmarker.h"
@@ -26,17 +28,12 @@ namespace {
 
 constexpr size_t kTextMax = 80;       // timeText and legendText are string[80]
 constexpr int kToneHertz = 440;
-constexpr int16_t kLegendLowerY = 335;  // the only line of modes 2 and 3, first of mode 4
-constexpr int16_t kLegendUpperY = 321;  // second line of mode 4
-constexpr int16_t kPageStateAfterRedraw = 2;  // set by RedrawAll until a pass completes
 
 // The pass builds its texts in place (assign/append) within the capacity
 // that ReserveDisplayTexts gives them at start-up, so it never allocates.
 constexpr size_t kTextCapacity = 256;
 // "hh:mm" and a zone name, rebuilt for each place; DrawText draws at most 255.
 char placeTimeText[kTextCapacity];
-
-enum LegendMode : uint8_t { kLegendNone = 0, kLegendTime = 2, kLegendSun = 3, kLegendFull = 4 };
 
 // The records a pass keeps of what each page shows (redraw.pageRecords):
 // the place times, and the legend lines.
@@ -59,7 +56,7 @@ LegendLine legendShown[2][2];  // by page, then lower and upper line
 
 // Some place time reaches into the rows of the legend from top on.
 bool TimesReachRow(int top) {
-  if (!g.placesOn || !places.placeTimesOn) return false;
+  if (!settings.placesOn || !places.placeTimesOn) return false;
   for (int i = 1; i <= places.placeCount; ++i) {
     const PlaceRecord& place = places.placeTable[i];
     if (place.timeCode > -100 && place.labelY + FontHeight(place.labelFont) - 1 >= top) return true;
@@ -84,29 +81,29 @@ void DrawLegendLine(int16_t y, int line, bool kept) {
 }
 
 void DrawLegend() {
-  if (g.legendMode != kLegendTime && g.legendMode != kLegendSun && g.legendMode != kLegendFull) return;
+  const int top = LegendTop(settings.legendMode);
+  if (top == 0) return;
   gd.planeMask = kAllPlanes;
   gd.textBackground = 4;
   gd.drawColour = 12;
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);
   const uint8_t record = LegendRecord(gd.drawPage);
-  const int top = g.legendMode == kLegendFull ? kLegendUpperY : kLegendLowerY;
   const bool kept = (redraw.pageRecords & record) != 0 && !TimesReachRow(top);
-  switch (g.legendMode) {
+  switch (settings.legendMode) {
     case kLegendFull:
       g.legendText.assign(" Sun Lat/Long=")
           .append(LegendNumber(std::fabs(g.sunLat))).append(g.sunLat < 0 ? "S" : "N")
           .append(LegendNumber(std::fabs(g.sunLon))).append(g.sunLon < 0 ? "W" : "E")
           .append("   ").append(g.timeText).append(" ");
       DrawLegendLine(kLegendLowerY, 0, kept);
-      g.legendText.assign(" ").append(g.homeName).append(" ").append(g.sunriseText)
+      g.legendText.assign(" ").append(places.homeName).append(" ").append(g.sunriseText)
           .append("  Sun Az/El=").append(LegendNumber(g.sunAzimuth))
           .append(LegendNumber(g.sunElevation)).append(" ");
       DrawLegendLine(kLegendUpperY, 1, kept);
       break;
     case kLegendSun:
-      g.legendText.assign(" ").append(g.homeName).append(" ").append(g.sunriseText)
+      g.legendText.assign(" ").append(places.homeName).append(" ").append(g.sunriseText)
           .append("  ").append(g.timeText).append(" ");
       DrawLegendLine(kLegendLowerY, 0, kept);
       break;
@@ -156,8 +153,8 @@ Cell TimeCell(const PlaceRecord& place, const PlaceTime& time) {
 // Whether each time's cell of page's record is alone: above the legend and
 // apart from every other time's cell.
 void FindLoneTimes(PageTimes& page) {
-  const bool legend = g.legendMode == kLegendTime || g.legendMode == kLegendSun || g.legendMode == kLegendFull;
-  const int legendTop = g.legendMode == kLegendFull ? kLegendUpperY : kLegendLowerY;
+  const int legendTop = LegendTop(settings.legendMode);
+  const bool legend = legendTop != 0;
   for (int i = 1; i <= places.placeCount; ++i) {
     const PlaceRecord& place = places.placeTable[i];
     if (place.timeCode <= -100) continue;
@@ -176,7 +173,7 @@ void FindLoneTimes(PageTimes& page) {
 // The time text of a place, "hh:mm", then for a named zone a blank and the
 // zone's name, into placeTimeText and (its first characters) time.
 void PlaceTimeText(const PlaceRecord& place, PlaceTime& time) {
-  ZoneRecord& zone = g.zoneTable[place.zoneIndex];
+  ZoneRecord& zone = zones.zoneTable[place.zoneIndex];
   const DayNumber t = place.timeCode > -96 ? g.legendTime + place.timeCode / 96.0
                                            : ZoneOffset(zone, g.universalTime) + g.universalTime;
   FormatClockInto(t, placeTimeText);
@@ -236,7 +233,7 @@ bool DrawPlaceTimes() {
       gd.drawColour = savedColour;
       // The next pass on this page resets the day/night plane alone.
       gd.planeMask = kDayNightPlane;
-      if (!g.quiet) StopTone();
+      if (!settings.quiet) StopTone();
       return false;
     }
   }
@@ -259,16 +256,16 @@ DayNumber InShownTimes(DayNumber t) {
 // reading on the edge, and the rate becomes 0.
 void StopAtCalendarEdge(DayNumber clock) {
   g.universalTime = InShownTimes(g.universalTime);
-  g.displayClockTime = g.universalTime + g.pcZoneOffset;
+  g.displayClockTime = g.universalTime + zones.pcZoneOffset;
   g.displayOffset = g.displayClockTime - clock;
   g.rateAccumulator = 0;
   g.timeRate = 0;
 }
 
 void ComputeAzimuthElevation() {
-  const double h = g.homeLon - g.sunLon * kDegToRad;
+  const double h = places.homeLon - g.sunLon * kDegToRad;
   const double d = g.sunLat * kDegToRad;
-  const double p = g.homeLat;
+  const double p = places.homeLat;
   const double a = std::cos(h) * std::cos(d);
   const double b = std::sin(h) * std::cos(d);
   const double c = std::sin(d);
@@ -289,17 +286,20 @@ void DrawSunMarker() {
   DrawEllipse(x, y, 6, 4);
 }
 
-// NORM and REV draw day and night (and the markers); LIGHT and DARK do not.
-bool TerminatorStyle() { return g.screenStyle == 0 || g.screenStyle == 1; }
-
 }  // namespace
+
+void FullRedraw() {
+  if (!RedrawAll()) return;
+  g.mapDrawn = 1;
+  g.pageState = kPageStateAfterRedraw;
+}
 
 std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 
 bool PictureWaitsForClock() {
   // A map with colours of its own keeps its plane 3, so the XOR sun marker
   // is never wiped and alternates pass by pass: that picture blinks.
-  return g.timeRate == 0 && g.quiet && !(gd.fullColourMap && TerminatorStyle());
+  return g.timeRate == 0 && settings.quiet && !(gd.fullColourMap && TerminatorStyle());
 }
 
 void ReserveDisplayTexts() {
@@ -314,7 +314,7 @@ void UpdateDisplay() {
   if (gd.planeMask != kDayNightPlane) redraw.pageRecords &= static_cast<uint8_t>(~PageRecords(gd.drawPage));
 
   // 1. Day/night plane: all lit for LIGHT, else all dark.
-  ResetDayNightPlane(g.screenStyle == kStyleLight);
+  ResetDayNightPlane(settings.screenStyle == kStyleLight);
 
   // 2. Clock time, universal time (kept in the calendar), legend time.
   const DayNumber clock = ClockDayNumber();
@@ -324,40 +324,43 @@ void UpdateDisplay() {
   // a new PC zone, a typed time) has no such offset yet: it takes one more
   // step, so it already shows what a second pass would.
   if (g.pageState == kPageStateAfterRedraw)
-    g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
-  g.pcZoneOffset = ZoneOffset(g.pcZone, InShownTimes(g.displayClockTime - g.pcZoneOffset));
-  g.universalTime = g.displayClockTime - g.pcZoneOffset;
+    zones.pcZoneOffset = ZoneOffset(zones.pcZone, InShownTimes(g.displayClockTime - zones.pcZoneOffset));
+  zones.pcZoneOffset = ZoneOffset(zones.pcZone, InShownTimes(g.displayClockTime - zones.pcZoneOffset));
+  g.universalTime = g.displayClockTime - zones.pcZoneOffset;
   if (InShownTimes(g.universalTime) != g.universalTime) StopAtCalendarEdge(clock);
-  g.legendTime = ZoneOffset(g.displayZone, g.universalTime) + g.universalTime;
+  g.legendTime = ZoneOffset(zones.displayZone, g.universalTime) + g.universalTime;
   char dateTime[kDateTimeLength];
   FormatDateTimeInto(g.legendTime, dateTime);
-  g.timeText.assign(dateTime, kDateTimeLength).append(" ").append(ZoneName(g.displayZone, g.universalTime));
+  g.timeText.assign(dateTime, kDateTimeLength).append(" ").append(ZoneName(zones.displayZone, g.universalTime));
   Cut(g.timeText, kTextMax);
 
   // 3, 4. The sun and daylight.
-  if (g.preciseSun)
+  if (settings.preciseSun)
     PreciseSunPosition(g.universalTime, g.sunLat, g.sunLon);
   else
     SunPosition(g.universalTime, g.sunLat, g.sunLon);
   if (terminatorStyle) {
     // A map with colours of its own keeps its day/night plane from pass to
     // pass, where bands would build up: it shows the plain terminator.
-    const bool twilight = g.twilightOn && !gd.fullColourMap;
+    const bool twilight = settings.twilightOn && !gd.fullColourMap;
+    const bool reversed = ReversedMap();
     if (proj.isPolar)
-      twilight ? DrawTwilightPolar(g.sunLat, g.sunLon) : DrawDaylightPolar(g.sunLat, g.sunLon);
+      twilight ? DrawTwilightPolar(g.sunLat, g.sunLon, reversed, sunState.sunAngleSin)
+               : DrawDaylightPolar(g.sunLat, g.sunLon, reversed);
     else
-      twilight ? DrawTwilightRectangular(g.sunLat, g.sunLon) : DrawDaylightRectangular(g.sunLat, g.sunLon);
+      twilight ? DrawTwilightRectangular(g.sunLat, g.sunLon, reversed, sunState.sunAngleSin)
+               : DrawDaylightRectangular(g.sunLat, g.sunLon, reversed, settings.fastMode != 0);
   }
 
   // 5. Frame.
   if (mapFile.frameOn) DrawScreenFrame();
 
   // 6-8. Sunrise and sunset, azimuth and elevation, marker position.
-  if (g.preciseSun)
-    PreciseSunriseSunsetText(g.legendTime, g.universalTime, g.homeLat, g.homeLon, g.sunriseText);
+  if (settings.preciseSun)
+    PreciseSunriseSunsetText(g.legendTime, g.universalTime, places.homeLat, places.homeLon, g.sunriseText);
   else
-    SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon, g.homeLat,
-                      g.homeLon, g.sunriseText);
+    SunriseSunsetText(g.legendTime - std::trunc(g.legendTime), g.sunLat, g.sunLon, places.homeLat,
+                      places.homeLon, g.sunriseText);
   ComputeAzimuthElevation();
   PlaceSunMarker();
 
@@ -366,7 +369,7 @@ void UpdateDisplay() {
   gd.textBackground = kNoBackground;
   SetCombineMode(kChooseXor);
   if (terminatorStyle) {
-    const bool moon = g.moonOn != 0;
+    const bool moon = settings.moonOn != 0;
     if (moon) PrepareMoonMarker();
     DrawSunMarker();
     if (moon) DrawMoonMarker();
@@ -374,15 +377,15 @@ void UpdateDisplay() {
 
   // 11, 12.
   if (KeyArrived()) return;
-  if (!g.quiet) StartTone(kToneHertz);
+  if (!settings.quiet) StartTone(kToneHertz);
 
   // 13, 14. Legend and place times.
   DrawLegend();
-  if (g.placesOn && places.placeTimesOn && !DrawPlaceTimes()) return;
+  if (settings.placesOn && places.placeTimesOn && !DrawPlaceTimes()) return;
 
   // 15-17. Tone off, pending page copy, page flip.
   SetCombineMode(kChooseReplace);
-  if (!g.quiet) StopTone();
+  if (!settings.quiet) StopTone();
   if (redraw.pageCopyPending) {
     redraw.pageCopyPending = 0;
     CopyPage(0, 1, kAllPlanes);
@@ -392,7 +395,7 @@ void UpdateDisplay() {
   if (!waitsForClock) WaitForFrameSlot();
   // Show the page just drawn, draw on the other.
   SwitchScreen(kScreenGraphics + g.pageState, CurrentScreenSettings());
-  g.pageState = static_cast<int16_t>(6 - g.pageState);
+  g.pageState = NextPageState(g.pageState);
   if (DisplayPassCompleted()) {  // a headless run has reached its end
     if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go
     ExitProgram();

@@ -2,6 +2,10 @@
 #pragma once
 #include <string>
 
+// The full redraw (RedrawAll); when it finishes, mapDrawn := 1 and the next
+// flip shows page 0, on which it drew.
+void FullRedraw();
+
 // One display pass; gives up early, unshown, when a key arrives.
 void UpdateDisplay();
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/state.h"
+#include "config/settings.h"
 #include "graphics/graphics.h"
 #include "map/projection.h"
 #include "time/trig.h"
@@ -27,7 +27,7 @@ void DrawLabel(int x, int y, const std::string& text) {
 }
 
 void DrawPolarGrid() {
-  double spacing = g.gridSpacing;
+  double spacing = settings.gridSpacing;
   gd.planeMask = kDayNightPlane;
   double e = proj.topLat - proj.bottomLat;
   bool north = proj.topLat > kNorthPolarLimit;
@@ -59,7 +59,7 @@ void DrawPolarGrid() {
 }
 
 void DrawRectangularGrid() {
-  double spacing = g.gridSpacing;
+  double spacing = settings.gridSpacing;
 
   for (double lat = (std::trunc(90 / spacing) + 1) * spacing;;) {
     lat -= spacing;
@@ -67,7 +67,7 @@ void DrawRectangularGrid() {
     int16_t y = LatToY(lat);
     if (y < 4 || y > gd.maxY - 5) continue;
     DrawGridRow(0, y, gd.maxX);
-    if (g.gridLabelsOn) {
+    if (settings.gridLabelsOn) {
       std::string text = GridLabel(lat, 'N', 'S');
       DrawLabel(1, y - 3, text);
       DrawLabel(gd.maxX - 1 - kLabelWidth * static_cast<int>(text.size()), y - 3, text);
@@ -87,7 +87,7 @@ void DrawRectangularGrid() {
     columnLons.push_back(lon);
   }
   PlotMatchingColumns(columns.data(), static_cast<int>(columns.size()), 0, gd.maxY, kOcean, kLand, kGridColour);
-  for (size_t k = 0; k < columns.size() && g.gridLabelsOn; ++k) {
+  for (size_t k = 0; k < columns.size() && settings.gridLabelsOn; ++k) {
     double v = columnLons[k];
     WrapToHalfTurn(v);
     std::string text = GridLabel(v, 'E', 'W');
@@ -106,7 +106,7 @@ void DrawGridRow(int16_t x1, int16_t y, int16_t x2) { PlotMatchingSpan(x1, y, x2
 void DrawGridColumn(int16_t x, int16_t y1, int16_t y2) { PlotMatchingColumns(&x, 1, y1, y2, kOcean, kLand, kGridColour); }
 
 void DrawGrid() {
-  if (!g.gridOn) return;
+  if (!settings.gridOn) return;
   gd.fontIndex = kLabelFont;
   if (proj.isPolar) {
     DrawPolarGrid();

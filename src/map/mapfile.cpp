@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "config/fields.h"
-#include "driver/state.h"
+#include "config/settings.h"
 #include "map/projection.h"
 
 MapFileState mapFile = {1, 1, {}};
@@ -124,7 +124,7 @@ void ChooseStagingArea(uint8_t*& buffer, uint16_t& size) {
 void ReadMapImage(DataFile& file, uint8_t* trailer) {
   uint8_t* heap = nullptr;
   uint16_t heapSize = 0;
-  bool videoStaging = g.useVideoRam != 0;
+  bool videoStaging = settings.useVideoRam != 0;
   if (!videoStaging) {
     ChooseStagingArea(heap, heapSize);
     if (heapSize == 0) RunError(203);
@@ -177,14 +177,14 @@ void LoadMap() {
 
   // 2. The map file, or no map (the whole world at the first load).
   DataFile file;
-  bool haveMap = g.mapNumber > 0 &&
-                 OpenRecordFile(file, "Map" + std::to_string(g.mapNumber) + ".EGA");
+  bool haveMap = settings.mapNumber > 0 &&
+                 OpenRecordFile(file, "Map" + std::to_string(settings.mapNumber) + ".EGA");
   if (!haveMap) {
     if (mapFile.firstMapLoad) {
       SetWholeWorld();
       proj.isPolar = 0;
     }
-    g.mapNumber = 0;
+    settings.mapNumber = 0;
   }
   mapFile.firstMapLoad = 0;
 
@@ -194,7 +194,7 @@ void LoadMap() {
 
   // 4. HIDECH: page 1, a copy of the picture, stays shown while page 0 is
   //    drawn; else page 0 is drawn in view, in the start-up palette.
-  if (g.hideChanges) {
+  if (settings.hideChanges) {
     if (gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
     SwitchScreen(kScreenGraphics | kScreenShowPage1, CurrentScreenSettings());
   } else {
@@ -246,8 +246,8 @@ void LoadMap() {
   ComputeMapScales();
 
   // 7. The SHOWMN label in the top right corner.
-  if (g.showMn) {
-    std::string label = MapLabel(g.mapNumber, haveMap ? trailer : nullptr);
+  if (settings.showMn) {
+    std::string label = MapLabel(settings.mapNumber, haveMap ? trailer : nullptr);
     gd.drawColour = 15;
     gd.textBackground = kNoBackground;
     gd.planeMask = kAllPlanes;
@@ -278,5 +278,5 @@ void LoadMap() {
 
   // 11. The working copy becomes the palette in force.
   std::memcpy(screenPalette, working, sizeof screenPalette);
-  if (!g.hideChanges) SwitchScreen(kScreenGraphics, CurrentScreenSettings());
+  if (!settings.hideChanges) SwitchScreen(kScreenGraphics, CurrentScreenSettings());
 }

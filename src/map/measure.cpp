@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "config/colours.h"
-#include "driver/state.h"
+#include "config/settings.h"
 #include "graphics/graphics.h"
 #include "graphics/pointer.h"
 #include "map/projection.h"
@@ -61,7 +61,7 @@ constexpr const char* kMeasureHint =
     "Distance: click or Ctrl = point 1, right click or Alt = point 2, Esc = done";
 }  // namespace
 
-void RunMeasure() {
+void RunMeasure(const double slotLat[], const double slotLon[]) {
   const ToolHint hint(kMeasureHint);
   if (gd.shownPage == 0) CopyPage(0, 1, kAllPlanes);
   SwitchScreen(kScreenGraphics | kScreenResetDayNight, CurrentScreenSettings());
@@ -80,8 +80,8 @@ void RunMeasure() {
   double lat[4], lon[4];
   bool changed[4];
   for (int k = 1; k <= 3; ++k) {
-    lat[k] = g.placeSlotLat[k];
-    lon[k] = g.placeSlotLon[k];
+    lat[k] = slotLat[k];
+    lon[k] = slotLon[k];
     changed[k] = true;
   }
   int16_t px, py;
@@ -152,7 +152,6 @@ void RunMeasure() {
   RestoreMarker(markerSave[2], markerX[2], markerY[2]);
   RestoreMarker(markerSave[1], markerX[1], markerY[1]);
 
-  g.mapDrawn = 0;
   LoadPalette(screenPalette);
   CopyPage(1, 0, kAllPlanes);
 }

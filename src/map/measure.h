@@ -18,6 +18,7 @@ std::string PairKmText(int i, double theta);
 std::string PairMilesText(double theta);
 
 // The D tool: point 1 follows the left button (Ctrl), point 2 the right
-// button (Alt), point 3 the pointer; the middle button (Escape) ends it and
-// restores the picture from before, with a full redraw requested.
-void RunMeasure();
+// button (Alt), point 3 the pointer, starting at (slotLat[k], slotLon[k]),
+// k = 1..3 (the place slots, degrees); the middle button (Escape) ends it
+// and restores the picture from before (the caller asks for a full redraw).
+void RunMeasure(const double slotLat[], const double slotLon[]);

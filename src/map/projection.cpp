@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/state.h"
 #include "graphics/graphics.h"
 #include "time/trig.h"
 

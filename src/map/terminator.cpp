@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/state.h"
 #include "graphics/graphics.h"
 #include "map/projection.h"
+#include "platform/platform.h"
 #include "time/trig.h"
 
 namespace {
@@ -72,6 +72,8 @@ bool PolarSeed(double sunLat, double sunLon, double sinD, double cosD, int16_t& 
 
 }  // namespace
 
+void ResetTerminator() { rowSines = RowSines{0, 0, 0, {}}; }
+
 int DaylightRowSpans(double west, double east, int16_t spans[2][2]) {
   if (west >= proj.wrapLow && east <= proj.wrapHigh) {
     spans[0][0] = LonToX(west);
@@ -92,10 +94,9 @@ int DaylightRowSpans(double west, double east, int16_t spans[2][2]) {
   return 2;
 }
 
-void DrawDaylightRectangular(double sunLat, double sunLon) {
+void DrawDaylightRectangular(double sunLat, double sunLon, bool reversed, bool fastMode) {
   gd.drawColour = 15;
-  sunLon += g.styleReal;
-  if (g.styleReal > 10) sunLat = -sunLat;
+  if (reversed) ReverseSun(sunLat, sunLon);
   WrapToMapWindow(sunLon);
   SetCombineMode(kChooseReplace);
   if (KeyArrived()) return;
@@ -117,7 +118,7 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
   // Fixed-point form: sines in units of 1/kSineUnit, latitudes as binary angles.
   int32_t k1 = 0, k2 = 0;
   BinaryAngle dB = 0, latB = 0, sunB = 0;
-  if (g.fastMode) {
+  if (fastMode) {
     k1 = Nearest(sinD * kSineUnit);
     k2 = Nearest(static_cast<double>(kSineUnit) * kSineUnit * cos2D);
     dB = static_cast<BinaryAngle>(Nearest(latStep * kTurnUnits / 360));
@@ -136,7 +137,7 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
   const int rows = std::clamp(rowB - rowA + 1, 0, kMaxRows);
   for (int k = 0; k < rows; ++k) {
     double h;
-    if (g.fastMode) {
+    if (fastMode) {
       int32_t s = TableSin(latB);
       int32_t t = k2 - s * s;
       if (t > 0) {
@@ -186,10 +187,9 @@ void DrawDaylightRectangular(double sunLat, double sunLon) {
   SetCombineMode(kChooseReplace);
 }
 
-void DrawDaylightPolar(double sunLat, double sunLon) {
+void DrawDaylightPolar(double sunLat, double sunLon, bool reversed) {
   gd.drawColour = 15;
-  sunLon += g.styleReal;
-  if (g.styleReal > 10) sunLat = -sunLat;
+  if (reversed) ReverseSun(sunLat, sunLon);
 
   double lambda = sunLon + 90;
   SetCombineMode(kChooseReplace);

@@ -9,12 +9,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/state.h"
 #include "graphics/graphics.h"
 #include "graphics/maskrow.h"
 #include "map/projection.h"
 #include "map/terminator.h"
-#include "time/sun.h"
+#include "platform/platform.h"
 #include "time/trig.h"
 
 const TwilightBand kTwilightBandTable[kTwilightBands] = {
@@ -41,10 +40,10 @@ struct LevelSines {
   double sine[kLevels];
 };
 
-LevelSines CurrentLevelSines() {
+LevelSines CurrentLevelSines(double sunAngleSin) {
   LevelSines l;
   for (int k = 0; k < kTwilightBands; ++k) l.sine[k] = std::sin(kTwilightBandTable[k].altitude * kDegToRad);
-  l.sine[kTwilightBands] = sunState.sunAngleSin;
+  l.sine[kTwilightBands] = sunAngleSin;
   return l;
 }
 
@@ -85,12 +84,6 @@ bool RowMask(const RowBits row, uint8_t* mask) {
     any |= row[w];
   }
   return any != 0;
-}
-
-// The sun after the REV adjustment: REV paints round the antipode.
-void AdjustSun(double& sunLat, double& sunLon) {
-  sunLon += g.styleReal;
-  if (g.styleReal > 10) sunLat = -sunLat;
 }
 
 // Each pixel's position on the globe as a unit vector (x towards 0 E on the
@@ -214,15 +207,17 @@ void PolarPixelVector(int x, int y, int16_t vector[3]) {
   vector[2] = polarVectors.z[qy][qx];
 }
 
-void DrawTwilightRectangular(double sunLat, double sunLon) {
+void ResetTwilight() { polarVectors.built = false; }
+
+void DrawTwilightRectangular(double sunLat, double sunLon, bool reversed, double sunAngleSin) {
   gd.drawColour = 15;
-  AdjustSun(sunLat, sunLon);
+  if (reversed) ReverseSun(sunLat, sunLon);
   WrapToMapWindow(sunLon);
   SetCombineMode(kChooseReplace);
   const double sinD = std::sin(sunLat * kDegToRad);
   const double cosD = std::cos(sunLat * kDegToRad);
   const double latStep = -1 / proj.yScale;
-  const LevelSines levels = CurrentLevelSines();
+  const LevelSines levels = CurrentLevelSines(sunAngleSin);
   uint8_t mask[kMaskRowBytes];
   // The row latitude's sine and cosine, turned by one row's step at a time.
   const double stepSin = std::sin(latStep * kDegToRad), stepCos = std::cos(latStep * kDegToRad);
@@ -250,9 +245,9 @@ void DrawTwilightRectangular(double sunLat, double sunLon) {
   SetCombineMode(kChooseReplace);
 }
 
-void DrawTwilightPolar(double sunLat, double sunLon) {
+void DrawTwilightPolar(double sunLat, double sunLon, bool reversed, double sunAngleSin) {
   gd.drawColour = 15;
-  AdjustSun(sunLat, sunLon);
+  if (reversed) ReverseSun(sunLat, sunLon);
   SetCombineMode(kChooseReplace);
   BuildPolarVectors();
   const bool north = proj.topLat > kNorthPolarLimit;
@@ -264,7 +259,7 @@ void DrawTwilightPolar(double sunLat, double sunLon) {
   // A pixel is lit when the sine of the sun's altitude there (the product of
   // its vector and the sun's, scaled by 32767 squared) reaches the lowest
   // level whose pattern holds the pixel's place in the dither cell.
-  const LevelSines levels = CurrentLevelSines();
+  const LevelSines levels = CurrentLevelSines(sunAngleSin);
   int32_t levelThreshold[kLevels];
   for (int k = 0; k < kLevels; ++k)
     levelThreshold[k] = static_cast<int32_t>(std::lrint(levels.sine[k] * kVectorScale * kVectorScale));

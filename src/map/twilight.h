@@ -18,14 +18,18 @@ struct TwilightBand {
 };
 extern const TwilightBand kTwilightBandTable[kTwilightBands];
 
+// Forgets the globe positions kept for the last polar map (start of a run).
+void ResetTwilight();
+
 // Sets the day/night bit of the lit and banded pixels of a rectangular map:
-// per row one half-width per level, filled as whole spans. Reads styleReal
-// (REV) and sunAngleSin; returns early when a key arrives.
-void DrawTwilightRectangular(double sunLat, double sunLon);
+// per row one half-width per level, filled as whole spans. The sun at
+// sunLat, sunLon (reversed: ReverseSun first), the lit side from the altitude
+// whose sine is sunAngleSin; returns early when a key arrives.
+void DrawTwilightRectangular(double sunLat, double sunLon, bool reversed, double sunAngleSin);
 
 // The same on a polar map, decided pixel by pixel from each pixel's position
 // on the globe (kept for the map in force and rebuilt when it changes).
-void DrawTwilightPolar(double sunLat, double sunLon);
+void DrawTwilightPolar(double sunLat, double sunLon, bool reversed, double sunAngleSin);
 
 // The unit vector (x towards 0 E on the equator, y towards 90 E, z north;
 // units of 1/32767) by which the polar bands judge pixel (x, y), 0 <= x < 640,

@@ -10,7 +10,7 @@
 
 #include "config/colours.h"
 #include "config/fields.h"
-#include "driver/state.h"
+#include "config/settings.h"
 #include "graphics/graphics.h"
 #include "graphics/pointer.h"
 #include "map/mapfile.h"
@@ -113,10 +113,10 @@ namespace {
 constexpr const char* kZoomHint = "Zoom: click or Ctrl = closer, right click or Alt = wider, Esc = done";
 }  // namespace
 
-void RunZoom() {
+void RunZoom(double startLat, double startLon) {
   const ToolHint hint(kZoomHint);
-  const uint8_t hideChanges = g.hideChanges;
-  g.hideChanges = 0;
+  const uint8_t hideChanges = settings.hideChanges;
+  settings.hideChanges = 0;
   LoadMap();
 
   Palette rememberedPalette;
@@ -131,7 +131,7 @@ void RunZoom() {
 
   int current = 1;
   for (int k = 1; k <= zoom.catalogueCount; ++k)
-    if (zoom.mapCatalogue[k].mapNumber == g.mapNumber) current = k;
+    if (zoom.mapCatalogue[k].mapNumber == settings.mapNumber) current = k;
 
   SwitchScreen(kScreenGraphics | kScreenResetDayNight, CurrentScreenSettings());
   gd.planeMask = kAllPlanes;
@@ -139,8 +139,8 @@ void RunZoom() {
   SetCombineMode(kChooseReplace);
   SetDrawMode(kKeepMode, kKeepColour);
 
-  double lat = g.placeSlotLat[1];
-  double lon = g.placeSlotLon[1];
+  double lat = startLat;
+  double lon = startLon;
   WrapToMapWindow(lon);
   int16_t px, py;
   MapToScreen(lat, lon, px, py);
@@ -165,7 +165,7 @@ void RunZoom() {
         if (current < 1) current = zoom.catalogueCount;
         if (EntryContains(zoom.mapCatalogue[current], lat, lon)) break;
       }
-      g.mapNumber = zoom.mapCatalogue[current].mapNumber;
+      settings.mapNumber = zoom.mapCatalogue[current].mapNumber;
       HidePointer();
       LoadMap();
 
@@ -189,7 +189,6 @@ void RunZoom() {
 
   HidePointer();
   std::memcpy(screenPalette, rememberedPalette, sizeof screenPalette);
-  g.mapDrawn = 0;
   LoadPalette(screenPalette);
-  g.hideChanges = hideChanges;
+  settings.hideChanges = hideChanges;
 }

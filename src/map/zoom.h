@@ -42,5 +42,6 @@ bool EntryContains(const MapCatalogueEntry& entry, double lat, double lon);
 
 // The Z tool: left click (Ctrl) moves to the next more detailed map holding
 // the pointed point, right click (Alt) to the next less detailed one; middle
-// button (Escape) ends it with mapNumber set and a full redraw requested.
-void RunZoom();
+// button (Escape) ends it with mapNumber set (the caller asks for a full
+// redraw). The pointer starts at startLat, startLon (degrees: place slot 1).
+void RunZoom(double startLat, double startLon);

@@ -8,7 +8,7 @@
 
 #include "config/fields.h"
 #include "config/zones.h"
-#include "driver/state.h"
+#include "config/settings.h"
 #include "platform/platform.h"
 #include "time/trig.h"
 
@@ -95,23 +95,23 @@ void ApplyZoneField(std::string field, RecordOptions& r) {
 bool ApplyHeader() {
   const std::string* f = fieldSplit.fields;
   if (f[2].empty()) {
-    g.displayZone = g.zoneTable[FindZone(f[1])];
+    zones.displayZone = zones.zoneTable[FindZone(f[1])];
     return false;
   }
   char c = f[2][0];
   if (c == '+' || c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
-    g.displayZone = g.pcZone;
+    zones.displayZone = zones.pcZone;
     return true;
   }
   // Fixed offset: h hours west of universal time, daylight time never applies.
   double h = FieldReal(f[1]);
-  ZoneRecord& z = g.displayZone;
+  ZoneRecord& z = zones.displayZone;
   z.standardName = f[2];
   Cut(z.standardName, 7);
   z.standardOffset = -h;
   z.daylightEnd = -1000.0;
   z.tzLocation.clear();  // a fixed offset, whatever tz rules the zone followed before
-  g.pcZone = z;
+  zones.pcZone = z;
   double x;
   if (!f[3].empty() && ReadReal(f[3], x)) z.standardOffset = x - h;
   return false;
@@ -121,8 +121,8 @@ bool ApplyHeader() {
 // home place for the first record. Returns the record's options.
 RecordOptions ReadRecord(int k, int n, bool firstRecord) {
   const FieldSplit& fs = fieldSplit;
-  g.placeSlotLat[k] = FieldReal(fs.fields[1]);
-  g.placeSlotLon[k] = FieldReal(fs.fields[2]);
+  places.placeSlotLat[k] = FieldReal(fs.fields[1]);
+  places.placeSlotLon[k] = FieldReal(fs.fields[2]);
 
   // Label text from field 3 on, each field after its own separator.
   std::string text = fs.fields[3];
@@ -146,10 +146,10 @@ RecordOptions ReadRecord(int k, int n, bool firstRecord) {
   }
 
   if (firstRecord) {
-    g.homeName = text;
-    Cut(g.homeName, kHomeNameMax);
-    g.homeLat = g.placeSlotLat[k] * kDegToRad;
-    g.homeLon = g.placeSlotLon[k] * kDegToRad;
+    places.homeName = text;
+    Cut(places.homeName, kHomeNameMax);
+    places.homeLat = places.placeSlotLat[k] * kDegToRad;
+    places.homeLon = places.placeSlotLon[k] * kDegToRad;
   }
 
   places.placeSlotText[k] = text;
@@ -168,13 +168,13 @@ void ClearPlaces() { places = PlaceState{}; }
 std::string PlaceFileName(int16_t mapNumber) { return "dgl" + std::to_string(mapNumber) + ".dat"; }
 
 bool OpenPlaceFile(DataFile& file) {
-  if (OpenTextFile(file, PlaceFileName(g.mapNumber)) || OpenTextFile(file, "dayglobe.dat")) return true;
+  if (OpenTextFile(file, PlaceFileName(settings.mapNumber)) || OpenTextFile(file, "dayglobe.dat")) return true;
   // No place file: nothing is drawn, so no place time may be written either.
   places.placeCount = 0;
   places.placeTimesOn = 0;
-  g.homeName = "nowhere";
-  g.placeSlotLat[1] = 0.0;
-  g.placeSlotLon[1] = 0.0;
+  places.homeName = "nowhere";
+  places.placeSlotLat[1] = 0.0;
+  places.placeSlotLon[1] = 0.0;
   return false;
 }
 

@@ -38,13 +38,17 @@ struct PlaceState {
   int16_t placeCount;                      // number of places drawn
   uint8_t placeTimesOn;                    // some drawn place shows a local time
   std::string placeSlotText[kPlaceSlots + 1];  // label texts of slots 1..4
-  // Slot latitudes and longitudes live in g.placeSlotLat / g.placeSlotLon.
+  double placeSlotLat[kPlaceSlots + 1];        // degrees, slots 1..4: the records being read
+  double placeSlotLon[kPlaceSlots + 1];        // degrees, slots 1..4
+  std::string homeName;                        // the first record's label, at most 20 characters
+  double homeLat;                              // radians, north positive
+  double homeLon;                              // radians, east positive
 };
 
 // The places of the last full redraw.
 extern PlaceState places;
 
-// Empties the place table, counts, flags and slot texts.
+// Empties the place table, counts, flags, slots and the home place.
 void ClearPlaces();
 
 // Name of the per-map place file: "dgl" + mapNumber + ".dat".

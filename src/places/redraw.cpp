@@ -1,10 +1,9 @@
 // Full redraw of the static picture, label placement with the overlap test, one place's marker and label.
 #include "places/redraw.h"
 
-#include <iterator>
-
+#include "config/fields.h"
 #include "config/zones.h"
-#include "driver/state.h"
+#include "config/settings.h"
 #include "graphics/graphics.h"
 #include "map/grid.h"
 #include "map/mapfile.h"
@@ -27,9 +26,6 @@ constexpr LabelPlacement kLabelPlacements[kLabelPositions] = {
     {0, -1, 0, 1, 1},    // below
     {0, -1, 0, -1, -9},  // above
 };
-
-// Top of the legend by legend mode (0 = the whole screen is map area).
-constexpr int16_t kLegendTop[] = {0, 0, 335, 335, 321};
 
 constexpr char kTimeSpace[] = "      ";  // six blanks: a blank, hh:mm
 constexpr int kTimeLead = 40;            // the time begins 40 pixels before the end of the space
@@ -56,13 +52,13 @@ bool MarkerFits(int16_t x, int16_t y) {
 }  // namespace
 
 int16_t MapAreaBottom(uint8_t legendMode) {
-  int16_t top = legendMode < std::size(kLegendTop) ? kLegendTop[legendMode] : 0;
+  const int16_t top = LegendTop(legendMode);
   return top != 0 ? top : gd.maxY;
 }
 
 bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
-  double lat = g.placeSlotLat[slot];
-  double& lon = g.placeSlotLon[slot];
+  double lat = places.placeSlotLat[slot];
+  double& lon = places.placeSlotLon[slot];
   std::string& text = places.placeSlotText[slot];
   PlaceRecord& p = places.placeTable[n];
 
@@ -77,7 +73,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
   int t = 8 * static_cast<int>(text.size());
   if (p.timeCode == kZoneTimeNamed) {
     text += ' ';
-    text += g.zoneTable[p.zoneIndex].standardName;
+    text += zones.zoneTable[p.zoneIndex].standardName;
     Cut(text, kLabelTextMax);
   }
   int w = 8 * static_cast<int>(text.size());
@@ -96,7 +92,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
     int lx = x + 7 * m.a + (w / 2) * m.b;
     int ly = y + (h / 2) * m.c + 3 * m.d + m.e;
     if (ly <= 0 || lx <= 0 || ly + h >= redraw.mapAreaBottom || lx + w >= gd.maxX) continue;
-    if (g.placesOn == 1 && OverlapsEarlierLabel(lx, ly, w, h, n)) continue;
+    if (settings.placesOn == 1 && OverlapsEarlierLabel(lx, ly, w, h, n)) continue;
 
     p.nameX = static_cast<int16_t>(lx);
     p.labelY = static_cast<int16_t>(ly);
@@ -104,7 +100,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
       places.placeTimesOn = 1;
       p.labelX = static_cast<int16_t>(lx + t - kTimeLead);
     }
-    DrawPlace(g.markersOn, g.placesOn, lat, lon, text, p.nameX, p.labelY, p.labelFont,
+    DrawPlace(settings.markersOn, settings.placesOn, lat, lon, text, p.nameX, p.labelY, p.labelFont,
               p.labelColour);
     return true;
   }
@@ -147,14 +143,14 @@ void DrawPlaces() {
   CloseFile(file);
 }
 
-void RedrawAll() {
+bool RedrawAll() {
   redraw.pageRecords = 0;
   LoadMap();
-  if (KeyArrived()) return;
-  redraw.mapAreaBottom = MapAreaBottom(g.legendMode);
+  if (KeyArrived()) return false;
+  redraw.mapAreaBottom = MapAreaBottom(settings.legendMode);
   gd.planeMask = kAllPlanes;
   SetDrawMode(kKeepMode, kKeepColour);
-  if (g.gridOn) DrawGrid();
+  if (settings.gridOn) DrawGrid();
 
   gd.fontIndex = 2;
   gd.drawColour = 15;
@@ -165,7 +161,7 @@ void RedrawAll() {
   gd.drawColour = 15;
   if (gd.maxY > 320) gd.fontIndex = 0;
 
-  if (g.hideChanges == 1) {
+  if (settings.hideChanges == 1) {
     gd.planeMask = kDayNightPlane;
     redraw.pageCopyPending = 1;
   } else {
@@ -173,6 +169,5 @@ void RedrawAll() {
     CopyPage(0, 1, kAllPlanes);
     SwitchScreen(kScreenGraphics | kScreenResetDayNight, CurrentScreenSettings());
   }
-  g.mapDrawn = 1;
-  g.pageState = 2;
+  return true;
 }

@@ -27,9 +27,9 @@ int16_t MapAreaBottom(uint8_t legendMode);
 void DrawPlaces();
 
 // Loads the map, draws grid and places, copies the picture to page 1 (or
-// leaves that to the display update with HIDECH) and sets mapDrawn. Stops
-// after the map image, mapDrawn still 0, when a key arrives while it loads.
-void RedrawAll();
+// leaves that to the display update with HIDECH) and returns true. Stops
+// after the map image, with false, when a key arrives while it loads.
+bool RedrawAll();
 
 // Places the record in slot (1..4) whose placeTable entry n already holds its
 // labelFont, labelColour, timeCode and zoneIndex: adds the time space to the

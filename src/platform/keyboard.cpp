@@ -247,6 +247,8 @@ void WaitForKey() {
   if (!plat.haveSecondByte) AwaitKey(InputLook::Wait);
 }
 
+uint16_t keyTailMark;
+
 uint16_t KeyTail() {
   CheckUserBreak();
   FrontendPump();

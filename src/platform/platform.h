@@ -150,6 +150,13 @@ void LookForPointerInput();
 // The keyboard buffer's tail: changes whenever a key is typed.
 uint16_t KeyTail();
 
+// The tail recorded at the start of the main loop's pass; long drawing steps
+// give up when a key has arrived since.
+extern uint16_t keyTailMark;
+
+// A key has been typed since keyTailMark was recorded.
+inline bool KeyArrived() { return KeyTail() != keyTailMark; }
+
 // Shift-state byte: bit 2 Ctrl held, bit 3 Alt held.
 uint8_t ShiftState();
 

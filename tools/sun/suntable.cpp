@@ -11,7 +11,6 @@
 #include <iostream>
 #include <string>
 
-#include "driver/state.h"
 #include "time/calendar.h"
 #include "time/precise_sun.h"
 #include "time/sun.h"
@@ -80,7 +79,6 @@ void RiseTable(double latDeg, double lonDeg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ClearProgramState();
   sunState.sunAngleSin = kSunAngleSinDefault;
   BuildTrigTables();
   const std::string mode = argc > 1 ? argv[1] : "";

@@ -1,0 +1,6 @@
+// Program settings: the single instance.
+#include "config/settings.h"
+
+ProgramSettings settings;
+
+void ClearSettings() { settings = ProgramSettings{}; }

@@ -230,21 +230,35 @@ bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vect
 
 // An animated GIF being written a frame at a time.
 struct GifWriter {
-  void* gif;              // giflib's file record
-  int width, height;      // every frame's size
-  uint32_t palette[16];   // the first frame's colours: the global colour map
+  void* gif = nullptr;      // giflib's file record
+  int width = 0, height = 0;  // every frame's size
+  uint32_t palette[16] = {};  // the first frame's colours: the global colour map
+  OutputFile file;          // where the bytes go until the GIF is complete
 };
 // Opens the file and writes the header, a global colour map and the loop
-// extension; null when it cannot be written.
+// extension; null when it cannot be written (with the errno value in *error
+// when error is given).
+GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16, int* error);
 GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16);
 // Appends a frame shown 1/10 s; false on a write failure.
 bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* palette16);
-// Writes the trailer, closes the file and frees the writer; false on failure.
+// Writes the trailer, puts the file in the target's place and frees the
+// writer; false on failure (the old target then stays; the errno value in
+// *error when error is given).
+bool CloseGif(GifWriter* writer, int* error);
 bool CloseGif(GifWriter* writer);
+// Gives the GIF up (the old target stays) and frees the writer.
+void AbortGif(GifWriter* writer);
 // Says on standard error that the picture file path cannot be written
-// (error: an errno value) and removes what was written of it.
+// (error: an errno value).
 void SnapshotWriteFailed(const std::string& path, int error);
 
+// Gives up a time-lapse cut short: a GIF being written is removed (the old
+// file stays); the numbered pictures already written stay.
+void AbortTimeLapse();
+// The outputs of options (the log, the snapshot or each picture of a
+// time-lapse) are distinct files; else false with a message naming them.
+bool OutputsDistinct(const PlatformOptions& options, std::string& error);
 // A time-lapse to one GIF: the name ends in ".gif" (case ignored).
 bool TimeLapseIsGif(const std::string& path);
 // A numbered-PNG name: exactly one "%d" or "%0Nd" (N 1..9) and no other "%".
@@ -286,9 +300,10 @@ void SetMemoryFile(std::string_view name, const uint8_t* data, size_t size);
 void ClearMemoryFiles();
 // --data names an existing folder (or is empty); else false with a message.
 bool CheckDataFolder(const std::string& folder, std::string& error);
-// A file could be written at path (empty: nothing to write); else false with
-// the reason.
-bool CheckWritablePath(const std::string& path, std::string& reason);
+// Puts /dev/null on a closed standard descriptor (0, 1, 2), opened so that
+// the stream's own reads or writes still fail, so no file the program opens
+// takes its number (the log would get what goes to standard output).
+void HoldStandardDescriptors();
 // Opens the --log file (empty path: no log). False when it cannot be written.
 bool OpenLog(const std::string& path);
 // Closes the log; a failed write or close ends with OutputFailed.

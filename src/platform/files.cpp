@@ -243,29 +243,6 @@ bool CheckDataFolder(const std::string& folder, std::string& error) {
   return false;
 }
 
-bool CheckWritablePath(const std::string& path, std::string& reason) {
-  if (path.empty()) return true;
-  std::error_code ec;
-  const fs::path file(path);
-  if (fs::is_directory(file, ec)) {
-    reason = "it is a folder";
-    return false;
-  }
-  if (fs::exists(file, ec)) {
-    if (access(path.c_str(), W_OK) == 0) return true;
-    reason = std::strerror(errno);
-    return false;
-  }
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  if (!fs::is_directory(folder, ec)) {
-    reason = "no folder " + folder.string();
-    return false;
-  }
-  if (access(folder.c_str(), W_OK | X_OK) == 0) return true;
-  reason = std::strerror(errno);
-  return false;
-}
-
 std::string ResolveDataFile(std::string_view name) {
   if (name.empty() || HasSeparator(name) || name == "." || name == "..") return {};
   for (const fs::path& folder : LookupFolders()) {

@@ -73,10 +73,12 @@ void CheckUserBreak() {
 }
 
 bool PlatformStart(std::string& error) {
+  HoldStandardDescriptors();
   ResetPlatformState();
   if (!LoadKeyScript(error)) return false;
   if (!CheckDataFolder(platformOptions.dataDir, error)) return false;
-  if (!CheckWritablePath(platformOptions.snapshotPath, error)) {
+  if (!OutputsDistinct(platformOptions, error)) return false;
+  if (!OutputPathWritable(platformOptions.snapshotPath, error)) {
     error = "cannot write the snapshot file " + platformOptions.snapshotPath + ": " + error;
     return false;
   }
@@ -135,7 +137,7 @@ void PlatformStop() {
     if (plat.consoleLineOpen) FlushConsoleLine();
   } catch (const RunErrorException&) {
   }
-  FinishTimeLapse();  // a run cut short still leaves a readable GIF
+  AbortTimeLapse();  // a run cut short leaves the old GIF, not a part of the new one
   if (plat.started) FrontendStop();
   plat.started = false;
   std::signal(SIGINT, SIG_DFL);

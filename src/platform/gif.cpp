@@ -1,9 +1,9 @@
 // GIF writing: an animated, looping GIF of 16-colour pictures (giflib),
-// written a frame at a time so a long time-lapse needs one picture of memory.
-#include <fcntl.h>
+// written a frame at a time so a long time-lapse needs one picture of memory,
+// into an output file that takes the target's place when the GIF is complete.
 #include <gif_lib.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -23,21 +23,31 @@ ColorMapObject* MakeColourMap(const uint32_t* palette16) {
   return GifMakeMapObject(1 << kGifColourBits, colours);
 }
 
+// giflib's output: appended to the writer's output file.
+int WriteBytes(GifFileType* gif, const GifByteType* data, int size) {
+  auto* writer = static_cast<GifWriter*>(gif->UserData);
+  return WriteOutputFile(writer->file, data, size_t(size)) ? size : 0;
+}
+
+// The errno of a failed write, for the report.
+int WriterError(const GifWriter* writer) { return writer->file.error ? writer->file.error : EIO; }
+
 }  // namespace
 
-GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16) {
-  // Opened here so the file gets the usual permissions (giflib's own open
-  // makes it readable by its owner only).
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  int error = 0;
-  GifFileType* gif = EGifOpenFileHandle(fd, &error);
+GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16, int* error) {
+  auto* writer = new GifWriter{};
+  writer->width = width;
+  writer->height = height;
+  std::memcpy(writer->palette, palette16, sizeof writer->palette);
+  int gifError = 0;
+  GifFileType* gif = nullptr;
+  if (OpenOutputFile(writer->file, path)) gif = EGifOpen(writer, WriteBytes, &gifError);
   if (!gif) {
-    close(fd);
+    if (error) *error = WriterError(writer);
+    delete writer;
     return nullptr;
   }
-  auto* writer = new GifWriter{gif, width, height, {}};
-  std::memcpy(writer->palette, palette16, sizeof writer->palette);
+  writer->gif = gif;
   ColorMapObject* map = MakeColourMap(palette16);
   EGifSetGifVersion(gif, true);
   bool ok = map && EGifPutScreenDesc(gif, width, height, kGifColourBits, 0, map) == GIF_OK &&
@@ -47,10 +57,15 @@ GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_
             EGifPutExtensionTrailer(gif) == GIF_OK;
   GifFreeMapObject(map);
   if (!ok) {
-    CloseGif(writer);
+    if (error) *error = WriterError(writer);
+    AbortGif(writer);
     return nullptr;
   }
   return writer;
+}
+
+GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16) {
+  return OpenGif(path, width, height, palette16, nullptr);
 }
 
 bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* palette16) {
@@ -73,10 +88,22 @@ bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* pale
   return ok;
 }
 
-bool CloseGif(GifWriter* writer) {
+bool CloseGif(GifWriter* writer, int* error) {
   if (!writer) return false;
-  int error = 0;
-  const bool ok = EGifCloseFile(static_cast<GifFileType*>(writer->gif), &error) == GIF_OK;
+  int gifError = 0;
+  const bool ok = EGifCloseFile(static_cast<GifFileType*>(writer->gif), &gifError) == GIF_OK &&
+                  CommitOutputFile(writer->file);
+  if (!ok && error) *error = WriterError(writer);
   delete writer;
   return ok;
+}
+
+bool CloseGif(GifWriter* writer) { return CloseGif(writer, nullptr); }
+
+void AbortGif(GifWriter* writer) {
+  if (!writer) return;
+  int gifError = 0;
+  AbortOutputFile(writer->file);
+  EGifCloseFile(static_cast<GifFileType*>(writer->gif), &gifError);
+  delete writer;
 }

@@ -1,7 +1,11 @@
 // Transcript (--log): console lines and texts drawn on the graphics screen,
 // in UTF-8, and the rule for an output that cannot be written (log or standard output).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "platform/backend.h"
 
@@ -23,6 +27,20 @@ void LogFailed() {
 }
 
 }  // namespace
+
+void HoldStandardDescriptors() {
+  // /dev/null opened the other way round: reads from a closed input and
+  // writes to a closed output or error stream still fail (EBADF).
+  constexpr int kHoldFlags[] = {O_WRONLY, O_RDONLY, O_RDONLY};  // for descriptors 0, 1, 2
+  for (int fd = 0; fd < int(std::size(kHoldFlags)); fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", kHoldFlags[fd] | O_CLOEXEC);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+}
 
 bool OpenLog(const std::string& path) {
   if (plat.log) std::fclose(plat.log);

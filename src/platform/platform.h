@@ -301,6 +301,65 @@ void ReleaseMemory(uint32_t size);
 void SetFreeMemory(uint32_t bytes);
 
 // ---------------------------------------------------------------------------
+// [SECTION] Output files (outfile.cpp): every picture written goes through here
+// ---------------------------------------------------------------------------
+// The bytes go to a hidden temporary file in the target's folder whose name
+// keeps the target's extension (".day.png.Xy12Ab.png"); once complete it is
+// flushed to disk and renamed over the target. The target is always the old
+// file or the new one, whole: a failure (a full disk, a write error) or a
+// signal that ends the process (SIGINT, SIGTERM, SIGHUP) removes the
+// temporary file and leaves the old target as it was. A link is followed
+// (the file it names is replaced, keeping its permissions); a target that
+// exists and is no regular file (a device, a FIFO) is written in place.
+
+// A file being written whole. Give it up with AbortOutputFile (or by letting
+// it go out of scope) unless CommitOutputFile put it in place.
+struct OutputFile {
+  int fd = -1;                    // the temporary file (or a device written in place); -1: none open
+  std::string path;               // the target as named
+  std::string target;             // the file replaced at the commit (path with a link followed)
+  std::string temporary;          // the temporary file; empty when written in place or closed
+  int slot = -1;                  // its place among the files an ending signal removes
+  int error = 0;                  // errno of the first failure; 0 while all went well
+  std::vector<uint8_t> gathered;  // small writes not yet passed to the system
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // gives the file up when it was not committed
+};
+
+// Starts writing path (a temporary file beside it); false with file.error
+// (an errno value) when it cannot be written.
+bool OpenOutputFile(OutputFile& file, const std::string& path);
+// Appends size bytes; false with file.error once a write has failed (later
+// writes then do nothing).
+bool WriteOutputFile(OutputFile& file, const void* data, size_t size);
+// Completes the file: writes what is gathered, flushes it to disk and
+// renames it over the target. False with file.error when anything failed;
+// the temporary file is then removed and the target left as it was. A user
+// break (Ctrl-C) that came meanwhile gives the file up and is taken
+// (RunError(255)).
+bool CommitOutputFile(OutputFile& file);
+// Gives the file up: the temporary file is removed, the target left as it was.
+void AbortOutputFile(OutputFile& file);
+// Writes size bytes as the whole file path, as above; false with error (an
+// errno value) when it cannot.
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, int& error);
+
+// An output could be written at path (empty: nothing to write): a device
+// that takes writes, or a regular file (existing and writable, or not yet
+// there) in a folder that takes new files; else false with the reason.
+bool OutputPathWritable(const std::string& path, std::string& reason);
+// The file path names, as output sees it: links followed (in its folder,
+// and itself when it exists). Empty for an existing file that is no regular
+// file (a device is written in place and clashes with nothing).
+std::string ResolvedOutputName(const std::string& path);
+// The outputs a and b would write one regular file (through links, or two
+// names of one file).
+bool SameOutputFile(const std::string& a, const std::string& b);
+
+// ---------------------------------------------------------------------------
 // [SECTION] Video hand-off and pacing
 // ---------------------------------------------------------------------------
 

@@ -1,10 +1,7 @@
 // PNG writing: a picture of palette indices as a 4-bit indexed PNG (libpng).
-// The file is built in memory and written with one call.
-#include <fcntl.h>
+// The file is built in memory and written whole (WriteWholeFile).
 #include <png.h>
 #include <zlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -77,52 +74,18 @@ bool EncodePng(const uint8_t* indices, int width, int height, const uint32_t* pa
   return ok;
 }
 
-// Writes all of data to fd; false with errno set when it cannot.
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void SnapshotWriteFailed(const std::string& path, int error) {
   std::fprintf(stderr, "dayglobe: cannot write the snapshot file %s: %s\n", path.c_str(), std::strerror(error));
-  // No broken picture is left behind; a device such as /dev/full stays.
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
 }
 
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16) {
   if (width <= 0 || height <= 0) return false;
   std::vector<uint8_t> png;
-  const bool encoded = EncodePng(indices, width, height, palette16, &png);
-  // An existing picture is written over and then cut to the new length, not
-  // emptied first: emptying a file frees its blocks and makes the file system
-  // flush the new ones at the close, which costs as much as the encoding.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    SnapshotWriteFailed(path, errno);
-    return false;
-  }
-  errno = 0;
-  struct stat info {};
-  bool ok = encoded && WriteAll(fd, png.data(), png.size()) && fstat(fd, &info) == 0 &&
-            (!S_ISREG(info.st_mode) || info.st_size <= off_t(png.size()) || ftruncate(fd, off_t(png.size())) == 0);
-  int error = errno ? errno : EIO;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
+  int error = EIO;
+  const bool ok = EncodePng(indices, width, height, palette16, &png) && WriteWholeFile(path, png.data(), png.size(), error);
   if (!ok) SnapshotWriteFailed(path, error);
   return ok;
 }

@@ -1,14 +1,19 @@
 // Time-lapse (--frames N --step D): after each completed headless pass one
 // picture is kept, as a numbered PNG or a frame of one GIF, and the clock
 // moves on by the step; the run ends with the Nth picture.
+#include <limits.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/backend.h"
 
 namespace {
 
 constexpr int kMaxFrameDigits = 9;  // %0Nd takes N from 1 to 9
+constexpr size_t kMaxCountDigits = 9;  // a frame number in a name that fits an int
 
 struct TimeLapseState {
   int framesWritten = 0;          // pictures kept so far
@@ -35,6 +40,50 @@ bool FindFrameField(const std::string& name, size_t& at, size_t& length) {
     i += length - 1;
   }
   return found;
+}
+
+// The number a frame name carries in place of the field: the digits of
+// text between prefix and suffix, when it is a frame name at all.
+bool FrameNumberIn(const std::string& text, const std::string& prefix, const std::string& suffix, int& number) {
+  if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix))
+    return false;
+  const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+  if (digits.size() > kMaxCountDigits || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  number = std::stoi(digits);
+  return true;
+}
+
+// One of the pictures 1..frames of the frame name pattern would be written
+// to the file path names.
+bool FrameSeriesIncludes(const std::string& pattern, int frames, const std::string& path) {
+  size_t at = 0, length = 0;
+  if (!FindFrameField(pattern, at, length)) return false;
+  const std::string resolved = ResolvedOutputName(path);
+  if (resolved.empty()) return false;
+  if (pattern.find('/', at) != std::string::npos) {
+    // The number names a folder: each picture's name is looked at (the
+    // pictures' own file name is the same for all, so most paths differ there).
+    const std::string name = pattern.substr(pattern.rfind('/') + 1);
+    if (resolved.substr(resolved.rfind('/') + 1) != name) return false;
+    for (int frame = 1; frame <= frames; frame++)
+      if (SameOutputFile(FrameFileName(pattern, frame), path)) return true;
+    return false;
+  }
+  // The number is in the file name: the folders must be one, and the name a frame's.
+  const size_t slash = pattern.rfind('/', at);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : pattern.substr(0, slash);
+  const std::string name = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
+  char* folderResolved = realpath(folder.c_str(), nullptr);
+  if (!folderResolved) return false;
+  const std::string resolvedFolder = folderResolved;
+  std::free(folderResolved);
+  const size_t split = resolved.rfind('/');
+  if (resolved.substr(0, std::max<size_t>(split, 1)) != resolvedFolder) return false;
+  const std::string fileName = resolved.substr(split + 1);
+  const size_t field = at - (pattern.size() - name.size());
+  int frame = 0;
+  return FrameNumberIn(fileName, name.substr(0, field), name.substr(field + length), frame) && frame >= 1 &&
+         frame <= frames && FrameFileName(name, frame) == fileName;
 }
 
 }  // namespace
@@ -68,11 +117,16 @@ int TimeLapseFramesLeft() { return TimeLapseActive() ? platformOptions.frames - 
 
 bool WritePicture(const std::string& path, const uint8_t* indices, const uint32_t* palette16) {
   if (!TimeLapseIsGif(path)) return WritePng(path, indices, kPictureWidth, kPictureHeight, palette16);
-  errno = 0;
-  GifWriter* gif = OpenGif(path, kPictureWidth, kPictureHeight, palette16);
-  bool ok = gif && AddGifFrame(gif, indices, palette16);
-  const int error = errno ? errno : EIO;
-  ok = CloseGif(gif) && ok;
+  int error = EIO;
+  GifWriter* gif = OpenGif(path, kPictureWidth, kPictureHeight, palette16, &error);
+  bool ok = gif != nullptr;
+  if (ok && !AddGifFrame(gif, indices, palette16)) {
+    error = gif->file.error ? gif->file.error : EIO;
+    AbortGif(gif);
+    ok = false;
+  } else if (ok) {
+    ok = CloseGif(gif, &error);
+  }
   if (!ok) SnapshotWriteFailed(path, error);
   return ok;
 }
@@ -81,12 +135,12 @@ bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
   const std::string& name = platformOptions.snapshotPath;
   bool ok;
   if (TimeLapseIsGif(name)) {
-    errno = 0;
-    if (!lapse.gif) lapse.gif = OpenGif(name, kPictureWidth, kPictureHeight, palette16);
+    int error = EIO;
+    if (!lapse.gif) lapse.gif = OpenGif(name, kPictureWidth, kPictureHeight, palette16, &error);
     ok = lapse.gif && AddGifFrame(lapse.gif, indices, palette16);
     if (!ok) {
-      const int error = errno ? errno : EIO;
-      CloseGif(lapse.gif);
+      if (lapse.gif) error = lapse.gif->file.error ? lapse.gif->file.error : EIO;
+      AbortGif(lapse.gif);
       lapse.gif = nullptr;
       SnapshotWriteFailed(name, error);
     }
@@ -103,10 +157,28 @@ bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
 bool FinishTimeLapse() {
   bool ok = true;
   if (lapse.gif) {
-    errno = 0;
-    ok = CloseGif(lapse.gif);
-    if (!ok) SnapshotWriteFailed(platformOptions.snapshotPath, errno ? errno : EIO);
+    int error = EIO;
+    GifWriter* gif = lapse.gif;
+    lapse.gif = nullptr;
+    ok = CloseGif(gif, &error);
+    if (!ok) SnapshotWriteFailed(platformOptions.snapshotPath, error);
   }
   lapse = TimeLapseState{};
   return ok;
+}
+
+void AbortTimeLapse() {
+  AbortGif(lapse.gif);
+  lapse = TimeLapseState{};
+}
+
+bool OutputsDistinct(const PlatformOptions& options, std::string& error) {
+  const std::string& log = options.logPath;
+  const std::string& snapshot = options.snapshotPath;
+  if (log.empty() || snapshot.empty()) return true;
+  const bool series = options.frames > 0 && !TimeLapseIsGif(snapshot);
+  if (series ? !FrameSeriesIncludes(snapshot, options.frames, log) : !SameOutputFile(log, snapshot)) return true;
+  error = "--log " + log + (series ? " is the same file as a picture of --snapshot " : " and --snapshot ") +
+          (series ? snapshot : snapshot + " are the same file") + "; give each output a file of its own";
+  return false;
 }

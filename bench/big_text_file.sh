@@ -2,13 +2,14 @@
 # Bounded reading benchmark: the wall time and peak memory of a headless start
 # whose current folder holds a dgconfig.dat of SIZE megabytes (lines of 1000
 # characters, of which only the first 80 are kept). Goal: the peak memory
-# stays that of a run without the file, whatever SIZE is.
+# stays that of a run without the file, whatever SIZE is. A file over 64 MB
+# is ignored (with a warning), so the default size stays below that.
 # usage: bench/big_text_file.sh [dayglobe] [data-dir] [size-mb]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dayglobe=$(realpath "${1:-$here/../build/dayglobe}")
 data=$(realpath "${2:-$here/../data}")
-size=${3:-300}
+size=${3:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -13,6 +13,7 @@ DG_PACKAGES=(
   python3-ephem                             # independent ephemeris for bench/sun_accuracy.py
   nlohmann-json3-dev libshp-dev             # the map maker
   help2man dpkg-dev file                    # the man page, the Debian package
+  libcairo2-dev fonts-dejavu-core           # pictures at any size (--size): cairo, FreeType, the font
   clang libclang-rt-14-dev                  # fuzz targets
   xvfb xdotool x11-apps x11-utils libx11-dev imagemagick tmux    # window and terminal end-to-end tests
 )

@@ -102,6 +102,54 @@ TEST_F(Folders, FindFilesSearchesEveryFolderEarlierWins) {
   EXPECT_TRUE(FindFiles("../*").empty());
 }
 
+// A file that cannot serve is taken as missing: the look-up goes on to the
+// next folder, and a warning names it and says why, once in a run.
+TEST_F(Folders, FilesThatCannotServeAreTakenAsMissing) {
+  const fs::path here = root / "here";
+  ASSERT_EQ(mkfifo((here / "notes.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", here / "REC.BIN");
+  fs::create_symlink(here / "nowhere", here / "gone.dat");
+  Write("here/Map8.EGA", "");
+  fs::resize_file(here / "Map8.EGA", (uintmax_t{64} << 20) + 1);  // sparse: no disk taken
+  Write("here/edge.dat", "");
+  fs::resize_file(here / "edge.dat", uintmax_t{64} << 20);  // the largest a data file may be
+  Write("here/secret.dat", "no");
+  fs::permissions(here / "secret.dat", fs::perms::none);
+  const bool superuser = geteuid() == 0;  // reads every file whatever its permissions
+  struct Case {
+    const char* name;
+    std::string found;  // what the look-up gives
+    const char* said;   // the reason on standard error, or "" for none
+  } cases[] = {
+      {"notes.txt", (root / "data" / "notes.txt").string(), "./notes.txt: it is a named pipe, not a regular file"},
+      {"rec.bin", (root / "data" / "rec.bin").string(), "./REC.BIN: it is a device, not a regular file"},
+      {"map8.ega", (root / "user" / "dayglobe" / "map8.ega").string(), "./Map8.EGA: it is larger than 64 MB"},
+      {"MAP9.EGA", "", "/MAP9.EGA: it is a folder, not a regular file"},
+      {"gone.dat", "", "./gone.dat: it is a link to a missing file"},
+      {"edge.dat", "./edge.dat", ""},
+      {"secret.dat", superuser ? "./secret.dat" : "", superuser ? "" : "./secret.dat: it cannot be read: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ResolveDataFile(c.name), c.found) << c.name;
+    DataFile file;
+    EXPECT_EQ(OpenTextFile(file, c.name), !c.found.empty()) << c.name;
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (*c.said == 0) {
+      EXPECT_EQ(said, "") << c.name;
+      continue;
+    }
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+    EXPECT_EQ(said.rfind("dayglobe: ignoring "), 0u) << c.name << ": once, not at every look-up: " << said;
+  }
+  testing::internal::CaptureStderr();
+  const std::vector<std::string> usable =
+      superuser ? std::vector<std::string>{"edge.dat", "secret.dat"} : std::vector<std::string>{"edge.dat"};
+  EXPECT_EQ(FindFiles("*.dat"), usable);
+  EXPECT_EQ(FindFiles("notes.*"), (std::vector<std::string>{"notes.txt"}));  // the data folder's
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // each said already
+}
+
 TEST_F(Folders, UserFolderFromXdgConfigHomeElseHomeAndOnlyWhenAbsolute) {
   EXPECT_EQ(UserConfigFolder(), (root / "user" / "dayglobe").string());
   const char* home = std::getenv("HOME");

@@ -41,6 +41,9 @@ TEST(StartUp, LeavesTheStartValues) {
   places.homeName = "Somewhere";
   g.timeRate = 3;
   g.mapDrawn = 1;
+  zones.zoneCount = 5;
+  zones.tableFullSaid = true;  // a second run says a full table again
+  sunState.equinoxCount = 2;
   StartUp({});
 
   struct {
@@ -92,6 +95,8 @@ TEST(StartUp, LeavesTheStartValues) {
     EXPECT_EQ(zone->daylightEnd, 0);
   }
   EXPECT_EQ(zones.zoneCount, 0);
+  EXPECT_FALSE(zones.tableFullSaid);
+  EXPECT_EQ(sunState.equinoxCount, 0);
 
   PlatformStop();
   fs::current_path(before);

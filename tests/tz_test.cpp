@@ -227,6 +227,8 @@ TEST(TzDatabase, LocationsAreFoundAtTheirFirstUse) {
   const std::string folder = dir.string();
   std::ofstream(folder + "/Bad_Zone") << "TZif2 but nothing after it\n";
   ASSERT_EQ(mkfifo((folder + "/Fifo_Zone").c_str(), 0600), 0);
+  std::ofstream(folder + "/Big_Zone") << "TZif2";
+  std::filesystem::resize_file(folder + "/Big_Zone", 2 << 20);
   const char* saved = std::getenv("TZDIR");
   const std::string old = saved ? saved : "";
   testing::internal::CaptureStderr();
@@ -238,15 +240,20 @@ TEST(TzDatabase, LocationsAreFoundAtTheirFirstUse) {
   setenv("TZDIR", folder.c_str(), 1);
   EXPECT_EQ(TzOpen("Bad_Zone"), 0);
   EXPECT_EQ(TzOpen("Bad_Zone"), 0);
-  bool unknown = false;
-  EXPECT_EQ(TzOpen("Fifo_Zone", &unknown), 0);  // no zone file, and no wait for a writer
-  EXPECT_TRUE(unknown);
+  EXPECT_EQ(TzOpen("Fifo_Zone"), 0);  // no zone file, and no wait for a writer
+  EXPECT_EQ(TzOpen("Fifo_Zone"), 0);
+  EXPECT_EQ(TzOpen("Big_Zone"), 0);
   saved ? setenv("TZDIR", old.c_str(), 1) : unsetenv("TZDIR");
   const std::string said = testing::internal::GetCapturedStderr();
-  // An unknown name is the caller's to say; an unreadable file is said once.
+  // An unknown name is the caller's to say; a file that cannot serve is
+  // said once, with its path and what is wrong with it.
   EXPECT_EQ(said.find("Nowhere/At_All"), std::string::npos) << said;
-  EXPECT_NE(said.find("Bad_Zone cannot be read"), std::string::npos) << said;
-  EXPECT_EQ(said.find("Bad_Zone"), said.rfind("Bad_Zone")) << said;
+  for (const std::string& why : {"Bad_Zone cannot be read (" + folder + "/Bad_Zone: it is no valid zone file)",
+                                 "Fifo_Zone cannot be read (" + folder + "/Fifo_Zone: it is a named pipe, not a regular file)",
+                                 "Big_Zone cannot be read (" + folder + "/Big_Zone: it is larger than 1 MB)"}) {
+    EXPECT_NE(said.find(why), std::string::npos) << said;
+    EXPECT_EQ(said.find(why), said.rfind(why)) << said;
+  }
   // The same location twice, or in other letters, shares one set of rules.
   const TzHandle paris = TzOpen("Europe/Paris");
   EXPECT_NE(paris, 0);

@@ -256,11 +256,30 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   EXPECT_GE(win.presents, shown + 1);  // it blinks
 }
 
-// The picture on the framebuffer is SDL's own linear stretch of it, pixel
-// for pixel, in every letterbox (wider, taller, shrunk, uneven), after each
-// resize and after changes that reach only a few letterbox pixels: at the
-// picture's edges, in its middle, a whole row, a column.
-TEST_F(WindowFrontend, StretchesAsSdlScalesLinearly) {
+// The crisp stretch's model: letterbox pixel t of `target` along an axis
+// covers the picture span [t, t + 1) x source / target; its colour is the
+// picture pixels' mean weighted by how much of the span each covers.
+struct Cover {
+  int first, second;
+  double secondWeight;
+};
+Cover CoverOf(int t, int source, int target) {
+  // In units of 1/target picture pixel, exactly.
+  const int64_t start = int64_t(t) * source, end = start + source;
+  const int first = int(start / target);
+  const int64_t edge = int64_t(first + 1) * target;
+  if (end <= edge) return {first, first, 0};
+  return {first, first + 1, double(end - edge) / double(source)};
+}
+
+// The picture on the framebuffer, in every letterbox (wider, taller, shrunk,
+// uneven), after each resize and after changes that reach only a few
+// letterbox pixels (the picture's edges, its middle, a whole row, a column):
+// with --smooth, SDL's own linear stretch, pixel for pixel; by default, where
+// the letterbox is larger, crisp blocks (each letterbox pixel inside one
+// picture pixel exactly its colour, one blended pixel at most where a block's
+// edge falls inside it), and where it is smaller SDL's linear stretch again.
+TEST_F(WindowFrontend, StretchesCrisplyOrAsSdlScalesLinearly) {
   ASSERT_TRUE(win.drawsOnSurface);
   uint32_t seed = 12345;
   for (int page = 0; page < 2; ++page)
@@ -274,67 +293,141 @@ TEST_F(WindowFrontend, StretchesAsSdlScalesLinearly) {
       byte = uint8_t((colour >> plane & 1) ? byte | 0x80 >> x % 8 : byte & ~(0x80 >> x % 8));
     }
   };
-  const auto expectSdlStretch = [&](const char* what) {
+  // Counts the letterbox pixels that differ from the wanted ones (black outside).
+  const auto countWrong = [&](const char* what, auto want, int tolerance) {
     SDL_Surface* shown = SDL_GetWindowSurface(win.window);
     ASSERT_NE(shown, nullptr);
-    PictureRows(0, 349, picture.data());
-    SDL_Surface* source =
-        SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), 640, 350, 32, 640 * 4, SDL_PIXELFORMAT_RGB888);
-    SDL_Surface* expected =
-        SDL_CreateRGBSurfaceWithFormat(0, win.surfaceBoxWidth, win.surfaceBoxHeight, 32, SDL_PIXELFORMAT_RGB888);
-    ASSERT_EQ(SDL_SoftStretchLinear(source, nullptr, expected, nullptr), 0) << SDL_GetError();
     int wrong = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < shown->h; ++y)
       for (int x = 0; x < shown->w; ++x) {
-        const int bx = x - win.surfaceBoxX, by = y - win.surfaceBoxY;
-        const bool inBox = bx >= 0 && bx < expected->w && by >= 0 && by < expected->h;
-        const uint32_t want =
-            inBox ? static_cast<const uint32_t*>(expected->pixels)[by * expected->pitch / 4 + bx] & 0xFFFFFF : 0;
+        const int bx = x - win.canvasBoxX, by = y - win.canvasBoxY;
+        const bool inBox = bx >= 0 && bx < win.canvasBoxWidth && by >= 0 && by < win.canvasBoxHeight;
+        int exactness = 0;
+        const uint32_t wanted = inBox ? want(bx, by, exactness) : 0;
         const uint32_t got = static_cast<const uint32_t*>(shown->pixels)[y * shown->pitch / 4 + x] & 0xFFFFFF;
-        if (got != want && wrong++ == 0) firstX = x, firstY = y;
+        int off = 0;
+        for (int shift : {0, 8, 16}) off = std::max(off, std::abs(int(got >> shift & 255) - int(wanted >> shift & 255)));
+        if (off > (exactness ? 0 : tolerance) && wrong++ == 0) firstX = x, firstY = y;
       }
-    EXPECT_EQ(wrong, 0) << what << " in " << shown->w << "x" << shown->h << ", first at " << firstX << "," << firstY;
+    EXPECT_EQ(wrong, 0) << what << " in " << shown->w << "x" << shown->h << (platformOptions.smooth ? " smooth" : " crisp")
+                        << ", first at " << firstX << "," << firstY;
+  };
+  const auto expectStretch = [&](const char* what) {
+    PictureRows(0, 349, picture.data());
+    const bool crisp = !platformOptions.smooth && win.canvasBoxWidth >= 640 && win.canvasBoxHeight >= 350;
+    if (crisp) {
+      const auto want = [&](int bx, int by, int& exact) {
+        const Cover cx = CoverOf(bx, 640, win.canvasBoxWidth), cy = CoverOf(by, 350, win.canvasBoxHeight);
+        exact = cx.secondWeight == 0 && cy.secondWeight == 0;
+        uint32_t rgb = 0;
+        for (int shift : {0, 8, 16}) {
+          const auto at = [&](int x, int y) { return double(picture[size_t(y) * 640 + x] >> shift & 255); };
+          const auto along = [&](int y) { return at(cx.first, y) * (1 - cx.secondWeight) + at(cx.second, y) * cx.secondWeight; };
+          rgb |= uint32_t(along(cy.first) * (1 - cy.secondWeight) + along(cy.second) * cy.secondWeight + 0.5) << shift;
+        }
+        return rgb;
+      };
+      countWrong(what, want, 3);  // 7-bit weights down and across
+      return;
+    }
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), 640, 350, 32, 640 * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* expected =
+        SDL_CreateRGBSurfaceWithFormat(0, win.canvasBoxWidth, win.canvasBoxHeight, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_EQ(SDL_SoftStretchLinear(source, nullptr, expected, nullptr), 0) << SDL_GetError();
+    const auto want = [&](int bx, int by, int&) {
+      return static_cast<const uint32_t*>(expected->pixels)[by * expected->pitch / 4 + bx] & 0xFFFFFF;
+    };
+    countWrong(what, want, 0);
     SDL_FreeSurface(expected);
     SDL_FreeSurface(source);
   };
   struct Size {
     int width, height, boxX, boxY, boxWidth, boxHeight;
   };
-  for (const Size& size : {Size{640, 480, 0, 0, 640, 480}, Size{1000, 480, 180, 0, 640, 480},
-                           Size{800, 700, 0, 50, 800, 600}, Size{1283, 961, 1, 0, 1281, 961},
-                           Size{320, 240, 0, 0, 320, 240}, Size{577, 400, 22, 0, 533, 400}}) {
-    SDL_SetWindowSize(win.window, size.width, size.height);
-    SDL_Event resized{};
-    resized.type = SDL_WINDOWEVENT;
-    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    SDL_PushEvent(&resized);
-    VideoChanged();
-    Delay(20);
-    EXPECT_EQ(win.surfaceBoxX, size.boxX);
-    EXPECT_EQ(win.surfaceBoxY, size.boxY);
-    EXPECT_EQ(win.surfaceBoxWidth, size.boxWidth);
-    EXPECT_EQ(win.surfaceBoxHeight, size.boxHeight);
-    expectSdlStretch("after the resize");
-    struct Change {
-      const char* what;
-      int left, top, right, bottom;
-    };
-    for (const Change& change : {Change{"top left pixel", 0, 0, 0, 0}, Change{"bottom right pixel", 639, 349, 639, 349},
-                                 Change{"middle pixel", 320, 175, 320, 175}, Change{"a row", 0, 200, 639, 200},
-                                 Change{"a column", 31, 0, 31, 349}, Change{"tile edges", 63, 10, 64, 12}}) {
-      for (int y = change.top; y <= change.bottom; ++y)
-        for (int x = change.left; x <= change.right; ++x) setPixel(x, y, (x + y) % 16);
+  for (const bool smooth : {true, false}) {
+    platformOptions.smooth = smooth;
+    for (const Size& size : {Size{640, 480, 0, 0, 640, 480}, Size{1000, 480, 180, 0, 640, 480},
+                             Size{800, 700, 0, 50, 800, 600}, Size{1283, 961, 1, 0, 1281, 961},
+                             Size{1280, 960, 0, 0, 1280, 960}, Size{320, 240, 0, 0, 320, 240},
+                             Size{577, 400, 22, 0, 533, 400}}) {
+      if (!smooth && size.boxWidth < 640 && size.boxHeight >= 350) continue;  // one axis shrunk: no model here
+      SDL_SetWindowSize(win.window, size.width, size.height);
+      SDL_Event resized{};
+      resized.type = SDL_WINDOWEVENT;
+      resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+      SDL_PushEvent(&resized);
       VideoChanged();
       Delay(20);
-      expectSdlStretch(change.what);
+      EXPECT_EQ(win.canvasBoxX, size.boxX);
+      EXPECT_EQ(win.canvasBoxY, size.boxY);
+      EXPECT_EQ(win.canvasBoxWidth, size.boxWidth);
+      EXPECT_EQ(win.canvasBoxHeight, size.boxHeight);
+      expectStretch("after the resize");
+      struct Change {
+        const char* what;
+        int left, top, right, bottom;
+      };
+      for (const Change& change :
+           {Change{"top left pixel", 0, 0, 0, 0}, Change{"bottom right pixel", 639, 349, 639, 349},
+            Change{"middle pixel", 320, 175, 320, 175}, Change{"a row", 0, 200, 639, 200},
+            Change{"a column", 31, 0, 31, 349}, Change{"tile edges", 63, 10, 64, 12}}) {
+        for (int y = change.top; y <= change.bottom; ++y)
+          for (int x = change.left; x <= change.right; ++x) setPixel(x, y, (x + y) % 16);
+        VideoChanged();
+        Delay(20);
+        expectStretch(change.what);
+      }
+      // A pixel in every tile every few rows: more rectangles than are kept.
+      for (int y = 0; y < 350; y += 5)
+        for (int x = y % 32; x < 640; x += 32) setPixel(x, y, (x + y + 1) % 16);
+      VideoChanged();
+      Delay(20);
+      expectStretch("a lattice of pixels");
     }
-    // A pixel in every tile every few rows: more rectangles than are kept.
-    for (int y = 0; y < 350; y += 5)
-      for (int x = y % 32; x < 640; x += 32) setPixel(x, y, (x + y + 1) % 16);
-    VideoChanged();
-    Delay(20);
-    expectSdlStretch("a lattice of pixels");
   }
+}
+
+// At a whole factor across (1280 wide) no column is blended: every pixel of
+// a letterbox row inside a picture row is a picture pixel, each repeated
+// twice; down the 960 rows (2.74 a picture row) at most one row in a block's
+// three is blended.
+TEST_F(WindowFrontend, CrispAtAWholeFactorBlendsNoColumn) {
+  for (int x = 0; x < 640; ++x)  // columns of alternating colours: any blend shows
+    for (int plane = 0; plane < 4; ++plane)
+      for (int y = 0; y < 350; ++y) {
+        uint8_t& byte = gd.planes[gd.shownPage][plane][y * 80 + x / 8];
+        const int colour = (x + y) % 2 ? 15 : 1;
+        byte = uint8_t((colour >> plane & 1) ? byte | 0x80 >> x % 8 : byte & ~(0x80 >> x % 8));
+      }
+  for (int c = 0; c < 16; ++c) gd.loadedPalette[c] = uint8_t(c * 4 + (c & 3));
+  SDL_SetWindowSize(win.window, 1280, 960);
+  SDL_Event resized{};
+  resized.type = SDL_WINDOWEVENT;
+  resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  SDL_PushEvent(&resized);
+  VideoChanged();
+  Delay(20);
+  ASSERT_TRUE(win.columnsCrisp);
+  static uint32_t picture[640];
+  SDL_Surface* shown = SDL_GetWindowSurface(win.window);
+  ASSERT_EQ(shown->w, 1280);
+  uint32_t colours[2];
+  PictureRows(0, 0, picture);
+  colours[0] = picture[0] & 0xFFFFFF, colours[1] = picture[1] & 0xFFFFFF;
+  int blendedRows = 0, wrong = 0;
+  for (int y = 0; y < 960; ++y) {
+    const uint32_t* row = static_cast<const uint32_t*>(shown->pixels) + y * shown->pitch / 4;
+    bool blended = false;
+    for (int x = 0; x < 1280; x += 2) {
+      wrong += (row[x] & 0xFFFFFF) != (row[x + 1] & 0xFFFFFF);
+      if ((row[x] & 0xFFFFFF) != colours[0] && (row[x] & 0xFFFFFF) != colours[1]) blended = true;
+    }
+    blendedRows += blended;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(blendedRows, 350);
+  EXPECT_GE(blendedRows, 200);  // 2.74 is not whole: there are some
 }
 
 // Each wait ends on what it wakes on, long before its time; the frame-slot

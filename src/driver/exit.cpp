@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "driver/sizedpicture.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
@@ -67,6 +68,13 @@ struct FilePicture {
   uint32_t rgb[16];
 };
 
+// The picture at --size of the state as it stands; one for the whole run.
+SizedPicture& DrawnSizedPicture() {
+  static SizedPicture picture;
+  DrawSizedPicture(platformOptions.sizeWidth, platformOptions.sizeHeight, picture);
+  return picture;
+}
+
 const FilePicture& RenderFilePicture() {
   static FilePicture picture;
   RenderShownPicture(picture.indices, picture.rgb);
@@ -85,12 +93,25 @@ void WriteSnapshot() {
     ReportWarning("--snapshot " + platformOptions.snapshotPath + " not written: the run ended on the text screen, with no picture shown");
     return;
   }
+  if (platformOptions.sizeWidth > 0) {
+    SizedPicture& sized = DrawnSizedPicture();
+    if (!WriteRgbPicture(platformOptions.snapshotPath, sized.pixels.data(), platformOptions.sizeWidth,
+                         platformOptions.sizeHeight))
+      RunError(101);
+    return;
+  }
   const FilePicture& picture = RenderFilePicture();
   if (!WritePicture(platformOptions.snapshotPath, picture.indices, picture.rgb)) RunError(101);
 }
 
 bool TakeTimeLapseFrame() {
   if (!TimeLapseActive() || !gd.graphicsActive) return false;
+  if (platformOptions.sizeWidth > 0) {
+    SizedPicture& sized = DrawnSizedPicture();
+    if (!AddTimeLapseRgbFrame(sized.pixels.data(), platformOptions.sizeWidth, platformOptions.sizeHeight))
+      RunError(101);
+    return TimeLapseFramesLeft() > 0;
+  }
   const FilePicture& picture = RenderFilePicture();
   if (!AddTimeLapseFrame(picture.indices, picture.rgb)) RunError(101);
   return TimeLapseFramesLeft() > 0;

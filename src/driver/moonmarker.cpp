@@ -107,12 +107,16 @@ int MoonShape(double elongation, double towardsX, double towardsY, int8_t* dx, i
   return count;
 }
 
+double MoonElongation(double moonLat, double moonLon, double sunLat, double sunLon) {
+  return std::acos(std::clamp(Dot(UnitVector(moonLat, moonLon), UnitVector(sunLat, sunLon)), -1.0, 1.0)) * kRadToDeg;
+}
+
 void PrepareMoonMarker() {
   MoonPosition(g.universalTime, g.moonLat, g.moonLon);
   PlaceMarker();
   const Vector3 moon = UnitVector(g.moonLat, g.moonLon);
   const Vector3 sun = UnitVector(g.sunLat, g.sunLon);
-  const double elongation = std::acos(std::clamp(Dot(moon, sun), -1.0, 1.0)) * kRadToDeg;
+  const double elongation = MoonElongation(g.moonLat, g.moonLon, g.sunLat, g.sunLon);
   double ex, ey;
   DirectionTowardsSun(moon, sun, ex, ey);
   int8_t dx[kMoonBoxPixels], dy[kMoonBoxPixels];

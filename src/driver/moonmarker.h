@@ -14,6 +14,10 @@ constexpr int kMoonBoxPixels = (2 * kMoonHalfWidth + 1) * (2 * kMoonHalfHeight +
 // rest of the disc as its outline. Writes them to dx, dy; returns how many.
 int MoonShape(double elongation, double towardsX, double towardsY, int8_t* dx, int8_t* dy);
 
+// Degrees between the moon and the sun seen from the earth's centre (0 new,
+// 180 full), from the sub-lunar and sub-solar points.
+double MoonElongation(double moonLat, double moonLon, double sunLat, double sunLon);
+
 // Computes the sub-lunar point at universalTime (moonLat, moonLon), the
 // marker's place (moonX, moonY; on a polar map clamped to the screen like the
 // sun's) and its shape against the sun at (sunLat, sunLon), and remembers

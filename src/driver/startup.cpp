@@ -22,6 +22,7 @@
 #include "places/places.h"
 #include "places/redraw.h"
 #include "platform/platform.h"
+#include "time/precise_sun.h"
 #include "time/sun.h"
 #include "time/trig.h"
 
@@ -36,6 +37,8 @@ void ClearModuleState() {
   keyTailMark = 0;
   ResetTerminator();
   ResetTwilight();
+  ResetPreciseSun();
+  ResetDisplayPass();
   driver.exitHandlerArmed = false;
   ResetEntry();
   ResetMapFileState();
@@ -59,28 +62,32 @@ void WriteTitle(char* out, size_t capacity) {
 }  // namespace
 
 void StartUp(const std::vector<std::string>& arguments) {
-  InitGraphicsUnit();                           // 1
+  // The graphics unit, a cleared state and the exit handler armed.
+  InitGraphicsUnit();
   InstallTitleHook(WriteTitle);
-  ClearModuleState();                           // 2
+  ClearModuleState();
   ReserveDisplayTexts();
-  SetGraphicsDefaults();                        // 3
-  ConsoleSetAttribute(kConsoleAttribute);       // 4
-  driver.exitHandlerArmed = true;               // 5
-  gd.pagesRecorded = false;                     // 6
-  settings.useVideoRam = 0;                            // 8
-  settings.fastMode = CoprocessorType() == 0 ? 1 : 0;
-  BuildTrigTables();                            // 9
+  SetGraphicsDefaults();
+  ConsoleSetAttribute(kConsoleAttribute);
+  driver.exitHandlerArmed = true;
+  gd.pagesRecorded = false;
 
-  settings.quiet = 1;                                  // 10
+  // The computation choices and the tables.
+  settings.useVideoRam = 0;
+  settings.fastMode = CoprocessorType() == 0 ? 1 : 0;
+  BuildTrigTables();
+
+  // The default settings and home place.
+  settings.quiet = 1;
   settings.showHelpAtStart = 1;
-  settings.legendMode = 4;
+  settings.legendMode = kLegendFull;
   settings.mapNumber = 1;
   settings.mainMapNumber = 1;
   settings.gridOn = 0;
   settings.gridLabelsOn = 0;
   settings.placesOn = 0;
   settings.markersOn = 0;
-  settings.screenStyle = 0;
+  settings.screenStyle = kStyleNorm;
   settings.hideChanges = 0;
   settings.showMn = 0;
   settings.styleReal = 0.0;
@@ -88,30 +95,34 @@ void StartUp(const std::vector<std::string>& arguments) {
   places.homeLon = 0;
   for (int i = 0; i <= kPlaceSlots; ++i) places.placeSlotLat[i] = places.placeSlotLon[i] = 0;
 
-  ZoneRecord& gmt = zones.zoneTable[0];             // 11
+  // Zone entry 0, GMT, which the PC and the display zone start as.
+  ZoneRecord& gmt = zones.zoneTable[0];
   gmt = ZoneRecord{"GMT", "GMT", "GMT", 0, 0, 0, 0, ""};
   zones.pcZone = gmt;
   zones.displayZone = gmt;
   zones.pcZoneOffset = 0;
 
-  InterpretParameter("map1");                   // 12
-  ReadConfigurationFile();                      // 13
-  for (const std::string& argument : arguments) {  // 14
-    InterpretParameter(argument);
-  }
-  if (settings.showHelpAtStart) ShowHelpScreen(true);  // 15
+  // The parameters, later ones winning: the built-in map, the configuration
+  // file, the command line.
+  InterpretParameter("map1");
+  ReadConfigurationFile();
+  for (const std::string& argument : arguments) InterpretParameter(argument);
 
-  g.mapDrawn = 0;                               // 16
+  // The start-up help, then a full redraw asked for, at real time.
+  if (settings.showHelpAtStart) ShowHelpScreen(true);
+  g.mapDrawn = 0;
   g.timeRate = 0;
 
-  SetGraphicsMode(settings.keepVideoMemory != 0);      // 17
+  // Graphics: drawing on page 0 with page 0 shown, the start-up palette.
+  SetGraphicsMode(settings.keepVideoMemory != 0);
   SwitchScreen(kScreenGraphics | kScreenDrawPage1, CurrentScreenSettings());
   SwitchScreen(kScreenGraphics, CurrentScreenSettings());
   LoadPalette(kStartupPalette);
   gd.pagesRecorded = true;
   SetCombineMode(kChooseReplace);
 
-  g.pageState = kPageStateAtStart;                              // 18
+  // The main loop's start: page flips, no key, no time shift.
+  g.pageState = kPageStateAtStart;
   g.lastKey = ' ';
   g.displayOffset = 0;
   g.rateAccumulator = 0;

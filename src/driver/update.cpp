@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "config/zones.h"
 #include "driver/exit.h"
+#include "driver/legend.h"
 #include "driver/moonmarker.h"
 #include "driver/state.h"
 #include "graphics/graphics.h"
@@ -32,8 +33,6 @@ constexpr int kToneHertz = 440;
 // The pass builds its texts in place (assign/append) within the capacity
 // that ReserveDisplayTexts gives them at start-up, so it never allocates.
 constexpr size_t kTextCapacity = 256;
-// "hh:mm" and a zone name, rebuilt for each place; DrawText draws at most 255.
-char placeTimeText[kTextCapacity];
 
 // The records a pass keeps of what each page shows (redraw.pageRecords):
 // the place times, and the legend lines.
@@ -52,7 +51,33 @@ struct LegendLine {
   uint8_t font;     // the font and colour it was drawn in
   uint8_t colour;
 };
-LegendLine legendShown[2][2];  // by page, then lower and upper line
+// The place times of a pass and what each page shows of them. A time whose
+// text is the one its page already shows, in a cell that no other time or
+// the legend reaches, still has its ink and background on planes
+// 0-2 (nothing else in a pass writes them there): the pass rewrites only its
+// day/night plane, which the pass cleared and drew over. The record of a
+// page holds from the first full pass after a full redraw until the next
+// one (or a page copy onto it); a pass draws every time in full when the
+// record does not hold or a cell has changed its width.
+constexpr size_t kKeptTimeText = 32;  // characters of a time that a record keeps
+struct PlaceTime {
+  uint16_t length;            // characters of the time's text
+  char text[kKeptTimeText];   // its first kKeptTimeText characters
+};
+struct PageTimes {
+  PlaceTime shown[kMaxPlaces + 1];  // the text each place's time shows on the page
+  bool alone[kMaxPlaces + 1];       // its cell meets no other time's cell and not the legend
+  bool aloneKnown;                  // alone holds for the cells of shown
+};
+
+// What the display pass keeps from pass to pass (ResetDisplayPass empties it).
+struct DisplayPassState {
+  char placeTimeText[kTextCapacity];    // "hh:mm" and a zone name, rebuilt for each place
+  LegendLine legendShown[2][2];         // by page, then lower and upper line
+  PageTimes pageTimes[2];               // what each page shows of the place times
+  PlaceTime passTimes[kMaxPlaces + 1];  // the texts of this pass, by place
+};
+DisplayPassState pass;
 
 // Some place time reaches into the rows of the legend from top on.
 bool TimesReachRow(int top) {
@@ -70,7 +95,7 @@ void DrawLegendLine(int16_t y, int line, bool kept) {
   Cut(g.legendText, kTextMax);
   const double width = gd.maxX - 8.0 * static_cast<double>(g.legendText.size());
   const int16_t x = static_cast<int16_t>(std::nearbyint(width / 2));
-  LegendLine& shown = legendShown[gd.drawPage][line];
+  LegendLine& shown = pass.legendShown[gd.drawPage][line];
   const LegendLine now = {x, static_cast<uint16_t>(g.legendText.size()), gd.fontIndex, gd.drawColour};
   const bool sameBox = kept && shown.x == now.x && shown.length == now.length && shown.font == now.font &&
                        shown.colour == now.colour;
@@ -90,52 +115,14 @@ void DrawLegend() {
   SetDrawMode(kKeepMode, kKeepColour);
   const uint8_t record = LegendRecord(gd.drawPage);
   const bool kept = (redraw.pageRecords & record) != 0 && !TimesReachRow(top);
-  switch (settings.legendMode) {
-    case kLegendFull:
-      g.legendText.assign(" Sun Lat/Long=")
-          .append(LegendNumber(std::fabs(g.sunLat))).append(g.sunLat < 0 ? "S" : "N")
-          .append(LegendNumber(std::fabs(g.sunLon))).append(g.sunLon < 0 ? "W" : "E")
-          .append("   ").append(g.timeText).append(" ");
-      DrawLegendLine(kLegendLowerY, 0, kept);
-      g.legendText.assign(" ").append(places.homeName).append(" ").append(g.sunriseText)
-          .append("  Sun Az/El=").append(LegendNumber(g.sunAzimuth))
-          .append(LegendNumber(g.sunElevation)).append(" ");
-      DrawLegendLine(kLegendUpperY, 1, kept);
-      break;
-    case kLegendSun:
-      g.legendText.assign(" ").append(places.homeName).append(" ").append(g.sunriseText)
-          .append("  ").append(g.timeText).append(" ");
-      DrawLegendLine(kLegendLowerY, 0, kept);
-      break;
-    default:
-      g.legendText.assign(g.timeText);
-      DrawLegendLine(kLegendLowerY, 0, kept);
-      break;
+  // The lower line, then with FULL the upper one.
+  for (int line = 0; line < LegendLineCount(); ++line) {
+    BuildLegendText(line);
+    DrawLegendLine(line == 0 ? kLegendLowerY : kLegendUpperY, line, kept);
   }
   gd.planeMask = kAllPlanes;
   redraw.pageRecords |= record;
 }
-
-// The place times of a pass and what each page shows of them. A time whose
-// text is the one its page already shows, in a cell that no other time or
-// the legend reaches, still has its ink and background on planes
-// 0-2 (nothing else in a pass writes them there): the pass rewrites only its
-// day/night plane, which the pass cleared and drew over. The record of a
-// page holds from the first full pass after a full redraw until the next
-// one (or a page copy onto it); a pass draws every time in full when the
-// record does not hold or a cell has changed its width.
-constexpr size_t kKeptTimeText = 32;  // characters of a time that a record keeps
-struct PlaceTime {
-  uint16_t length;            // characters of the time's text
-  char text[kKeptTimeText];   // its first kKeptTimeText characters
-};
-struct PageTimes {
-  PlaceTime shown[kMaxPlaces + 1];  // the text each place's time shows on the page
-  bool alone[kMaxPlaces + 1];       // its cell meets no other time's cell and not the legend
-  bool aloneKnown;                  // alone holds for the cells of shown
-};
-PageTimes pageTimes[2];
-PlaceTime passTimes[kMaxPlaces + 1];  // the texts of this pass, by place
 
 bool SameText(const PlaceTime& a, const PlaceTime& b) {
   return a.length == b.length && a.length <= kKeptTimeText && std::memcmp(a.text, b.text, a.length) == 0;
@@ -171,22 +158,11 @@ void FindLoneTimes(PageTimes& page) {
 }
 
 // The time text of a place, "hh:mm", then for a named zone a blank and the
-// zone's name, into placeTimeText and (its first characters) time.
+// zone's name, into pass.placeTimeText and (its first characters) time.
 void PlaceTimeText(const PlaceRecord& place, PlaceTime& time) {
-  ZoneRecord& zone = zones.zoneTable[place.zoneIndex];
-  const DayNumber t = place.timeCode > -96 ? g.legendTime + place.timeCode / 96.0
-                                           : ZoneOffset(zone, g.universalTime) + g.universalTime;
-  FormatClockInto(t, placeTimeText);
-  size_t length = kClockLength;
-  if (place.timeCode == kZoneTimeNamed) {
-    const std::string name = ZoneName(zone, g.universalTime);
-    placeTimeText[length++] = ' ';
-    const size_t n = std::min(name.size(), kTextCapacity - length);
-    std::memcpy(placeTimeText + length, name.data(), n);
-    length += n;
-  }
+  const size_t length = PlaceTimeText(place, pass.placeTimeText, kTextCapacity);
   time.length = static_cast<uint16_t>(length);
-  std::memcpy(time.text, placeTimeText, std::min(length, kKeptTimeText));
+  std::memcpy(time.text, pass.placeTimeText, std::min(length, kKeptTimeText));
 }
 
 // Local times at the places that show one. False when a key arrived, with
@@ -200,12 +176,12 @@ bool DrawPlaceTimes() {
   SetDrawMode(kKeepMode, kKeepColour);
 
   const uint8_t pageBit = TimesRecord(gd.drawPage);
-  PageTimes& page = pageTimes[gd.drawPage];
+  PageTimes& page = pass.pageTimes[gd.drawPage];
   bool incremental = (redraw.pageRecords & pageBit) != 0;
   for (int i = 1; i <= places.placeCount; ++i) {
     if (places.placeTable[i].timeCode <= -100) continue;
-    PlaceTimeText(places.placeTable[i], passTimes[i]);
-    if (passTimes[i].length != page.shown[i].length) incremental = false;
+    PlaceTimeText(places.placeTable[i], pass.passTimes[i]);
+    if (pass.passTimes[i].length != page.shown[i].length) incremental = false;
   }
   if (incremental && !page.aloneKnown) FindLoneTimes(page);
   if (!incremental) {
@@ -218,16 +194,16 @@ bool DrawPlaceTimes() {
     if (place.timeCode <= -100) continue;
     gd.fontIndex = place.labelFont;
     gd.drawColour = place.labelColour;
-    const bool shown = incremental && page.alone[i] && SameText(passTimes[i], page.shown[i]);
+    const bool shown = incremental && page.alone[i] && SameText(pass.passTimes[i], page.shown[i]);
     gd.planeMask = shown ? kDayNightPlane : kAllPlanes;
-    const PlaceTime& time = passTimes[i];
+    const PlaceTime& time = pass.passTimes[i];
     if (time.length <= kKeptTimeText) {
       DrawText(place.labelX, place.labelY, time.text, time.length);
     } else {  // too long to keep: built again in full
-      PlaceTimeText(place, passTimes[i]);
-      DrawText(place.labelX, place.labelY, placeTimeText, time.length);
+      PlaceTimeText(place, pass.passTimes[i]);
+      DrawText(place.labelX, place.labelY, pass.placeTimeText, time.length);
     }
-    page.shown[i] = passTimes[i];
+    page.shown[i] = pass.passTimes[i];
     if (KeyArrived()) {
       gd.fontIndex = savedFont;
       gd.drawColour = savedColour;
@@ -288,13 +264,13 @@ void DrawSunMarker() {
 
 }  // namespace
 
+void ResetDisplayPass() { pass = DisplayPassState{}; }
+
 void FullRedraw() {
   if (!RedrawAll()) return;
   g.mapDrawn = 1;
   g.pageState = kPageStateAfterRedraw;
 }
-
-std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 
 bool PictureWaitsForClock() {
   // A map with colours of its own keeps its plane 3, so the XOR sun marker
@@ -313,10 +289,10 @@ void UpdateDisplay() {
   // day/night plane alone; on others it spoils the records of the page.
   if (gd.planeMask != kDayNightPlane) redraw.pageRecords &= static_cast<uint8_t>(~PageRecords(gd.drawPage));
 
-  // 1. Day/night plane: all lit for LIGHT, else all dark.
+  // Day/night plane: all lit for LIGHT, else all dark.
   ResetDayNightPlane(settings.screenStyle == kStyleLight);
 
-  // 2. Clock time, universal time (kept in the calendar), legend time.
+  // Clock time, universal time (kept in the calendar), legend time.
   const DayNumber clock = ClockDayNumber();
   g.displayClockTime = (clock + g.displayOffset) + g.rateAccumulator / 24;
   // The PC zone's offset is looked up at the universal time that the offset
@@ -334,7 +310,7 @@ void UpdateDisplay() {
   g.timeText.assign(dateTime, kDateTimeLength).append(" ").append(ZoneName(zones.displayZone, g.universalTime));
   Cut(g.timeText, kTextMax);
 
-  // 3, 4. The sun and daylight.
+  // The sun and daylight.
   if (settings.preciseSun)
     PreciseSunPosition(g.universalTime, g.sunLat, g.sunLon);
   else
@@ -352,10 +328,10 @@ void UpdateDisplay() {
                : DrawDaylightRectangular(g.sunLat, g.sunLon, reversed, settings.fastMode != 0);
   }
 
-  // 5. Frame.
+  // The frame.
   if (mapFile.frameOn) DrawScreenFrame();
 
-  // 6-8. Sunrise and sunset, azimuth and elevation, marker position.
+  // Sunrise and sunset, azimuth and elevation, marker position.
   if (settings.preciseSun)
     PreciseSunriseSunsetText(g.legendTime, g.universalTime, places.homeLat, places.homeLon, g.sunriseText);
   else
@@ -364,7 +340,7 @@ void UpdateDisplay() {
   ComputeAzimuthElevation();
   PlaceSunMarker();
 
-  // 9, 10. Sun marker, and the moon's beside it, in XOR.
+  // Sun marker, and the moon's beside it, in XOR.
   gd.drawColour = 15;
   gd.textBackground = kNoBackground;
   SetCombineMode(kChooseXor);
@@ -375,15 +351,15 @@ void UpdateDisplay() {
     if (moon) DrawMoonMarker();
   }
 
-  // 11, 12.
+  // A key ends the pass unshown; else the tone starts.
   if (KeyArrived()) return;
   if (!settings.quiet) StartTone(kToneHertz);
 
-  // 13, 14. Legend and place times.
+  // Legend and place times.
   DrawLegend();
   if (settings.placesOn && places.placeTimesOn && !DrawPlaceTimes()) return;
 
-  // 15-17. Tone off, pending page copy, page flip.
+  // Tone off, pending page copy, page flip.
   SetCombineMode(kChooseReplace);
   if (!settings.quiet) StopTone();
   if (redraw.pageCopyPending) {

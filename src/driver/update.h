@@ -2,6 +2,11 @@
 #pragma once
 #include <string>
 
+#include "driver/legend.h"  // LegendNumber
+
+// Forgets what the display pass kept of the pages (start of a run).
+void ResetDisplayPass();
+
 // The full redraw (RedrawAll); when it finishes, mapDrawn := 1 and the next
 // flip shows page 0, on which it drew.
 void FullRedraw();
@@ -17,6 +22,3 @@ bool PictureWaitsForClock();
 // start-up calls it once the program state is cleared.
 void ReserveDisplayTexts();
 
-// A number as the legend writes it: fixed point, 2 decimals, right-aligned
-// in 7 characters (wider when needed).
-std::string LegendNumber(double value);

@@ -15,8 +15,7 @@ namespace {
 
 constexpr int kOcean = 1;
 constexpr int kLand = 2;
-constexpr int kGridColour = 6;
-constexpr int kLabelColour = 15;
+constexpr int kLabelColour = kGridLabelColour;
 constexpr int kLabelFont = 2;
 constexpr int kLabelWidth = 8;  // pixels per glyph of the label font
 
@@ -31,7 +30,7 @@ void DrawPolarGrid() {
   gd.planeMask = kDayNightPlane;
   double e = proj.topLat - proj.bottomLat;
   bool north = proj.topLat > kNorthPolarLimit;
-  double limit = north ? proj.bottomLat - 0.3 * e : proj.topLat + 0.3 * e;
+  double limit = north ? proj.bottomLat - kPolarGridReach * e : proj.topLat + kPolarGridReach * e;
 
   // Circles of latitude from the pole out to the limit.
   for (double lat = north ? 90 : -90; north ? lat >= limit : lat <= limit;
@@ -61,16 +60,16 @@ void DrawPolarGrid() {
 void DrawRectangularGrid() {
   double spacing = settings.gridSpacing;
 
-  for (double lat = (std::trunc(90 / spacing) + 1) * spacing;;) {
+  for (double lat = GridLatitudeStart(spacing);;) {
     lat -= spacing;
     if (!(lat >= proj.bottomLat)) break;
     int16_t y = LatToY(lat);
-    if (y < 4 || y > gd.maxY - 5) continue;
+    if (y < kGridTopMargin || y > gd.maxY - kGridBottomMargin) continue;
     DrawGridRow(0, y, gd.maxX);
     if (settings.gridLabelsOn) {
       std::string text = GridLabel(lat, 'N', 'S');
-      DrawLabel(1, y - 3, text);
-      DrawLabel(gd.maxX - 1 - kLabelWidth * static_cast<int>(text.size()), y - 3, text);
+      DrawLabel(kGridLabelInset, y - kGridLabelRaise, text);
+      DrawLabel(gd.maxX - kGridLabelInset - kLabelWidth * static_cast<int>(text.size()), y - kGridLabelRaise, text);
     }
   }
 
@@ -78,11 +77,11 @@ void DrawRectangularGrid() {
   // pixel is ocean or land, so the order leaves the same picture.
   std::vector<int16_t> columns;
   std::vector<double> columnLons;
-  for (double lon = (std::trunc(proj.wrapLow / spacing) - 1) * spacing;;) {
+  for (double lon = GridLongitudeStart(proj.wrapLow, spacing);;) {
     lon += spacing;
     if (!(lon <= proj.eastLon)) break;
     int16_t x = LonToX(lon);
-    if (x < 17 || x > gd.maxX - 17) continue;
+    if (x < kGridSideMargin || x > gd.maxX - kGridSideMargin) continue;
     columns.push_back(x);
     columnLons.push_back(lon);
   }
@@ -91,11 +90,15 @@ void DrawRectangularGrid() {
     double v = columnLons[k];
     WrapToHalfTurn(v);
     std::string text = GridLabel(v, 'E', 'W');
-    DrawLabel(columns[k] - 4 * static_cast<int>(text.size()) + 2, 1, text);
+    DrawLabel(columns[k] - kLabelWidth / 2 * static_cast<int>(text.size()) + kGridLabelShift, kGridLabelInset, text);
   }
 }
 
 }  // namespace
+
+double GridLatitudeStart(double spacing) { return (std::trunc(90 / spacing) + 1) * spacing; }
+
+double GridLongitudeStart(double low, double spacing) { return (std::trunc(low / spacing) - 1) * spacing; }
 
 std::string GridLabel(double value, char positive, char negative) {
   return std::to_string(Nearest(std::fabs(value))) + (value < 0 ? negative : positive);

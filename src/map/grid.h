@@ -4,6 +4,29 @@
 #include <cstdint>
 #include <string>
 
+// Where grid lines and their labels go, in pixels of the 640x350 screen (a
+// picture at a size scales them): a latitude line only on rows
+// kGridTopMargin..maxY - kGridBottomMargin, a meridian only on columns
+// kGridSideMargin..maxX - kGridSideMargin; latitude labels kGridLabelInset
+// from the side edges, kGridLabelRaise above their line; meridian labels at
+// y kGridLabelInset, kGridLabelShift right of centred on their line.
+constexpr int kGridTopMargin = 4;
+constexpr int kGridBottomMargin = 5;
+constexpr int kGridSideMargin = 17;
+constexpr int kGridLabelInset = 1;
+constexpr int kGridLabelRaise = 3;
+constexpr int kGridLabelShift = 2;
+constexpr double kPolarGridReach = 0.3;  // polar lines reach 30 % of the map's range beyond its outer circle
+constexpr int kGridColour = 6;           // the grid's feature colour
+constexpr int kGridLabelColour = 15;     // its labels' colour
+
+// The first latitude line's value plus one spacing: the lines are this
+// value less 1, 2, ... spacings.
+double GridLatitudeStart(double spacing);
+// The first meridian's value less one spacing, for a window starting at low:
+// the meridians are this value plus 1, 2, ... spacings.
+double GridLongitudeStart(double low, double spacing);
+
 // Draws the grid of gridSpacing degrees when gridOn is set.
 void DrawGrid();
 

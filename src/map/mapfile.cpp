@@ -9,7 +9,7 @@
 #include "config/settings.h"
 #include "map/projection.h"
 
-MapFileState mapFile = {1, 1, {}};
+MapFileState mapFile = {1, 1, {}, {}, {}, 0, {}};
 
 namespace {
 
@@ -53,6 +53,9 @@ void ResetMapFileState() {
   mapFile.firstMapLoad = 1;
   mapFile.frameOn = 1;
   std::memset(mapFile.savedMapPalette, 0, sizeof mapFile.savedMapPalette);
+  mapFile.fileName.clear();
+  mapFile.label.clear();
+  mapFile.havePlanes = 0;
 }
 
 std::string TrailerField(const uint8_t* trailer, int k, int* fieldLength) {
@@ -241,13 +244,21 @@ void LoadMap() {
   } else {
     FillPageColour(0, 1, kAllPlanes);
   }
+  // Pictures at any size draw the map from its planes when it has no vectors.
+  const bool sized = platformOptions.sizeWidth > 0;
+  if (sized) mapFile.fileName = haveMap ? "Map" + std::to_string(settings.mapNumber) + ".EGA" : std::string();
+  mapFile.havePlanes = sized && haveMap;
+  if (mapFile.havePlanes)
+    for (int k = 0; k < 4; ++k) std::memcpy(mapFile.planes[k], gd.planes[gd.drawPage][k], kPlaneBytes);
 
   // 6. Scales from the bounds.
   ComputeMapScales();
 
   // 7. The SHOWMN label in the top right corner.
+  mapFile.label.clear();
   if (settings.showMn) {
     std::string label = MapLabel(settings.mapNumber, haveMap ? trailer : nullptr);
+    if (sized) mapFile.label = label;
     gd.drawColour = 15;
     gd.textBackground = kNoBackground;
     gd.planeMask = kAllPlanes;

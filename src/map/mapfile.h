@@ -27,6 +27,11 @@ struct MapFileState {
   uint8_t firstMapLoad;     // no map load has happened yet (starts 1)
   uint8_t frameOn;          // the one-pixel screen frame is drawn (starts 1)
   Palette savedMapPalette;  // palette in force before the first map with its own colours
+  // For pictures drawn at any size (kept only with --size):
+  std::string fileName;     // the map file of the last load ("Map4.EGA"), empty without a map
+  std::string label;        // the SHOWMN label drawn by the last load, empty when none
+  uint8_t havePlanes;       // planes holds the last load's map image
+  uint8_t planes[4][kPlaneBytes];  // the map image as decoded (colour code applied), before grid and places
 };
 
 // The map loader state.

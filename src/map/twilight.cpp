@@ -8,10 +8,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "graphics/maskrow.h"
 #include "map/projection.h"
+#include "map/sizedmap.h"
 #include "map/terminator.h"
 #include "platform/platform.h"
 #include "time/trig.h"
@@ -301,4 +303,97 @@ void DrawTwilightPolar(double sunLat, double sunLon, bool reversed, double sunAn
     if (any) DrawMaskRow(static_cast<int16_t>(row), mask);
   }
   SetCombineMode(kChooseReplace);
+}
+
+double TwilightBandDensity(const TwilightBand& band) {
+  int lit = 0;
+  for (uint8_t row : band.pattern) lit += std::popcount(row);
+  return lit / (8.0 * kTwilightPatternRows);
+}
+
+namespace {
+
+// The day weight as a function of the sine of the sun's altitude, tabulated.
+constexpr int kWeightSteps = 1 << 16;
+struct WeightTable {
+  uint8_t weight[kWeightSteps];  // entry i: sine -1 + 2 i / (kWeightSteps - 1)
+};
+
+// The levels (the lit side and, with twilight, the bands) as steps of the
+// weight, each ramped over halfRamp of sine on either side of its altitude.
+void BuildWeightTable(WeightTable& t, bool twilight, double pixelAngle, double sunAngleSin) {
+  struct Step {
+    double sine, weight;
+  } steps[kLevels];
+  int count = 0;
+  const LevelSines levels = CurrentLevelSines(sunAngleSin);
+  for (int k = twilight ? 0 : kTwilightBands; k < kLevels; ++k)
+    steps[count++] = {levels.sine[k], k < kTwilightBands ? TwilightBandDensity(kTwilightBandTable[k]) : 1.0};
+  std::sort(steps, steps + count, [](const Step& a, const Step& b) { return a.sine < b.sine; });
+  // A level above a heavier one adds nothing: the heavier one holds its pixels.
+  double reached = 0, rise[kLevels];
+  for (int k = 0; k < count; ++k) {
+    rise[k] = std::max(0.0, steps[k].weight - reached);
+    reached = std::max(reached, steps[k].weight);
+  }
+  for (int i = 0; i < kWeightSteps; ++i) {
+    const double s = -1 + 2.0 * i / (kWeightSteps - 1);
+    double w = 0;
+    for (int k = 0; k < count; ++k) {
+      const double ramp = pixelAngle * std::sqrt(std::max(1e-6, 1 - steps[k].sine * steps[k].sine));
+      w += rise[k] * std::clamp((s - steps[k].sine) / ramp + 0.5, 0.0, 1.0);
+    }
+    t.weight[i] = static_cast<uint8_t>(std::lrint(std::min(w, 1.0) * kFullDayWeight));
+  }
+}
+
+uint8_t WeightOf(const WeightTable& t, double sine) {
+  const double i = (std::clamp(sine, -1.0, 1.0) + 1) * ((kWeightSteps - 1) / 2.0);
+  return t.weight[static_cast<int>(i + 0.5)];
+}
+
+}  // namespace
+
+void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool reversed, double sunAngleSin,
+                     bool twilight, uint8_t* weights) {
+  if (reversed) ReverseSun(sunLat, sunLon);
+  static WeightTable table;
+  BuildWeightTable(table, twilight, kDegToRad / m.scale, sunAngleSin);
+  const double sinD = std::sin(sunLat * kDegToRad), cosD = std::cos(sunLat * kDegToRad);
+  if (!m.isPolar) {
+    // sin(altitude) = sin(lat) sin(d) + cos(lat) cos(d) cos(lon - sun's lon):
+    // a term by row and a factor by column.
+    std::vector<float> hourCos(static_cast<size_t>(m.width));
+    for (int x = 0; x < m.width; ++x) {
+      const double lon = m.westLon + (x + 0.5) / m.scale;
+      hourCos[static_cast<size_t>(x)] = static_cast<float>(std::cos((lon - sunLon) * kDegToRad));
+    }
+    constexpr float kHalfSteps = (kWeightSteps - 1) / 2.0f;
+    for (int y = 0; y < m.height; ++y) {
+      uint8_t* row = weights + static_cast<size_t>(y) * static_cast<size_t>(m.width);
+      const double lat = m.topLat - (y + 0.5) / m.scale;
+      if (lat > 90 || lat < -90) {
+        std::memset(row, 0, static_cast<size_t>(m.width));
+        continue;
+      }
+      const float a = static_cast<float>(std::sin(lat * kDegToRad) * sinD);
+      const float b = static_cast<float>(std::cos(lat * kDegToRad) * cosD);
+      for (int x = 0; x < m.width; ++x) {
+        const float s = std::clamp(a + b * hourCos[static_cast<size_t>(x)], -1.0f, 1.0f);
+        row[x] = table.weight[static_cast<int>((s + 1) * kHalfSteps + 0.5f)];
+      }
+    }
+    return;
+  }
+  for (int y = 0; y < m.height; ++y) {
+    uint8_t* row = weights + static_cast<size_t>(y) * static_cast<size_t>(m.width);
+    for (int x = 0; x < m.width; ++x) {
+      // Beyond the disc the globe goes on, so the disc's soft edge is shaded too.
+      double lat, lon;
+      SizedFromPicture(m, x + 0.5, y + 0.5, lat, lon);
+      const double s = std::sin(lat * kDegToRad) * sinD +
+                       std::cos(lat * kDegToRad) * cosD * std::cos((lon - sunLon) * kDegToRad);
+      row[x] = WeightOf(table, s);
+    }
+  }
 }

@@ -21,6 +21,20 @@ extern const TwilightBand kTwilightBandTable[kTwilightBands];
 // Forgets the globe positions kept for the last polar map (start of a run).
 void ResetTwilight();
 
+// The share of its pixels a band's dither pattern lights (1/8, 1/4, 1/2).
+double TwilightBandDensity(const TwilightBand& band);
+
+struct SizedMap;
+constexpr int kFullDayWeight = 255;  // day weight of a lit pixel; 0 is night
+// The day weight of every pixel of a map drawn at a size (m.width x
+// m.height, row by row): the sun's altitude at the pixel's centre against
+// the SUNANGLE altitude (weight 255) and, with twilight, against each
+// band's altitude (its dither density as the weight), each step blended
+// over one pixel's angle. The sun at sunLat, sunLon (reversed: ReverseSun
+// first), the lit side from the altitude whose sine is sunAngleSin.
+void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool reversed, double sunAngleSin,
+                     bool twilight, uint8_t* weights);
+
 // Sets the day/night bit of the lit and banded pixels of a rectangular map:
 // per row one half-width per level, filled as whole spans. The sun at
 // sunLat, sunLon (reversed: ReverseSun first), the lit side from the altitude

@@ -30,16 +30,8 @@ constexpr LabelPlacement kLabelPlacements[kLabelPositions] = {
 constexpr char kTimeSpace[] = "      ";  // six blanks: a blank, hh:mm
 constexpr int kTimeLead = 40;            // the time begins 40 pixels before the end of the space
 
-// The label at (lx, ly), w by h, touches or overlaps an earlier label of this redraw.
-bool OverlapsEarlierLabel(int lx, int ly, int w, int h, int n) {
-  for (int i = 1; i < n; i++) {
-    const PlaceRecord& p = places.placeTable[i];
-    if (ly + h >= p.labelY && p.labelY + h >= ly && p.nameX + 8 * p.nameLength >= lx &&
-        lx + w >= p.nameX)
-      return true;
-  }
-  return false;
-}
+// The labels of the places drawn so far in this redraw, by placeTable entry.
+LabelBox drawnLabels[kMaxPlaces + 1];
 
 // The place's screen point leaves room for its marker, whose arms reach 4
 // pixels across and 3 up and down, inside the screen's edge pixels.
@@ -49,7 +41,64 @@ bool MarkerFits(int16_t x, int16_t y) {
   return y > kMarkerArmY && y < gd.maxY - kMarkerArmY && x > kMarkerArmX && x < gd.maxX - kMarkerArmX;
 }
 
+LabelFrame ScreenFrame() {
+  return {1.0, 0, 0, double(gd.maxX), double(gd.maxY), double(redraw.mapAreaBottom), 0, 0, 0};
+}
+
+bool InDisc(const LabelFrame& f, double x, double y) {
+  return f.discR <= 0 || (x - f.discX) * (x - f.discX) + (y - f.discY) * (y - f.discY) <= f.discR * f.discR;
+}
+
+constexpr int kLabelGapX = 7;   // the label beside the marker: 7 pixels from its point
+constexpr int kLabelGapY = 3;   // below or above it: 3 pixels, and ...
+constexpr int kCharWidth = 8;   // pixels of a character of the screen's fonts
+
 }  // namespace
+
+bool PlacePointFits(const LabelFrame& f, double x, double y) {
+  return y > f.top + kMarkerArmY * f.unit && y < f.maxY - kMarkerArmY * f.unit &&
+         x > f.left + kMarkerArmX * f.unit && x < f.maxX - kMarkerArmX * f.unit && y < f.mapBottom;
+}
+
+bool FindLabelSpot(const LabelFrame& f, double x, double y, double w, double h, int choice,
+                   const LabelBox* earlier, int count, bool testOverlap, double& lx, double& ly) {
+  const int first = choice == 0 ? 0 : choice - 1;
+  const int last = choice == 0 ? kLabelPositions - 1 : choice - 1;
+  for (int j = first; j <= last; j++) {
+    const LabelPlacement& m = kLabelPlacements[j];
+    // w and h are even on the screen, so their halves are whole there.
+    lx = x + kLabelGapX * f.unit * m.a + (w / 2) * m.b;
+    ly = y + (h / 2) * m.c + kLabelGapY * f.unit * m.d + m.e * f.unit;
+    if (ly <= f.top || lx <= f.left || ly + h >= f.mapBottom || lx + w >= f.maxX) continue;
+    if (!InDisc(f, lx, ly) || !InDisc(f, lx + w, ly) || !InDisc(f, lx, ly + h) || !InDisc(f, lx + w, ly + h))
+      continue;
+    bool overlaps = false;
+    for (int i = 0; testOverlap && !overlaps && i < count; i++) {
+      const LabelBox& b = earlier[i];
+      overlaps = ly + h >= b.y && b.y + h >= ly && b.x + b.w >= lx && lx + w >= b.x;
+    }
+    if (!overlaps) return true;
+  }
+  return false;
+}
+
+int ComposeLabelText(std::string& text, int8_t timeCode, int16_t zoneIndex) {
+  if (timeCode > -100) {
+    text += kTimeSpace;
+    Cut(text, kLabelTextMax);
+  }
+  const int timeChars = static_cast<int>(text.size());
+  if (timeCode == kZoneTimeNamed) {
+    text += ' ';
+    text += zones.zoneTable[zoneIndex].standardName;
+    Cut(text, kLabelTextMax);
+  }
+  return timeChars;
+}
+
+double TimeLabelX(double lx, int timeChars, double charWidth) {
+  return lx + timeChars * charWidth - kTimeLead / kCharWidth * charWidth;
+}
 
 int16_t MapAreaBottom(uint8_t legendMode) {
   const int16_t top = LegendTop(legendMode);
@@ -66,45 +115,28 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
   int16_t x, y;
   MapToScreen(lat, lon, x, y);
 
-  if (p.timeCode > -100) {
-    text += kTimeSpace;
-    Cut(text, kLabelTextMax);
-  }
-  int t = 8 * static_cast<int>(text.size());
-  if (p.timeCode == kZoneTimeNamed) {
-    text += ' ';
-    text += zones.zoneTable[p.zoneIndex].standardName;
-    Cut(text, kLabelTextMax);
-  }
-  int w = 8 * static_cast<int>(text.size());
-  int h = labelHeight;
+  const int t = kCharWidth * ComposeLabelText(text, p.timeCode, p.zoneIndex);
+  const int w = kCharWidth * static_cast<int>(text.size());
+  const int h = labelHeight;
   p.nameLength = static_cast<uint8_t>(text.size());
 
   // A place is taken only where DrawPlace draws it, so that no time is
   // shown for a place without its name and marker.
-  if (!MarkerFits(x, y) || y >= redraw.mapAreaBottom) return false;
+  const LabelFrame frame = ScreenFrame();
+  if (!PlacePointFits(frame, x, y)) return false;
   if (text.empty()) return false;
 
-  int first = choice == 0 ? 0 : choice - 1;
-  int last = choice == 0 ? kLabelPositions - 1 : choice - 1;
-  for (int j = first; j <= last; j++) {
-    const LabelPlacement& m = kLabelPlacements[j];
-    int lx = x + 7 * m.a + (w / 2) * m.b;
-    int ly = y + (h / 2) * m.c + 3 * m.d + m.e;
-    if (ly <= 0 || lx <= 0 || ly + h >= redraw.mapAreaBottom || lx + w >= gd.maxX) continue;
-    if (settings.placesOn == 1 && OverlapsEarlierLabel(lx, ly, w, h, n)) continue;
-
-    p.nameX = static_cast<int16_t>(lx);
-    p.labelY = static_cast<int16_t>(ly);
-    if (p.timeCode > -100) {
-      places.placeTimesOn = 1;
-      p.labelX = static_cast<int16_t>(lx + t - kTimeLead);
-    }
-    DrawPlace(settings.markersOn, settings.placesOn, lat, lon, text, p.nameX, p.labelY, p.labelFont,
-              p.labelColour);
-    return true;
+  double lx, ly;
+  if (!FindLabelSpot(frame, x, y, w, h, choice, drawnLabels + 1, n - 1, settings.placesOn == 1, lx, ly)) return false;
+  p.nameX = static_cast<int16_t>(lx);
+  p.labelY = static_cast<int16_t>(ly);
+  drawnLabels[n] = {lx, ly, double(w)};
+  if (p.timeCode > -100) {
+    places.placeTimesOn = 1;
+    p.labelX = static_cast<int16_t>(TimeLabelX(lx, t / kCharWidth, kCharWidth));
   }
-  return false;
+  DrawPlace(settings.markersOn, settings.placesOn, lat, lon, text, p.nameX, p.labelY, p.labelFont, p.labelColour);
+  return true;
 }
 
 void DrawPlace(bool markers, bool labels, double lat, double lon, const std::string& text,
@@ -122,25 +154,32 @@ void DrawPlace(bool markers, bool labels, double lat, double lon, const std::str
   if (labels && labelX > 0) DrawText(labelX, labelY, text);
 }
 
-void DrawPlaces() {
+int ReadPlacesInOrder(bool (*placeOne)(int slot, const LabelRequest& request, int n, void* context),
+                      void* context) {
   DataFile file;
-  if (!OpenPlaceFile(file)) return;
+  if (!OpenPlaceFile(file)) return 0;
   const bool headerIsRecord = ReadPlaceHeader(file);
 
   int n = 1, k = 1;
   bool firstRecord = true;
-  places.placeTimesOn = 0;
   do {
     const LabelRequest r = ReadPlaceRecord(file, k, n, firstRecord, headerIsRecord && firstRecord);
     firstRecord = false;
-    if (PlaceLabel(k, r.choice, r.labelHeight, n)) {
+    if (placeOne(k, r, n, context)) {
       n++;
       if (k < kPlaceSlots) k++;
     }
   } while (!AtEndOfFile(file) && n <= kMaxPlaces);
-
-  places.placeCount = static_cast<int16_t>(n - 1);
   CloseFile(file);
+  return n - 1;
+}
+
+void DrawPlaces() {
+  places.placeTimesOn = 0;
+  const auto placeOne = [](int slot, const LabelRequest& r, int n, void*) {
+    return PlaceLabel(slot, r.choice, r.labelHeight, n);
+  };
+  places.placeCount = static_cast<int16_t>(ReadPlacesInOrder(placeOne, nullptr));
 }
 
 bool RedrawAll() {

@@ -18,6 +18,52 @@ struct RedrawState {
 // The redraw state.
 extern RedrawState redraw;
 
+// The picture labels are placed in: the 640x350 screen, or a picture drawn
+// at a size. Distances the screen fixes in pixels (the marker's arms, the
+// gaps beside it) are scaled by unit.
+struct LabelFrame {
+  double unit;        // picture pixels per screen pixel (1 on the screen)
+  double left, top;   // the map's smallest coordinates (0 on the screen)
+  double maxX, maxY;  // its largest coordinates
+  double mapBottom;   // the lowest y labels may reach, above the legend (mapAreaBottom)
+  double discX, discY, discR;  // a round map: labels stay inside this disc (discR 0: no disc)
+};
+
+// A label placed earlier in the same redraw: its top-left corner and width.
+struct LabelBox {
+  double x, y, w;
+};
+
+// The place at (x, y) leaves room for its marker inside the picture's edge
+// and lies above the legend: only such a place is drawn.
+bool PlacePointFits(const LabelFrame& frame, double x, double y);
+
+// Finds where the label (w by h) of the place at (x, y) goes: the first of
+// the positions of choice (0 automatic: right, left, below, above; 1..4 only
+// that one) that stays inside the map area and, when testOverlap, touches
+// none of the count earlier labels (each taken as h high). False when none
+// fits.
+bool FindLabelSpot(const LabelFrame& frame, double x, double y, double w, double h, int choice,
+                   const LabelBox* earlier, int count, bool testOverlap, double& lx, double& ly);
+
+// Adds the time space (and for a named zone a blank and its name) to a
+// place's label text; returns the characters before the zone name.
+int ComposeLabelText(std::string& text, int8_t timeCode, int16_t zoneIndex);
+
+// Where the local time of a label at lx begins: after the name's first
+// blank, for a label whose text up to the zone name is timeChars characters
+// of charWidth pixels.
+double TimeLabelX(double lx, int timeChars, double charWidth);
+
+struct DataFile;
+struct LabelRequest;
+// Reads the place file and hands each record to placeOne(slot, request, n)
+// in order, with the slot (1..4) and the placeTable entry n it was read
+// into; placeOne says whether the place was taken, which moves n and the
+// slot on. Returns the number of places taken.
+int ReadPlacesInOrder(bool (*placeOne)(int slot, const LabelRequest& request, int n, void* context),
+                      void* context);
+
 // The lowest y that labels may reach under legend mode mode.
 int16_t MapAreaBottom(uint8_t legendMode);
 

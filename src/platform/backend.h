@@ -10,9 +10,11 @@
 //     events into PushKey (PC key codes into the BIOS buffer, moving the
 //     tail), SetShiftState, plat.mouseX/Y, SetMouseButtons (or ClickMouseButtons
 //     where no release is reported) and plat.userBreak;
-//   - its present is called by VideoChanged (at most once a frame is the
-//     frontend's own business); it reads the picture through the picture
-//     hooks (platform.h), the text screen through Console();
+//   - its present is called after VideoChanged, on the next look for input
+//     (pump, wait, idle) and never from inside a draw, so the picture hooks
+//     it reads (platform.h) never re-enter the graphics device while it
+//     draws; at most once a frame is the frontend's own business; the text
+//     screen it reads through Console();
 //   - the clock, the tick counter and frame pacing ask RealTimeFrontend():
 //     headless runs stand still and advance one tick per reading.
 #pragma once
@@ -110,6 +112,7 @@ struct PlatformState {
   volatile std::sig_atomic_t userBreak = 0;  // set by the SIGINT handler, polled by CheckUserBreak
 
   std::string statusText;           // the status line (SetStatusText)
+  bool videoChanged = false;        // VideoChanged since the frontend was last told (FrontendPump)
   SteadyTime lastMousePoll{};       // when the program last read the mouse (MouseState)
   long mousePolls = 0;              // how many times it has read it
 };
@@ -220,9 +223,13 @@ bool RealTimeFrontend();          // window or terminal: clock and ticks run in 
 
 // Reads the regular file at path (relative to the open folder dirFd unless
 // absolute; AT_FDCWD for the current folder) whole when it holds at
-// most limit bytes; false with bytes empty when it is larger, is no regular
-// file or cannot be read. The open does not wait on a FIFO.
-bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes);
+// most limit bytes (and never more than the 64 MB a data file may hold);
+// false with bytes empty when it is larger, is no regular file or cannot be
+// read, and then *why (when given) says which ("it is a named pipe, not a
+// regular file", "it is larger than 1 MB", "it cannot be read: ..."), or is
+// empty when nothing is at path. The open does not wait on a FIFO.
+bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
+                     std::string* why = nullptr);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Pictures written to files (png.cpp, gif.cpp, timelapse.cpp)
@@ -249,6 +256,14 @@ bool CloseGif(GifWriter* writer, int* error);
 bool CloseGif(GifWriter* writer);
 // Gives the GIF up (the old target stays) and frees the writer.
 void AbortGif(GifWriter* writer);
+// The same for pictures of 0xRRGGBB pixels: no global colour map, each frame
+// with a colour map of its own colours (giflib's median cut when it has more
+// than 256).
+GifWriter* OpenRgbGif(const std::string& path, int width, int height, int* error);
+// Appends such a frame (the writer's size), shown 1/10 s; false on a write failure.
+bool AddRgbGifFrame(GifWriter* writer, const uint32_t* pixels);
+// Writes a truecolour PNG of 0xRRGGBB pixels; false as WritePng.
+bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height);
 // Says on standard error that the picture file path cannot be written
 // (error: an errno value).
 void SnapshotWriteFailed(const std::string& path, int error);

@@ -46,15 +46,88 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-// The regular files of a folder whose names match the pattern, sorted.
+// ---------------------------------------------------------------------------
+// Which files can serve as data files
+// ---------------------------------------------------------------------------
+
+// A data file larger than this is taken as missing: no place, configuration,
+// map or font file comes near it, and reading a huge one would stall every
+// full redraw.
+constexpr off_t kMaxDataFileSize = off_t{64} << 20;
+constexpr off_t kMegabyte = off_t{1} << 20;
+
+// What a file that is not a regular file is, for the warning.
+struct FileKind {
+  mode_t type;       // S_IFDIR, S_IFIFO, ...
+  const char* what;  // as the warning says it
+};
+constexpr FileKind kFileKinds[] = {
+    {S_IFDIR, "a folder"}, {S_IFIFO, "a named pipe"}, {S_IFCHR, "a device"},
+    {S_IFBLK, "a device"}, {S_IFSOCK, "a socket"},
+};
+
+// The reason for a file the system would not let us read.
+std::string CannotRead(int error) { return std::string("it cannot be read: ") + std::strerror(error); }
+
+// Why a file of this status cannot serve, or empty when it can: it must be
+// a regular file of at most limit bytes.
+std::string RefusalOf(const struct stat& info, off_t limit) {
+  if (!S_ISREG(info.st_mode)) {
+    const char* what = "no regular file";
+    for (const FileKind& kind : kFileKinds)
+      if ((info.st_mode & S_IFMT) == kind.type) what = kind.what;
+    return std::string("it is ") + what + ", not a regular file";
+  }
+  if (info.st_size > limit) {
+    if (limit >= kMegabyte) return "it is larger than " + std::to_string(limit / kMegabyte) + " MB";
+    return "it is larger than " + std::to_string(limit) + " bytes";
+  }
+  return {};
+}
+
+// Why the file at path cannot serve as a data file, or empty when it can
+// or nothing is there (absent). Opens nothing, so a device is never touched.
+std::string RefusalAt(const fs::path& path, bool& absent) {
+  absent = false;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    struct stat link {};
+    if (error == ENOENT && lstat(path.c_str(), &link) == 0) return "it is a link to a missing file";
+    absent = error == ENOENT || error == ENOTDIR;
+    return absent ? std::string() : CannotRead(error);
+  }
+  std::string why = RefusalOf(info, kMaxDataFileSize);
+  if (why.empty() && faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) why = CannotRead(errno);
+  return why;
+}
+
+// Paths already said to be ignored: each is said once in a run.
+std::vector<std::string> refusalsSaid;
+
+// A data file is taken as missing: says so once, with the reason.
+void SayIgnored(const std::string& path, const std::string& why) {
+  if (std::find(refusalsSaid.begin(), refusalsSaid.end(), path) != refusalsSaid.end()) return;
+  refusalsSaid.push_back(path);
+  ReportWarning("ignoring " + path + ": " + why);
+}
+
+// The file at path can serve as a data file; when it is there and cannot,
+// says why (once) and it counts as missing.
+bool UsableDataFile(const fs::path& path) {
+  bool absent = false;
+  const std::string why = RefusalAt(path, absent);
+  if (!why.empty()) SayIgnored(path.string(), why);
+  return why.empty() && !absent;
+}
+
+// The data files of a folder whose names match the pattern, sorted.
 std::vector<std::string> MatchingFiles(const fs::path& folder, std::string_view pattern) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
     std::string name = it->path().filename().string();
-    if (MatchPattern(pattern, name)) names.push_back(name);
+    if (MatchPattern(pattern, name) && UsableDataFile(it->path())) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -142,13 +215,13 @@ const std::vector<std::string>& FolderEntries(const fs::path& folder) {
   return listing->names;
 }
 
-// The name as it is spelt in the folder (exact spelling first), or empty.
+// The name as it is spelt in the folder (exact spelling first), or empty;
+// a file that cannot serve (UsableDataFile) is passed over.
 std::string FindInFolder(const fs::path& folder, std::string_view name) {
-  std::error_code ec;
-  if (fs::is_regular_file(folder / fs::path(name), ec)) return std::string(name);
+  if (UsableDataFile(folder / fs::path(name))) return std::string(name);
   const std::string upper = UpperCase(name);
   for (const std::string& candidate : FolderEntries(folder))
-    if (UpperCase(candidate) == upper && fs::is_regular_file(folder / candidate, ec)) return candidate;
+    if (candidate != name && UpperCase(candidate) == upper && UsableDataFile(folder / candidate)) return candidate;
   return {};
 }
 
@@ -173,6 +246,8 @@ bool OpenStream(DataFile& file, std::string_view name) {
   }
   file.stream = std::fopen(path.c_str(), "rb");
   file.open = file.stream != nullptr;
+  // Changed since it was found (or a read failed): missing after all.
+  if (!file.open) SayIgnored(path, CannotRead(errno));
   return file.open;
 }
 
@@ -190,26 +265,33 @@ bool ReadWholeFile(std::string_view name, size_t limit, std::vector<uint8_t>& by
   return !path.empty() && ReadRegularFile(AT_FDCWD, path, limit, bytes);
 }
 
-bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
+bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
+                     std::string* why) {
   bytes.clear();
+  std::string refusal;
   const int fd = openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) <= limit;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) refusal = CannotRead(errno);
+  } else {
+    struct stat info {};
+    refusal = fstat(fd, &info) != 0 ? CannotRead(errno)
+                                    : RefusalOf(info, static_cast<off_t>(std::min<size_t>(limit, kMaxDataFileSize)));
+    if (refusal.empty()) {
+      bytes.resize(static_cast<size_t>(info.st_size));
+      size_t done = 0;
+      while (done < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refusal = CannotRead(errno);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      bytes.resize(refusal.empty() ? done : 0);
     }
-    bytes.resize(ok ? done : 0);
+    close(fd);
   }
-  close(fd);
-  return ok;
+  if (why) *why = refusal;
+  return fd >= 0 && refusal.empty();
 }
 
 std::string UserConfigFolder() {

@@ -82,6 +82,7 @@ bool PlatformStart(std::string& error) {
     error = "cannot write the snapshot file " + platformOptions.snapshotPath + ": " + error;
     return false;
   }
+  if (platformOptions.sizeWidth > 0 && !VectorModuleLoad(error)) return false;
   if (!OpenLog(platformOptions.logPath)) {
     error = "cannot write the log file " + platformOptions.logPath + ": " + std::strerror(errno);
     return false;
@@ -161,7 +162,7 @@ void Delay(int milliseconds) {
   FrontendWait(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), WakeOn::Time);
 }
 
-void VideoChanged() { FrontendPresent(); }
+void VideoChanged() { plat.videoChanged = true; }
 
 void WaitForFrameSlot() {
   if (!RealTimeFrontend() || platformOptions.fps <= 0) return;
@@ -334,7 +335,20 @@ void FrontendStop() {
   loaded.running = nullptr;
 }
 
+namespace {
+
+// Tells the frontend of a change to what is on display since it was last
+// told: here, at a look for input, no draw is under way.
+void PassOnVideoChange() {
+  if (!plat.videoChanged) return;
+  plat.videoChanged = false;
+  FrontendPresent();
+}
+
+}  // namespace
+
 void FrontendPump() {
+  PassOnVideoChange();
   if (loaded.running) loaded.running->pump();  // headless: keys come only from the script
 }
 
@@ -343,11 +357,13 @@ void FrontendPresent() {
 }
 
 void FrontendWait(SteadyTime until, WakeOn wake) {
+  PassOnVideoChange();
   if (loaded.running) loaded.running->wait(until, wake);
   else std::this_thread::sleep_until(until);
 }
 
 void FrontendIdle() {
+  PassOnVideoChange();
   if (loaded.running) loaded.running->idle();
   else if (RealTimeFrontend()) std::this_thread::sleep_for(kIdleWait);
 }
@@ -361,6 +377,7 @@ void FrontendWarpMouse(int x, int y) {
 }
 
 void FrontendHoldScreen() {
+  PassOnVideoChange();
   if (loaded.running) loaded.running->holdScreen();  // headless: nobody is looking
 }
 

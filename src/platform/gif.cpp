@@ -4,7 +4,9 @@
 #include <gif_lib.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -106,4 +108,104 @@ void AbortGif(GifWriter* writer) {
   AbortOutputFile(writer->file);
   EGifCloseFile(static_cast<GifFileType*>(writer->gif), &gifError);
   delete writer;
+}
+
+namespace {
+
+constexpr int kGifMostColours = 256;
+constexpr int kGifTrueColourBits = 8;  // a colour map of up to 256 entries
+constexpr size_t kColourSlots = 1024;  // the exact palette's hash table (4 x its most colours)
+
+// The picture's own colours when it has at most 256: palette and indices;
+// false when it has more.
+bool ExactPalette(const uint32_t* pixels, size_t count, GifColorType* palette, int& colours,
+                  std::vector<GifByteType>& indices) {
+  uint32_t key[kColourSlots];
+  int16_t slot[kColourSlots];
+  std::fill(slot, slot + kColourSlots, int16_t(-1));
+  colours = 0;
+  uint32_t last = 0xFFFFFFFFu;
+  GifByteType lastIndex = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t c = pixels[i] & 0xFFFFFFu;
+    if (c == last) {
+      indices[i] = lastIndex;
+      continue;
+    }
+    size_t h = (c * 2654435761u) >> 22;  // the top 10 bits
+    while (slot[h] >= 0 && key[h] != c) h = (h + 1) % kColourSlots;
+    if (slot[h] < 0) {
+      if (colours == kGifMostColours) return false;
+      key[h] = c;
+      slot[h] = int16_t(colours);
+      palette[colours] = GifColorType{GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)};
+      ++colours;
+    }
+    last = c;
+    lastIndex = GifByteType(slot[h]);
+    indices[i] = lastIndex;
+  }
+  return true;
+}
+
+}  // namespace
+
+GifWriter* OpenRgbGif(const std::string& path, int width, int height, int* error) {
+  auto* writer = new GifWriter{};
+  writer->width = width;
+  writer->height = height;
+  int gifError = 0;
+  GifFileType* gif = nullptr;
+  if (OpenOutputFile(writer->file, path)) gif = EGifOpen(writer, WriteBytes, &gifError);
+  if (!gif) {
+    if (error) *error = WriterError(writer);
+    delete writer;
+    return nullptr;
+  }
+  writer->gif = gif;
+  EGifSetGifVersion(gif, true);
+  // No global colour map: each frame brings the palette of its own colours.
+  const bool ok = EGifPutScreenDesc(gif, width, height, kGifTrueColourBits, 0, nullptr) == GIF_OK &&
+                  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+                  EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+                  EGifPutExtensionBlock(gif, sizeof kLoopForever, kLoopForever) == GIF_OK &&
+                  EGifPutExtensionTrailer(gif) == GIF_OK;
+  if (!ok) {
+    if (error) *error = WriterError(writer);
+    AbortGif(writer);
+    return nullptr;
+  }
+  return writer;
+}
+
+bool AddRgbGifFrame(GifWriter* writer, const uint32_t* pixels) {
+  GifFileType* gif = static_cast<GifFileType*>(writer->gif);
+  const size_t count = size_t(writer->width) * size_t(writer->height);
+  std::vector<GifByteType> indices(count);
+  GifColorType palette[kGifMostColours] = {};
+  int colours = 0;
+  if (!ExactPalette(pixels, count, palette, colours, indices)) {
+    // More than 256 colours: giflib's median cut picks 256 of them.
+    std::vector<GifByteType> red(count), green(count), blue(count);
+    for (size_t i = 0; i < count; ++i) {
+      red[i] = GifByteType(pixels[i] >> 16);
+      green[i] = GifByteType(pixels[i] >> 8);
+      blue[i] = GifByteType(pixels[i]);
+    }
+    colours = kGifMostColours;
+    if (GifQuantizeBuffer(unsigned(writer->width), unsigned(writer->height), &colours, red.data(), green.data(),
+                          blue.data(), indices.data(), palette) != GIF_OK)
+      return false;
+  }
+  ColorMapObject* map = GifMakeMapObject(1 << kGifTrueColourBits, palette);
+  if (!map) return false;
+  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, kFrameDelayCentiseconds, NO_TRANSPARENT_COLOR};
+  GifByteType extension[4];
+  const size_t length = EGifGCBToExtension(&control, extension);
+  bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK &&
+            EGifPutImageDesc(gif, 0, 0, writer->width, writer->height, false, map) == GIF_OK;
+  GifFreeMapObject(map);
+  for (int y = 0; ok && y < writer->height; y++)
+    ok = EGifPutLine(gif, indices.data() + size_t(y) * size_t(writer->width), writer->width) == GIF_OK;
+  return ok;
 }

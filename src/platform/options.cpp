@@ -37,10 +37,12 @@ constexpr OptionRow kOptionTable[] = {
     {"--frames", OptionKind::Number, "N", "headless time-lapse: N pictures from --at (or now) on, --step apart,"},
     {"", OptionKind::Flag, "", "  as numbered PNGs (--snapshot day-%03d.png) or one GIF (--snapshot day.gif)"},
     {"--step", OptionKind::Duration, "DURATION", "time between time-lapse pictures: 30s, 15m, 1h, 1d"},
+    {"--size", OptionKind::Text, "WxH", "headless pictures W x H pixels (64..16384 a side), drawn sharp from vectors"},
     {"--log", OptionKind::Path, "FILE", "transcript of console lines and graphics-screen texts"},
     {"--data", OptionKind::Path, "DIR", "the data folder (else $DAYGLOBE_DATA, else the installed or shipped one)"},
     {"--fps", OptionKind::Number, "N", "at most N display passes a second (default 20, 0 = unpaced)"},
-    {"--scale", OptionKind::Number, "N", "window size 640N x 480N"},
+    {"--scale", OptionKind::Number, "N", "window size 640N x 480N (at most what fits the screen)"},
+    {"--smooth", OptionKind::Flag, "", "window: scale the picture smoothly (default: crisp, each pixel a block)"},
     {"--fullscreen", OptionKind::Flag, "", "full screen"},
     {"--version", OptionKind::Flag, "", "program name, version and the data folder in use"},
     {"--help", OptionKind::Flag, "", "this text"},
@@ -153,6 +155,39 @@ bool ParseDuration(const std::string& text, int64_t& seconds) {
   return false;
 }
 
+// Reads a picture size "WxH" (or "W*H"): two whole numbers of at most five digits.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find_first_of("xX*");
+  if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 5 || text.size() - x - 1 > 5) return false;
+  auto digits = [](const std::string& t) { return t.find_first_not_of("0123456789") == std::string::npos; };
+  const std::string w = text.substr(0, x), h = text.substr(x + 1);
+  if (!digits(w) || !digits(h)) return false;
+  width = std::atoi(w.c_str());
+  height = std::atoi(h.c_str());
+  return true;
+}
+
+// A --size within the sides and the memory a picture may take; else false
+// with the reason.
+bool CheckPictureSize(int width, int height, std::string& error) {
+  const std::string asked = std::to_string(width) + "x" + std::to_string(height);
+  if (width < kSmallestPictureSide || height < kSmallestPictureSide || width > kLargestPictureSide ||
+      height > kLargestPictureSide) {
+    error = "--size " + asked + ": each side must be " + std::to_string(kSmallestPictureSide) + " to " +
+            std::to_string(kLargestPictureSide) + " pixels";
+    return false;
+  }
+  const int64_t bytes = int64_t(width) * height * kPictureBytesPerPixel;
+  if (bytes > kLargestPictureBytes) {
+    char need[32];
+    std::snprintf(need, sizeof need, "%.1f", double(bytes) / double(kLargestPictureBytes));
+    error = "--size " + asked + " would need " + need + " GB to draw; at most 1 GB (" +
+            std::to_string(kLargestPictureBytes / kPictureBytesPerPixel / 1000000) + " million pixels)";
+    return false;
+  }
+  return true;
+}
+
 bool ParseCount(const std::string& text, int& value) {
   if (text.empty() || text.size() > 6) return false;
   for (char c : text)
@@ -168,6 +203,7 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
   else if (name == "--tty") options.frontend = Frontend::Terminal;
   else if (name == "--local-clock") options.localClock = true;
   else if (name == "--fullscreen") options.fullscreen = true;
+  else if (name == "--smooth") options.smooth = true;
   else if (name == "--help") wantHelp = true;
   else if (name == "--version") options.wantVersion = true;
   else if (name == "--step") {
@@ -180,6 +216,12 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
     std::vector<ScriptItem> items;
     if (!ParseKeyScript(value, items, error)) return false;
     options.keys = value;
+  } else if (name == "--size") {
+    if (!ParseSize(value, options.sizeWidth, options.sizeHeight)) {
+      error = "--size wants WIDTHxHEIGHT in pixels (for example 3840x2160), not \"" + value + "\"";
+      return false;
+    }
+    if (!CheckPictureSize(options.sizeWidth, options.sizeHeight, error)) return false;
   } else if (name == "--snapshot") options.snapshotPath = value;
   else if (name == "--log") options.logPath = value;
   else if (name == "--data") options.dataDir = value;
@@ -217,8 +259,19 @@ bool CheckSnapshotName(const std::string& path, std::string& error) {
 }
 
 // The options that only make sense together: a time-lapse runs headless and
-// names its pictures with --snapshot.
+// names its pictures with --snapshot; so do pictures at a size.
 bool CheckTimeLapse(PlatformOptions& options, std::string& error) {
+  if (options.sizeWidth > 0) {
+    if (options.frontend == Frontend::Window || options.frontend == Frontend::Terminal) {
+      error = "--size makes headless pictures; leave out --tty";
+      return false;
+    }
+    if (options.snapshotPath.empty()) {
+      error = "--size needs --snapshot FILE.png (or a time-lapse's --snapshot NAME)";
+      return false;
+    }
+    options.frontend = Frontend::Headless;
+  }
   if (options.frames == 0) {
     if (options.stepSeconds != 0) error = "--step belongs to a time-lapse: add --frames N";
     return error.empty();

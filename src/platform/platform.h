@@ -30,10 +30,22 @@ struct PlatformOptions {
   int fps = 20;                 // --fps N, 0 = unpaced
   int scale = 0;                // --scale N, 0 = pick from the desktop
   bool fullscreen = false;      // --fullscreen
+  bool smooth = false;          // --smooth: the window blends its scaled pixels (else crisp blocks)
   int frames = 0;               // --frames N: headless time-lapse of N pictures, 0 = one snapshot
   int64_t stepSeconds = 0;      // --step DURATION between the time-lapse's instants
   bool wantVersion = false;     // --version: print the version and the data folder, run nothing
+  int sizeWidth = 0;            // --size WxH: pictures drawn at this size from vectors, 0 = the EGA picture
+  int sizeHeight = 0;           // ... and this height
 };
+
+// --size: the sides a picture may have, and the memory its drawing may take.
+constexpr int kSmallestPictureSide = 64;
+constexpr int kLargestPictureSide = 16384;
+constexpr int64_t kLargestPictureBytes = int64_t(1) << 30;  // 1 GB
+// Bytes a picture at --size takes per pixel while it is drawn and written:
+// the picture (4), the day weights, the coverage mask and the map's colours
+// from its planes (1 each), and for a GIF the palette indices (1).
+constexpr int kPictureBytesPerPixel = 8;
 
 // The options of this run (set by RunDayglobe from the command line).
 extern PlatformOptions platformOptions;
@@ -225,6 +237,10 @@ std::string FormatReal(double value, int width, int decimals);
 // then the data folder; case ignored; a name with a path separator is never
 // opened)
 // ---------------------------------------------------------------------------
+// A file of the name that is no regular file (a folder, a named pipe, a
+// device, a link to one or to nothing), cannot be read or holds more than
+// 64 MB is taken as missing, so the look-up goes on to the next folder; a
+// warning names it and says why, once in a run.
 
 // An open data file: on disk, read only as far as it is needed, or held in
 // memory (tests and fuzzing fill bytes and set open). The file is closed by
@@ -364,8 +380,9 @@ bool SameOutputFile(const std::string& a, const std::string& b);
 // ---------------------------------------------------------------------------
 
 // The graphics device tells the frontend that what is on display may have
-// changed (page shown, palette, text/graphics mode); the frontend presents a
-// new picture at most once a frame.
+// changed (page shown, palette, text/graphics mode); the frontend hears of
+// it at the next look for input, never during the draw, and presents a new
+// picture at most once a frame.
 void VideoChanged();
 
 // Called at the page flip of a completed display pass: waits for the pass's
@@ -399,6 +416,15 @@ bool FinishTimeLapse();
 // in ".gif" (case ignored), else a PNG; false, with the file named on
 // standard error and nothing broken left behind, when it cannot be written.
 bool WritePicture(const std::string& path, const uint8_t* indices, const uint32_t* palette16);
+
+// Writes a width x height picture of opaque 0xRRGGBB pixels as --snapshot
+// names it: a GIF (with a palette of the picture's colours, at most 256) when
+// the name ends in ".gif", else a truecolour PNG; false as WritePicture.
+bool WriteRgbPicture(const std::string& path, const uint32_t* pixels, int width, int height);
+// Keeps one width x height picture of 0xRRGGBB pixels as the next time-lapse
+// frame (every frame of a run the same size) and moves the clock on by
+// --step; false when it cannot be written.
+bool AddTimeLapseRgbFrame(const uint32_t* pixels, int width, int height);
 
 // Writes a 640x350 picture of palette indices (0..15) with its 16 RGB colours
 // (0xRRGGBB) as an indexed PNG. Returns false when the file cannot be written,
@@ -447,6 +473,123 @@ void ProgramTitle(char* out, size_t capacity);          // the title, terminated
 void SetStatusText(std::string_view text);
 // The status line in force.
 std::string_view StatusText();
+
+// ---------------------------------------------------------------------------
+// [SECTION] Pictures at any size (the vector module, dayglobe-vector.so)
+// ---------------------------------------------------------------------------
+// The layers above describe the picture as a plain display list in output
+// pixels (x right, y down, pixel (x, y) covering x..x+1, y..y+1); the module
+// paints it with cairo, anti-aliased, and measures text for the layout.
+//
+// The picture is painted in this order:
+//   1. the background colour everywhere (the frame colour around the map);
+//   2. the map from the feature image (when given) and the map shapes over
+//      it, within the map's clip (a rectangle or a disc), and the map texts
+//      over them (not clipped: labels may reach past a disc), each colour in
+//      its night shade (bit 3 cleared) blended towards its day shade (bit 3
+//      set) by the pixel's day weight (0 night .. 255 day), the weight first
+//      turned over (w -> 255 - w) under the swap shapes (the sun and moon
+//      markers, which show the other shade as the EGA picture's XOR does);
+//   3. the top shapes and texts in their own colours (legend, place times).
+
+// A point in output pixels.
+struct VecPoint {
+  float x, y;
+};
+
+// A path: points [first, first + count) of the drawing's points.
+struct VecPath {
+  int32_t first;   // first point
+  int32_t count;   // points
+  uint8_t closed;  // closed (and filled when its shape fills)
+};
+
+// How a shape is painted, and where.
+enum VecPaint : uint8_t { kVecStroke = 0, kVecFillWinding = 1, kVecFillEvenOdd = 2 };
+enum VecShapeClip : uint8_t { kVecClipNone = 0, kVecClipInside = 1, kVecClipOutside = 2 };
+
+// A run of paths painted alike, as one path.
+struct VecShape {
+  uint8_t paint;       // VecPaint: stroked, or filled by the non-zero or the even-odd rule
+  uint8_t colour;      // palette index 0..15
+  float lineWidth;     // stroke width in pixels
+  int32_t firstPath;   // paths [firstPath, firstPath + pathCount) of the drawing
+  int32_t pathCount;
+  uint8_t clip = kVecClipNone;  // VecShapeClip: painted only inside or only outside box
+  float box[4] = {};            // left, top, right, bottom of that box
+};
+
+// A line of text in the picture's font.
+struct VecText {
+  std::string text;    // code page 437 characters
+  float x, y;          // top-left corner of the text's box (the line's ascent above the baseline)
+  float size;          // font size in pixels
+  uint8_t colour;      // palette index
+  int16_t background;  // palette index of the box behind the text, -1 for none
+};
+
+// The font's measure of a text: its advance and the box of a line.
+struct VecTextMetrics {
+  double width;    // advance of the text, pixels
+  double ascent;   // above the baseline, pixels
+  double height;   // ascent and descent: the box of one line
+};
+
+// Where the map lies: a rectangle, or a disc.
+struct VecClip {
+  uint8_t disc;             // 1: a disc of radius r around (cx, cy); 0: the rectangle
+  double left, top, right, bottom;  // the rectangle, pixels
+  double cx, cy, r;         // the disc
+};
+
+constexpr uint8_t kFeatureOutside = 255;  // a feature image's pixel that the map does not cover
+
+// The whole display list of one picture.
+struct VecDrawing {
+  int width = 0, height = 0;         // output pixels
+  uint32_t palette[16] = {};         // the colours in force, 0xRRGGBB
+  uint8_t background = 0;            // palette index of the area outside the map
+  VecClip mapClip = {};              // where the map is painted
+  const uint8_t* featureImage = nullptr;  // width x height colour numbers under the map shapes (kFeatureOutside: the background), or null
+  uint8_t mapBase = 0;               // without a feature image: the colour the map area starts in
+  std::vector<VecPoint> points;      // every path's points
+  std::vector<VecPath> paths;        // every shape's paths
+  std::vector<VecShape> mapShapes;   // painted in the night and the day colours
+  std::vector<VecText> mapTexts;     // ... over the map shapes
+  std::vector<VecShape> swapShapes;  // turn the day weight over (markers)
+  std::vector<VecShape> topShapes;   // painted over the blended picture, own colours
+  std::vector<VecText> topTexts;     // ... and these texts over them
+  uint8_t* dayWeight = nullptr;      // width x height weights, 0 night .. 255 day (turned over under the swap shapes by the painting)
+};
+
+// Memory for a picture's pixels: whole pages from the system, in huge pages
+// where it has them (a 4K picture's buffers otherwise cost thousands of page
+// faults). PictureFree takes what PictureAlloc gave, with its size.
+void* PictureAlloc(size_t bytes);
+void PictureFree(void* memory, size_t bytes);
+template <typename T>
+struct PictureAllocator {
+  using value_type = T;
+  PictureAllocator() = default;
+  template <typename U>
+  PictureAllocator(const PictureAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(PictureAlloc(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { PictureFree(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const PictureAllocator<U>&) const { return true; }
+};
+// A buffer of a picture's size.
+template <typename T>
+using PictureBuffer = std::vector<T, PictureAllocator<T>>;
+
+// Loads the vector module (once); false with a message when it is missing
+// or does not load.
+bool VectorModuleLoad(std::string& error);
+// The font's measure of text (code page 437) at size pixels. The module must be loaded.
+VecTextMetrics VectorTextMetrics(std::string_view text, double size);
+// Paints the drawing into pixels (width x height opaque 0xRRGGBB, row by
+// row); scratch memory of the module's own. The module must be loaded.
+void VectorRender(const VecDrawing& drawing, uint32_t* pixels);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Transcript (--log)

@@ -62,6 +62,43 @@ bool EncodeImage(png_structp png, png_infop info, std::vector<uint8_t>* file, co
   return true;
 }
 
+// The same for a truecolour picture of 0xRRGGBB pixels, 8 bits a channel.
+// Rows are filtered with Sub: the anti-aliased pictures are runs of one
+// colour with soft edges, which Sub turns into runs of zeros.
+bool EncodeRgbImage(png_structp png, png_infop info, std::vector<uint8_t>* file, const uint32_t* pixels,
+                    int width, int height, png_byte* row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, file, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, kCompressionLevel);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_compression_buffer_size(png, kFileRoom);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (int y = 0; y < height; y++) {
+    const uint32_t* source = pixels + size_t(y) * size_t(width);
+    for (int x = 0; x < width; x++) {
+      row[3 * x] = png_byte(source[x] >> 16);
+      row[3 * x + 1] = png_byte(source[x] >> 8);
+      row[3 * x + 2] = png_byte(source[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+bool EncodeRgbPng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* file) {
+  file->reserve(kFileRoom);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(size_t(width) * 3);
+  const bool ok = png && info && EncodeRgbImage(png, info, file, pixels, width, height, row.data());
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return ok;
+}
+
 // The whole PNG file of the picture; false when libpng could not make it.
 bool EncodePng(const uint8_t* indices, int width, int height, const uint32_t* palette16,
                std::vector<uint8_t>* file) {
@@ -86,6 +123,15 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
   std::vector<uint8_t> png;
   int error = EIO;
   const bool ok = EncodePng(indices, width, height, palette16, &png) && WriteWholeFile(path, png.data(), png.size(), error);
+  if (!ok) SnapshotWriteFailed(path, error);
+  return ok;
+}
+
+bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  std::vector<uint8_t> png;
+  int error = EIO;
+  const bool ok = EncodeRgbPng(pixels, width, height, &png) && WriteWholeFile(path, png.data(), png.size(), error);
   if (!ok) SnapshotWriteFailed(path, error);
   return ok;
 }

@@ -36,6 +36,7 @@ constexpr int kToneSampleRate = 22050;
 constexpr int kToneMinimumMs = 20;                           // a started tone sounds at least this long
 constexpr int16_t kToneAmplitude = 4000;
 constexpr const char* kUnrealVideoDrivers[] = {"offscreen", "dummy"};
+constexpr uint32_t kBlack = 0xFF000000u;                     // the letterbox's borders
 
 // ---------------------------------------------------------------------------
 // [SECTION] Speaker
@@ -213,16 +214,6 @@ void TakeRows(int first, int last) {
   for (int tile = 0; tile < kTileColumns; ++tile) closeRun(tile);
 }
 
-// Puts the picture rows covered by the damage into the texture.
-void UploadDamage() {
-  int first = kPictureHeight, last = -1;
-  for (int i = 0; i < win.damageCount; ++i)
-    first = std::min(first, win.damage[i].top), last = std::max(last, win.damage[i].bottom);
-  if (last < 0) return;
-  const SDL_Rect rows{0, first, kPictureWidth, last - first + 1};
-  SDL_UpdateTexture(win.texture, &rows, &win.pixels[size_t(first) * kPictureWidth], kPictureWidth * 4);
-}
-
 // The text cursor: the underline of the cursor's cell in the cell's
 // foreground colour, blinking; the cell it leaves is taken again.
 void UpdateCursor(Clock::time_point now) {
@@ -247,31 +238,17 @@ void UpdateCursor(Clock::time_point now) {
   win.cursorColumn = column, win.cursorRow = row;
 }
 
-// Puts the texture into the letterbox and presents it. The software
-// renderer draws on the window's own framebuffer, which keeps the black
-// borders from one present to the next: it clears only for a repaint.
-void PresentTexture(bool repaint) {
-  UploadDamage();
-  if (win.damageCount == 0 && !repaint) return;
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(win.renderer, &w, &h);
-  const SDL_Rect box = Letterbox(w, h);
-  if (repaint || !win.framebufferKept) {
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
-  }
-  SDL_RenderCopy(win.renderer, win.texture, nullptr, &box);
-  SDL_RenderPresent(win.renderer);
-  win.presents++;
-}
-
 // ---------------------------------------------------------------------------
 // [SECTION] Stretching onto the framebuffer
 // ---------------------------------------------------------------------------
-// The picture is stretched to the letterbox as SDL's software renderer
-// scales linearly, to the same pixels: each letterbox pixel samples the
-// picture at its centre (16.16 fixed point), blends the two nearest rows,
-// then the two nearest columns, with 7-bit weights, and clamps at the edges.
+// The picture is stretched to the letterbox crisply by default ("sharp
+// bilinear"): each picture pixel becomes a block of whole letterbox pixels
+// in its own colour, and a letterbox pixel that straddles two picture
+// pixels (only where the factor is not whole) blends them by how much of
+// it each covers. Shrunk, or with --smooth, it is stretched as SDL's
+// software renderer scales linearly, to the same pixels: each letterbox
+// pixel samples the picture at its centre (16.16 fixed point). Either way
+// a letterbox pixel blends two rows, then two columns, with 7-bit weights.
 // Only the letterbox pixels a change reaches are blended again, and only
 // their rectangles are pushed to the screen.
 
@@ -282,8 +259,30 @@ constexpr uint64_t kLanes16 = 0x00FF00FF00FF00FFull;  // one channel a 16-bit la
 constexpr uint64_t kLanes32 = 0x0000FFFF0000FFFFull;  // two 16-bit lanes as 32-bit lanes
 constexpr uint32_t kPairLanes = 0x00FF00FFu;  // two channels of a pixel, 16 bits apart
 
-// The steps that sample `source` picture pixels onto `target` letterbox pixels.
-void ScaleSteps(int source, int target, std::vector<ScaleStep>& steps) {
+// The crisp steps of `source` picture pixels onto at least as many `target`
+// letterbox pixels: letterbox pixel t covers picture span [t, t + 1) x
+// source / target, which holds at most one picture pixel's edge.
+void SharpScaleSteps(int source, int target, std::vector<ScaleStep>& steps) {
+  steps.resize(size_t(target));
+  for (int t = 0; t < target; ++t) {
+    // In units of 1/target picture pixel: where the span starts and ends.
+    const int64_t start = int64_t(t) * source, end = start + source;
+    const int index = int(start / target);
+    const int64_t edge = int64_t(index + 1) * target;  // the next picture pixel starts here
+    const int share = end <= edge ? 0 : int(((end - edge) * kScaleOne + source / 2) / source);
+    if (share == 0) steps[size_t(t)] = ScaleStep{uint16_t(index), uint16_t(index), 0};
+    else if (share == kScaleOne) steps[size_t(t)] = ScaleStep{uint16_t(index + 1), uint16_t(index + 1), 0};
+    else steps[size_t(t)] = ScaleStep{uint16_t(index), uint16_t(index + 1), uint8_t(share)};
+  }
+}
+
+// The steps that sample `source` picture pixels onto `target` letterbox
+// pixels: crisp unless smooth or shrinking.
+void ScaleSteps(int source, int target, bool smooth, std::vector<ScaleStep>& steps) {
+  if (!smooth && target >= source) {
+    SharpScaleSteps(source, target, steps);
+    return;
+  }
   steps.resize(size_t(target));
   const int64_t step = (int64_t(source) << kFixedBits) / target;
   int64_t at = (step + 1) / 2 - (int64_t(1) << (kFixedBits - 1));  // the first centre, less half a pixel
@@ -341,25 +340,29 @@ SDL_Rect ReachOf(const PictureRect& rect) {
   SDL_Rect out{};
   reach(win.columnSteps, rect.left, rect.right, out.x, out.w);
   reach(win.rowSteps, rect.top, rect.bottom, out.y, out.h);
-  out.x += win.surfaceBoxX, out.y += win.surfaceBoxY;
+  out.x += win.canvasBoxX, out.y += win.canvasBoxY;
   return out;
 }
 
-// Blends the letterbox pixels of `out` (framebuffer coordinates) anew.
+// Blends the letterbox pixels of `out` (canvas coordinates) anew.
 void Stretch(const SDL_Rect& out) {
-  uint8_t* const base = static_cast<uint8_t*>(win.surface->pixels);
-  const int pitch = win.surface->pitch;
-  const int boxLeft = out.x - win.surfaceBoxX;
+  uint8_t* const base = win.canvas;
+  const int pitch = win.canvasPitch;
+  const int boxLeft = out.x - win.canvasBoxX;
   const ScaleStep* columns = &win.columnSteps[size_t(boxLeft)];
-  const bool wideAsPicture = win.surfaceBoxWidth == kPictureWidth;
+  const bool wideAsPicture = win.canvasBoxWidth == kPictureWidth;
   const int firstColumn = columns[0].first, lastColumn = columns[out.w - 1].second;
   for (int y = out.y; y < out.y + out.h; ++y) {
-    const ScaleStep& row = win.rowSteps[size_t(y - win.surfaceBoxY)];
+    const ScaleStep& row = win.rowSteps[size_t(y - win.canvasBoxY)];
     const uint32_t* top = &win.pixels[size_t(row.first) * kPictureWidth];
     const uint32_t* bottom = &win.pixels[size_t(row.second) * kPictureWidth];
     uint32_t* line = reinterpret_cast<uint32_t*>(base + size_t(y) * pitch) + out.x;
     if (wideAsPicture) {
       BlendRows(top + boxLeft, bottom + boxLeft, row.share, line, out.w);
+      continue;
+    }
+    if (row.share == 0 && win.columnsCrisp) {  // inside a block: picture pixels as they are
+      for (int x = 0; x < out.w; ++x) line[x] = top[columns[x].first];
       continue;
     }
     uint64_t* blended = win.blendedRow.data();
@@ -369,22 +372,39 @@ void Stretch(const SDL_Rect& out) {
   }
 }
 
-// Lays the picture out on a new or resized framebuffer: black borders, the
-// steps for its letterbox, and the whole picture to be stretched.
-void LayOutSurface(SDL_Surface* surface) {
-  win.surface = surface;
-  win.surfaceWidth = surface->w, win.surfaceHeight = surface->h;
-  const SDL_Rect box = Letterbox(surface->w, surface->h);
-  win.surfaceBoxX = box.x, win.surfaceBoxY = box.y, win.surfaceBoxWidth = box.w, win.surfaceBoxHeight = box.h;
-  ScaleSteps(kPictureWidth, box.w, win.columnSteps);
-  ScaleSteps(kPictureHeight, box.h, win.rowSteps);
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+// Lays the picture out on a new or resized canvas of width x height pixels
+// (pitch bytes a row): black borders, the steps for its letterbox, and the
+// whole picture to be stretched.
+void LayOutCanvas(uint8_t* pixels, int pitch, int width, int height) {
+  win.canvas = pixels, win.canvasPitch = pitch;
+  win.canvasWidth = width, win.canvasHeight = height;
+  const SDL_Rect box = Letterbox(width, height);
+  win.canvasBoxX = box.x, win.canvasBoxY = box.y, win.canvasBoxWidth = box.w, win.canvasBoxHeight = box.h;
+  ScaleSteps(kPictureWidth, box.w, platformOptions.smooth, win.columnSteps);
+  ScaleSteps(kPictureHeight, box.h, platformOptions.smooth, win.rowSteps);
+  win.columnsCrisp =
+      std::all_of(win.columnSteps.begin(), win.columnSteps.end(), [](const ScaleStep& c) { return c.share == 0; });
+  for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<uint32_t*>(pixels + size_t(y) * pitch), width, kBlack);
   win.damageCount = 0;
   AddDamage(PictureRect{0, kPictureHeight - 1, 0, kPictureWidth - 1});
   win.layoutStale = false;
 }
 
 SDL_Rect pushedRects[kDamageCapacity];  // the damage's letterbox rectangles in one present
+
+// Stretches the damage onto the canvas; returns how many rectangles of it
+// changed (in pushedRects).
+int StretchDamage() {
+  int count = 0;
+  for (int i = 0; i < win.damageCount; ++i) {
+    const SDL_Rect out = ReachOf(win.damage[i]);
+    if (out.w <= 0 || out.h <= 0) continue;
+    Stretch(out);
+    pushedRects[count++] = out;
+  }
+  win.damageCount = 0;
+  return count;
+}
 
 // Stretches the damage onto the framebuffer and pushes what changed (the
 // whole window for a repaint). A framebuffer gone with a resize is laid
@@ -396,22 +416,57 @@ void PresentSurface(bool repaint) {
     win.dirty = true;
     return;
   }
-  if (win.layoutStale || surface != win.surface || surface->w != win.surfaceWidth || surface->h != win.surfaceHeight) {
-    LayOutSurface(surface);
+  if (win.layoutStale || surface != win.surface || surface->w != win.canvasWidth || surface->h != win.canvasHeight) {
+    win.surface = surface;
+    LayOutCanvas(static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h);
     repaint = true;
   }
-  SDL_Rect* pushed = pushedRects;
-  int count = 0;
-  for (int i = 0; i < win.damageCount; ++i) {
-    const SDL_Rect out = ReachOf(win.damage[i]);
-    if (out.w <= 0 || out.h <= 0) continue;
-    Stretch(out);
-    pushed[count++] = out;
-  }
+  const int count = StretchDamage();
   if (count == 0 && !repaint) return;
   const int result =
-      repaint ? SDL_UpdateWindowSurface(win.window) : SDL_UpdateWindowSurfaceRects(win.window, pushed, count);
+      repaint ? SDL_UpdateWindowSurface(win.window) : SDL_UpdateWindowSurfaceRects(win.window, pushedRects, count);
   if (result != 0) win.layoutStale = true;  // the window was resized meanwhile: all again
+  win.presents++;
+}
+
+// Without a framebuffer to draw on: the canvas is a texture as large as the
+// renderer's output, made anew when the window's size changes. False when
+// it cannot be made.
+bool LayOutTexture() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(win.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  if (!win.layoutStale && win.texture && w == win.canvasWidth && h == win.canvasHeight) return true;
+  if (win.texture) SDL_DestroyTexture(win.texture);
+  win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!win.texture) return false;
+  win.canvasPixels.assign(size_t(w) * h, kBlack);
+  LayOutCanvas(reinterpret_cast<uint8_t*>(win.canvasPixels.data()), w * 4, w, h);
+  return true;
+}
+
+// Stretches the damage onto the canvas, puts the changed rectangles into the
+// texture and presents it. The software renderer draws on the window's own
+// framebuffer, which keeps what was presented: it copies only the changed
+// rectangles, except for a repaint.
+void PresentTexture(bool repaint) {
+  const bool laidOut = win.layoutStale || !win.texture;
+  if (!LayOutTexture()) {
+    win.layoutStale = true, win.dirty = true;  // the next frame tries again
+    return;
+  }
+  repaint = repaint || laidOut;
+  const int count = StretchDamage();
+  if (count == 0 && !repaint) return;
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect& r = pushedRects[i];
+    SDL_UpdateTexture(win.texture, &r, &win.canvasPixels[size_t(r.y) * win.canvasWidth + r.x], win.canvasWidth * 4);
+  }
+  if (repaint || !win.framebufferKept) {
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
+  } else {
+    for (int i = 0; i < count; ++i) SDL_RenderCopy(win.renderer, win.texture, &pushedRects[i], &pushedRects[i]);
+  }
+  SDL_RenderPresent(win.renderer);
   win.presents++;
 }
 
@@ -420,7 +475,6 @@ void ShowPicture(Clock::time_point now, bool repaint) {
   win.dirty = false;
   win.lastPresent = now;
   UpdateTitle();
-  win.damageCount = 0;
   int first = 0, last = -1;
   if (PictureChangedRows(first, last)) {
     // Rows taken again cover the cursor: it is drawn anew over them.
@@ -534,11 +588,21 @@ void EndOnQuit() {
   ExitProcess(0);
 }
 
+// The window's scale: --scale N where it fits the screen's usable area (else
+// the largest that does, with a note), or about nine tenths of that area.
 int PickScale() {
-  if (platformOptions.scale > 0) return platformOptions.scale;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  return std::max(1, std::min(usable.w * 9 / 10 / 640, usable.h * 9 / 10 / 480));
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  const int asked = platformOptions.scale;
+  if (!known) return asked > 0 ? asked : 1;
+  if (asked <= 0) return std::max(1, std::min(usable.w * 9 / 10 / 640, usable.h * 9 / 10 / 480));
+  const int fits = std::max(1, std::min(usable.w / 640, usable.h / 480));
+  if (asked <= fits || platformOptions.fullscreen) return asked;
+  char note[160];
+  std::snprintf(note, sizeof note, "--scale %d does not fit the screen's usable area of %dx%d: the window takes scale %d",
+                asked, usable.w, usable.h, fits);
+  ReportWarning(note);
+  return fits;
 }
 
 }  // namespace
@@ -586,7 +650,7 @@ void WindowStop();
 bool WindowStart(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl-C stays the platform's user break
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // the 350 rows stretched to 4:3
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // the canvas is copied 1:1
   // A picture of 640x350 a second needs no GPU: stretched here onto the
   // window's own framebuffer it starts in a few milliseconds and keeps no
   // threads busy; where there is no such framebuffer (Wayland) or it has
@@ -617,9 +681,7 @@ bool WindowStart(std::string& error) {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
       win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     }
-    if (win.renderer)
-      win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                      kPictureWidth, kPictureHeight);
+    if (win.renderer && !LayOutTexture() && win.texture) SDL_DestroyTexture(win.texture), win.texture = nullptr;
   }
   if (!win.drawsOnSurface && !win.texture) {
     error = std::string("cannot open the window: ") + SDL_GetError();
@@ -643,7 +705,7 @@ void WindowStop() {
   if (win.texture) SDL_DestroyTexture(win.texture);
   if (win.renderer) SDL_DestroyRenderer(win.renderer);
   if (win.window) SDL_DestroyWindow(win.window);
-  win.texture = nullptr, win.renderer = nullptr, win.window = nullptr, win.surface = nullptr;
+  win.texture = nullptr, win.renderer = nullptr, win.window = nullptr, win.surface = nullptr, win.canvas = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -32,21 +32,26 @@ struct PictureRect {
 // The window frontend's own record.
 struct WindowState {
   SDL_Window* window = nullptr;       // the window, null before it opens
-  // The picture goes on the window's own framebuffer, stretched to 4:3 here;
-  // where the window has none the renderer stretches a texture instead.
-  SDL_Surface* surface = nullptr;     // the framebuffer the layout below is for, null: none yet
+  // The picture is stretched to 4:3 here onto a canvas: the window's own
+  // framebuffer, or where the window has none, a texture as large as the
+  // window that the renderer copies 1:1.
+  SDL_Surface* surface = nullptr;     // the framebuffer the canvas is, null: none yet
   bool drawsOnSurface = false;        // the framebuffer is used (else the renderer)
-  bool layoutStale = true;            // the window's size changed: the framebuffer is redone
-  int surfaceWidth = 0, surfaceHeight = 0;  // size of the framebuffer laid out
-  int surfaceBoxX = 0, surfaceBoxY = 0, surfaceBoxWidth = 0, surfaceBoxHeight = 0;  // its letterbox
+  bool layoutStale = true;            // the window's size changed: the canvas is laid out anew
+  uint8_t* canvas = nullptr;          // the canvas's pixels (0xXXRRGGBB), null before the first layout
+  int canvasPitch = 0;                // ... bytes from one row to the next
+  int canvasWidth = 0, canvasHeight = 0;  // ... its size
+  int canvasBoxX = 0, canvasBoxY = 0, canvasBoxWidth = 0, canvasBoxHeight = 0;  // its letterbox
   std::vector<ScaleStep> columnSteps;  // per letterbox column
   std::vector<ScaleStep> rowSteps;     // per letterbox row
+  bool columnsCrisp = false;           // no column blends two picture columns (a whole factor)
   std::vector<uint64_t> blendedRow;    // per picture column, the row blend of one letterbox row, 16 bits a channel
   std::vector<uint32_t> freshRows;     // rows as the picture hooks give them, before comparing
   PictureRect damage[kDamageCapacity]; // picture pixels changed since the last present
   int damageCount = 0;                 // ... how many
   SDL_Renderer* renderer = nullptr;   // the renderer, without a framebuffer
-  SDL_Texture* texture = nullptr;     // ... its 640x350 ARGB texture, stretched to 4:3 in the letterbox
+  SDL_Texture* texture = nullptr;     // ... the canvas's texture, canvasWidth x canvasHeight
+  std::vector<uint32_t> canvasPixels;  // ... the canvas's pixels
 
   // What is on the window, to present only what changed
   bool dirty = true;                  // something may have changed since the last present

@@ -131,6 +131,44 @@ bool WritePicture(const std::string& path, const uint8_t* indices, const uint32_
   return ok;
 }
 
+bool WriteRgbPicture(const std::string& path, const uint32_t* pixels, int width, int height) {
+  if (!TimeLapseIsGif(path)) return WriteRgbPng(path, pixels, width, height);
+  int error = EIO;
+  GifWriter* gif = OpenRgbGif(path, width, height, &error);
+  bool ok = gif != nullptr;
+  if (ok && !AddRgbGifFrame(gif, pixels)) {
+    error = gif->file.error ? gif->file.error : EIO;
+    AbortGif(gif);
+    ok = false;
+  } else if (ok) {
+    ok = CloseGif(gif, &error);
+  }
+  if (!ok) SnapshotWriteFailed(path, error);
+  return ok;
+}
+
+bool AddTimeLapseRgbFrame(const uint32_t* pixels, int width, int height) {
+  const std::string& name = platformOptions.snapshotPath;
+  bool ok;
+  if (TimeLapseIsGif(name)) {
+    int error = EIO;
+    if (!lapse.gif) lapse.gif = OpenRgbGif(name, width, height, &error);
+    ok = lapse.gif && lapse.gif->width == width && lapse.gif->height == height && AddRgbGifFrame(lapse.gif, pixels);
+    if (!ok) {
+      if (lapse.gif) error = lapse.gif->file.error ? lapse.gif->file.error : EIO;
+      AbortGif(lapse.gif);
+      lapse.gif = nullptr;
+      SnapshotWriteFailed(name, error);
+    }
+  } else {
+    ok = WriteRgbPng(FrameFileName(name, lapse.framesWritten + 1), pixels, width, height);
+  }
+  if (!ok) return false;
+  lapse.framesWritten++;
+  plat.clockOffsetSeconds += platformOptions.stepSeconds;
+  return true;
+}
+
 bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
   const std::string& name = platformOptions.snapshotPath;
   bool ok;

@@ -61,6 +61,10 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[?1000h
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
 
+constexpr size_t kSymbolMemoSize = 1 << 14;  // cells' symbols kept (a power of two)
+constexpr int kStripCells = 128;              // cells libchafa chooses symbols for in one call, at most
+constexpr int kLeastStripCells = 8;           // ... in the narrowest canvas (widths double up to the most)
+
 volatile sig_atomic_t resized = 0;       // SIGWINCH came
 volatile sig_atomic_t suspendAsked = 0;  // SIGTSTP came: give the terminal back and stop
 volatile sig_atomic_t continued = 0;     // SIGCONT came: take the terminal back and repaint
@@ -205,6 +209,40 @@ void ReadSize() {
   }
 }
 
+// The picture pixels each scaled pixel takes the mean of along one axis
+// (at least the one under its start), and the cells that read each picture
+// pixel.
+void BuildAxisTables(int source, int target, int cellPixels, std::vector<uint16_t>& first,
+                     std::vector<uint16_t>& count, std::vector<int16_t>& cellFirst, std::vector<int16_t>& cellLast) {
+  first.resize(size_t(target)), count.resize(size_t(target));
+  cellFirst.assign(size_t(source), INT16_MAX), cellLast.assign(size_t(source), -1);
+  for (int t = 0; t < target; ++t) {
+    const int from = t * source / target;
+    const int to = std::min(source, std::max(from + 1, (t + 1) * source / target));
+    first[size_t(t)] = uint16_t(from), count[size_t(t)] = uint16_t(to - from);
+    const int cell = t / cellPixels;
+    for (int p = from; p < to; ++p)
+      cellFirst[size_t(p)] = int16_t(std::min<int>(cellFirst[size_t(p)], cell)),
+      cellLast[size_t(p)] = int16_t(std::max<int>(cellLast[size_t(p)], cell));
+  }
+}
+
+void FreeSymbolCanvases() {
+  for (ChafaCanvas*& canvas : tty.symbolCanvases)
+    if (canvas) chafa_canvas_unref(canvas), canvas = nullptr;
+}
+
+void BuildScaleTables() {
+  BuildAxisTables(kPictureWidth, tty.scaledWidth, tty.cellPixelsX, tty.columnFirst, tty.columnCount,
+                  tty.cellColumnFirst, tty.cellColumnLast);
+  BuildAxisTables(kPictureHeight, tty.scaledHeight, tty.cellPixelsY, tty.rowFirst, tty.rowCount, tty.cellRowFirst,
+                  tty.cellRowLast);
+  tty.cellDirty.assign(size_t(tty.pictureColumns) * tty.pictureRows, 1);
+  tty.strip.assign(size_t(kStripCells) * tty.cellPixelsX * tty.cellPixelsY, 0);
+  tty.pending.resize(kStripCells);
+  tty.pendingCount = 0;
+}
+
 // Places the picture and sizes its buffers for the terminal as it is now;
 // everything is drawn again.
 void Layout() {
@@ -225,6 +263,7 @@ void Layout() {
   tty.scaledWidth = tty.pictureColumns * tty.cellPixelsX;
   tty.scaledHeight = tty.pictureRows * tty.cellPixelsY;
   tty.scaled.assign(size_t(tty.scaledWidth) * tty.scaledHeight, 0);
+  BuildScaleTables();
   const size_t cells = size_t(tty.columns) * tty.rows;
   tty.wanted.assign(cells, TtyCell{' ', kBlank, kBlank});
   tty.layoutValid = true;
@@ -277,23 +316,28 @@ void PutText(int column, int row, const char* text, uint32_t fg, uint32_t bg) {
 // [SECTION] Picture
 // ---------------------------------------------------------------------------
 
-// Scales scaled rows y0..y1 from the picture: each scaled pixel is the mean of
-// the picture pixels it covers (at least the one under its centre).
-void ScaleRows(int y0, int y1) {
-  const int sw = tty.scaledWidth, sh = tty.scaledHeight;
+// Scales the scaled pixels x0..x1 of rows y0..y1 from the picture through
+// the tables: each the mean of the picture pixels it covers.
+void ScaleRect(int x0, int y0, int x1, int y1) {
+  const int sw = tty.scaledWidth;
   for (int y = y0; y <= y1; ++y) {
-    int top = y * kPictureHeight / sh, bottom = std::max(top + 1, (y + 1) * kPictureHeight / sh);
-    bottom = std::min(bottom, kPictureHeight);
-    for (int x = 0; x < sw; ++x) {
-      int left = x * kPictureWidth / sw, right = std::max(left + 1, (x + 1) * kPictureWidth / sw);
-      right = std::min(right, kPictureWidth);
-      uint32_t r = 0, g = 0, b = 0, n = 0;
-      for (int py = top; py < bottom; ++py)
-        for (int px = left; px < right; ++px) {
-          const uint32_t p = tty.picture[size_t(py) * kPictureWidth + px];
-          r += p >> 16 & 255, g += p >> 8 & 255, b += p & 255, ++n;
+    const int top = tty.rowFirst[size_t(y)], rows = tty.rowCount[size_t(y)];
+    const uint32_t* source = &tty.picture[size_t(top) * kPictureWidth];
+    uint32_t* out = &tty.scaled[size_t(y) * sw];
+    for (int x = x0; x <= x1; ++x) {
+      const int left = tty.columnFirst[size_t(x)], columns = tty.columnCount[size_t(x)];
+      if (rows == 1 && columns == 1) {  // enlarged: one picture pixel
+        out[x] = 0xFF000000u | source[left];
+        continue;
+      }
+      uint32_t r = 0, g = 0, b = 0;
+      for (int py = 0; py < rows; ++py)
+        for (int px = left; px < left + columns; ++px) {
+          const uint32_t p = source[size_t(py) * kPictureWidth + px];
+          r += p >> 16 & 255, g += p >> 8 & 255, b += p & 255;
         }
-      tty.scaled[size_t(y) * sw + x] = 0xFF000000u | (r / n) << 16 | (g / n) << 8 | (b / n);
+      const uint32_t n = uint32_t(rows * columns);
+      out[x] = 0xFF000000u | (r / n) << 16 | (g / n) << 8 | (b / n);
     }
   }
 }
@@ -326,90 +370,169 @@ ChafaCanvas* NewCanvas(int columns, int rows) {
   return canvas;
 }
 
-// Draws picture cell rows top..bottom: symbols into the wanted cells, or an
-// image band straight to the terminal.
+// Draws picture cell rows top..bottom as an image, straight to the terminal.
 void DrawPictureBand(int top, int bottom) {
   const int bandRows = bottom - top + 1;
   ChafaCanvas* canvas = NewCanvas(tty.pictureColumns, bandRows);
   const uint32_t* band = &tty.scaled[size_t(top) * tty.cellPixelsY * tty.scaledWidth];
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED, reinterpret_cast<const guint8*>(band),
                                tty.scaledWidth, bandRows * tty.cellPixelsY, tty.scaledWidth * 4);
-  if (PixelProtocol()) {
-    GString* image = chafa_canvas_print(canvas, nullptr);
-    AppendMove(tty.out, tty.pictureColumn, tty.pictureRow + top);
-    std::string_view bytes(image->str, image->len);
-    if (tty.pixels == TtyPixels::Kitty && bytes.starts_with(kKittyStart)) {
-      // The band's own image number, and no replies on standard input.
-      tty.out += kKittyStart;
-      tty.out += "i=" + std::to_string(top / tty.imageBandRows + 1) + ",q=2,";
-      bytes.remove_prefix(std::strlen(kKittyStart));
-    }
-    tty.out.append(bytes);
-    g_string_free(image, TRUE);
-    for (int row = top; row <= bottom; ++row)
-      for (int column = 0; column < tty.pictureColumns; ++column) {
-        Wanted(tty.pictureColumn + column, tty.pictureRow + row) = TtyCell{0, 0, 0};
-        tty.shown[size_t(tty.pictureRow + row) * tty.columns + tty.pictureColumn + column] = TtyCell{0, 0, 0};
-      }
-  } else {
-    for (int row = 0; row < bandRows; ++row)
-      for (int column = 0; column < tty.pictureColumns; ++column) {
-        gint fg = 0, bg = 0;
-        chafa_canvas_get_colors_at(canvas, column, row, &fg, &bg);
-        uint32_t symbol = chafa_canvas_get_char_at(canvas, column, row);
-        if (symbol == 0) symbol = ' ';
-        Wanted(tty.pictureColumn + column, tty.pictureRow + top + row) =
-            TtyCell{symbol, uint32_t(fg) & 0xFFFFFF, uint32_t(bg) & 0xFFFFFF};
-      }
+  GString* image = chafa_canvas_print(canvas, nullptr);
+  AppendMove(tty.out, tty.pictureColumn, tty.pictureRow + top);
+  std::string_view bytes(image->str, image->len);
+  if (tty.pixels == TtyPixels::Kitty && bytes.starts_with(kKittyStart)) {
+    // The band's own image number, and no replies on standard input.
+    tty.out += kKittyStart;
+    tty.out += "i=" + std::to_string(top / tty.imageBandRows + 1) + ",q=2,";
+    bytes.remove_prefix(std::strlen(kKittyStart));
   }
+  tty.out.append(bytes);
+  g_string_free(image, TRUE);
+  for (int row = top; row <= bottom; ++row)
+    for (int column = 0; column < tty.pictureColumns; ++column) {
+      Wanted(tty.pictureColumn + column, tty.pictureRow + row) = TtyCell{0, 0, 0};
+      tty.shown[size_t(tty.pictureRow + row) * tty.columns + tty.pictureColumn + column] = TtyCell{0, 0, 0};
+    }
   chafa_canvas_unref(canvas);
 }
 
+// The memo entry for one cell's scaled pixels (stride: pixels a row), and
+// the pixels' two hashes.
+TtySymbolMemo& MemoEntry(const uint32_t* pixels, int stride, uint64_t& key, uint64_t& check) {
+  key = 0x9E3779B97F4A7C15ull, check = 0xC2B2AE3D27D4EB4Full;
+  for (int y = 0; y < tty.cellPixelsY; ++y)
+    for (int x = 0; x < tty.cellPixelsX; ++x) {
+      const uint64_t p = pixels[size_t(y) * stride + x];
+      key = (key ^ p) * 0x100000001B3ull;
+      check = (check + p) * 0xFF51AFD7ED558CCDull;
+      check ^= check >> 29;
+    }
+  check |= 1;  // never the empty entry's
+  return tty.symbolMemo[size_t(key >> 40) & (kSymbolMemoSize - 1)];
+}
+
+// Has libchafa choose the symbols of the cells in the strip (the pending
+// ones, packed side by side) in the narrowest canvas that holds them, and
+// puts them into the wanted cells and the memo.
+void DrawPendingSymbols() {
+  const int count = tty.pendingCount;
+  if (count == 0) return;
+  tty.pendingCount = 0;
+  const int cx = tty.cellPixelsX, cy = tty.cellPixelsY;
+  int width = kLeastStripCells, canvasIndex = 0;
+  while (width < count) width *= 2, ++canvasIndex;
+  ChafaCanvas*& canvas = tty.symbolCanvases[size_t(canvasIndex)];
+  if (!canvas) canvas = NewCanvas(width, 1);
+  // The strip's cells past the pending ones keep what they held: their
+  // symbols are not read.
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED, reinterpret_cast<const guint8*>(tty.strip.data()),
+                               width * cx, cy, kStripCells * cx * 4);
+  for (int i = 0; i < count; ++i) {
+    const TtyPendingCell& p = tty.pending[size_t(i)];
+    gint fg = 0, bg = 0;
+    chafa_canvas_get_colors_at(canvas, i, 0, &fg, &bg);
+    uint32_t symbol = chafa_canvas_get_char_at(canvas, i, 0);
+    if (symbol == 0) symbol = ' ';
+    const TtyCell cell{symbol, uint32_t(fg) & 0xFFFFFF, uint32_t(bg) & 0xFFFFFF};
+    Wanted(tty.pictureColumn + p.column, tty.pictureRow + p.row) = cell;
+    *p.memo = TtySymbolMemo{p.key, p.check, cell};
+  }
+}
+
+// Draws picture cells first..last of cell row `row` as symbols into the
+// wanted cells: each cell's symbol depends on its own pixels only, so pixels
+// seen before take the symbol chosen then; the others are copied into the
+// strip for libchafa, which chooses for a strip full at a time.
+void DrawSymbolRun(int row, int first, int last) {
+  const int cx = tty.cellPixelsX, cy = tty.cellPixelsY;
+  ScaleRect(first * cx, row * cy, (last + 1) * cx - 1, (row + 1) * cy - 1);
+  for (int c = first; c <= last; ++c) {
+    const uint32_t* pixels = &tty.scaled[size_t(row) * cy * tty.scaledWidth + size_t(c) * cx];
+    uint64_t key, check;
+    TtySymbolMemo& memo = MemoEntry(pixels, tty.scaledWidth, key, check);
+    if (memo.key == key && memo.check == check) {
+      Wanted(tty.pictureColumn + c, tty.pictureRow + row) = memo.cell;
+      continue;
+    }
+    const int slot = tty.pendingCount;
+    for (int y = 0; y < cy; ++y)
+      std::copy_n(pixels + size_t(y) * tty.scaledWidth, cx, &tty.strip[size_t(y) * kStripCells * cx + size_t(slot) * cx]);
+    tty.pending[size_t(tty.pendingCount++)] = TtyPendingCell{row, c, key, check, &memo};
+    if (tty.pendingCount == kStripCells) DrawPendingSymbols();  // a full strip: chosen now
+  }
+}
+
+// Marks the cells that read picture columns left..right of row y.
+void MarkCells(int y, int left, int right) {
+  const int top = tty.cellRowFirst[size_t(y)], bottom = tty.cellRowLast[size_t(y)];
+  const int first = tty.cellColumnFirst[size_t(left)], last = tty.cellColumnLast[size_t(right)];
+  for (int r = top; r <= bottom; ++r)
+    for (int c = first; c <= last; ++c) tty.cellDirty[size_t(r) * tty.pictureColumns + c] = 1;
+}
+
+// Takes rows first..last from the picture hooks and marks the cells whose
+// picture changed (compared a tile of columns at a time).
+void TakeChangedRows(int first, int last) {
+  constexpr int kTile = 32;
+  PictureRows(first, last, tty.fresh.data());
+  for (int y = first; y <= last; ++y) {
+    uint32_t* row = &tty.picture[size_t(y) * kPictureWidth];
+    const uint32_t* fresh = &tty.fresh[size_t(y - first) * kPictureWidth];
+    for (int left = 0; left < kPictureWidth; left += kTile) {
+      int l = left, r = left + kTile - 1;
+      uint32_t differ = 0;
+      for (int i = l; i <= r; ++i) differ |= fresh[i] ^ row[i];
+      if (!differ) continue;
+      while (fresh[l] == row[l]) ++l;
+      while (fresh[r] == row[r]) --r;
+      std::copy(fresh + l, fresh + r + 1, row + l);
+      MarkCells(y, l, r);
+    }
+  }
+}
+
 // The graphics page: the picture rows that changed are rendered and compared
-// with the picture as last drawn; each run of cell rows that shows a
-// changed row is scaled and drawn again (the legend's seconds redraw a
-// band of the legend, not the map).
+// with the picture as last drawn; only the cells whose picture changed are
+// drawn again (symbols: runs of such cells; a pixel protocol: the image
+// bands that hold one).
 void UpdateGraphics(bool all) {
+  constexpr int kRunGap = 3;  // changed cells this close are drawn as one run
   int first = 0, last = kPictureHeight - 1;
   const bool changed = PictureChangedRows(first, last);
   if (!changed && !all) return;
-  bool rowChanged[kPictureHeight] = {};
-  if (changed) {
-    PictureRows(first, last, tty.fresh.data());
-    for (int y = first; y <= last; ++y) {
-      uint32_t* row = &tty.picture[size_t(y) * kPictureWidth];
-      const uint32_t* fresh = &tty.fresh[size_t(y - first) * kPictureWidth];
-      if (std::equal(fresh, fresh + kPictureWidth, row)) continue;
-      std::copy(fresh, fresh + kPictureWidth, row);
-      rowChanged[y] = true;
+  if (all) std::fill(tty.cellDirty.begin(), tty.cellDirty.end(), 1);
+  if (changed) TakeChangedRows(first, last);
+  const int columns = tty.pictureColumns;
+  if (PixelProtocol()) {
+    // Images go in fixed bands, so a new one covers an old one exactly
+    // (kitty replaces the image of the same number).
+    for (int top = 0; top < tty.pictureRows; top += tty.imageBandRows) {
+      const int bottom = std::min(tty.pictureRows - 1, top + tty.imageBandRows - 1);
+      uint8_t* cells = &tty.cellDirty[size_t(top) * columns];
+      uint8_t* end = &tty.cellDirty[size_t(bottom + 1) * columns];
+      if (std::find(cells, end, 1) == end) continue;
+      std::fill(cells, end, 0);
+      ScaleRect(0, top * tty.cellPixelsY, tty.scaledWidth - 1, (bottom + 1) * tty.cellPixelsY - 1);
+      DrawPictureBand(top, bottom);
+    }
+    return;
+  }
+  for (int row = 0; row < tty.pictureRows; ++row) {
+    uint8_t* dirty = &tty.cellDirty[size_t(row) * columns];
+    for (int c = 0; c < columns;) {
+      if (!dirty[c]) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      for (int next = c + 1; next < columns && next <= end + kRunGap; ++next)
+        if (dirty[next]) end = next;
+      std::fill(dirty + c, dirty + end + 1, 0);
+      DrawSymbolRun(row, c, end);
+      c = end + 1;
     }
   }
-  for (int top = 0; top < tty.pictureRows;) {
-    // Cell row r shows picture rows r*350/rows .. (r+1)*350/rows, and
-    // scaling reads one row more at each edge.
-    auto shows = [&](int r) {
-      if (all) return true;
-      const int y0 = std::max(0, r * kPictureHeight / tty.pictureRows - 1);
-      const int y1 = std::min(kPictureHeight - 1, (r + 1) * kPictureHeight / tty.pictureRows + 1);
-      return std::find(rowChanged + y0, rowChanged + y1 + 1, true) != rowChanged + y1 + 1;
-    };
-    if (!shows(top)) {
-      ++top;
-      continue;
-    }
-    int bottom = top;
-    while (bottom + 1 < tty.pictureRows && shows(bottom + 1)) ++bottom;
-    if (PixelProtocol()) {
-      // Images go in fixed bands, so a new one covers an old one exactly
-      // (kitty replaces the image of the same number).
-      top = top / tty.imageBandRows * tty.imageBandRows;
-      bottom = std::min(tty.pictureRows - 1, (bottom / tty.imageBandRows + 1) * tty.imageBandRows - 1);
-    }
-    ScaleRows(top * tty.cellPixelsY, (bottom + 1) * tty.cellPixelsY - 1);
-    for (int band = top; band <= bottom; band += PixelProtocol() ? tty.imageBandRows : bottom - top + 1)
-      DrawPictureBand(band, PixelProtocol() ? std::min(bottom, band + tty.imageBandRows - 1) : bottom);
-    top = bottom + 1;
-  }
+  DrawPendingSymbols();
 }
 
 // ---------------------------------------------------------------------------
@@ -756,11 +879,14 @@ bool TerminalStart(std::string& error) {
   WriteAll(kEnterSequence, sizeof kEnterSequence - 1);
   plat.mouseInstalled = true;
   tty.lastBell = Clock::now() - kBellInterval;
+  tty.symbolMemo.assign(kSymbolMemoSize, TtySymbolMemo{});
+  tty.symbolCanvases.assign(8, nullptr);  // kLeastStripCells doubled up to kStripCells
   ShowPicture(Clock::now());
   return true;
 }
 
 void TerminalStop() {
+  FreeSymbolCanvases();
   Flush();
   RestoreTerminal();
   RemoveSignals();

@@ -12,6 +12,8 @@
 
 #include "platform/backend.h"
 
+struct ChafaCanvas;
+
 // How the picture reaches the terminal.
 enum class TtyPixels : uint8_t { Sextants, Halves, Sixel, Kitty, Iterm2 };
 // How many colours the terminal takes.
@@ -25,6 +27,20 @@ struct TtyCell {
 };
 
 constexpr uint32_t kUnknownSymbol = 0xFFFFFFFFu;  // what the terminal shows is not known (redraw)
+
+// A cell's symbol as libchafa chose it for the cell's pixels, kept by their
+// hashes (two independent 64-bit hashes: a false match is never seen).
+struct TtySymbolMemo {
+  uint64_t key = 0, check = 0;  // the pixels' hashes; check 0: empty
+  TtyCell cell{};               // the symbol and colours drawn for them
+};
+
+// A picture cell whose symbol libchafa is to choose.
+struct TtyPendingCell {
+  int row, column;         // picture cell, from 0
+  uint64_t key, check;     // its pixels' hashes
+  TtySymbolMemo* memo;     // the memo entry for them
+};
 
 struct TerminalState {
   // Terminal
@@ -45,6 +61,18 @@ struct TerminalState {
   std::vector<uint32_t> picture;                // 640x350 0xFFRRGGBB from the picture hooks, as drawn
   std::vector<uint32_t> fresh;                  // rows just rendered, to compare with it
   std::vector<uint32_t> scaled;                 // scaledWidth x scaledHeight
+  // The scaling's tables: scaled pixel x is the mean of picture columns
+  // columnFirst[x] .. + columnCount[x] - 1, and likewise for rows; picture
+  // column x is read by the cells from cellColumnFirst[x] to cellColumnLast[x]
+  // (picture cells, from 0; last < first: none), and likewise for rows.
+  std::vector<uint16_t> columnFirst, columnCount, rowFirst, rowCount;
+  std::vector<int16_t> cellColumnFirst, cellColumnLast, cellRowFirst, cellRowLast;
+  std::vector<uint8_t> cellDirty;               // pictureColumns x pictureRows: the picture under it changed
+  std::vector<ChafaCanvas*> symbolCanvases;     // one cell row high, 8, 16, .. 128 cells wide, made at first use
+  std::vector<uint32_t> strip;                  // the cells' pixels for libchafa, side by side
+  std::vector<TtyPendingCell> pending;          // ... the cells they are
+  int pendingCount = 0;                         // ... how many
+  std::vector<TtySymbolMemo> symbolMemo;        // symbols chosen before, by the cell's pixels (direct-mapped)
 
   // Cells: what the screen should show and what the terminal shows
   std::vector<TtyCell> wanted, shown;           // columns x rows

@@ -501,9 +501,18 @@ int ZoneFolderFd(const std::string& folder) {
   return tz.openFolderFd >= 0 ? tz.openFolderFd : AT_FDCWD;
 }
 
-// Reads a zone file whole (see ReadRegularFile); false for an empty one.
-bool ReadZoneFile(int dirFd, const std::string& path, std::vector<uint8_t>& bytes) {
-  return ReadRegularFile(dirFd, path, kMaxFileSize, bytes) && !bytes.empty();
+// Reads a zone file whole (see ReadRegularFile). False when no zone file is
+// there (why empty: nothing, or a folder of the database such as "Europe")
+// and when it cannot serve: then why says why (a named pipe, too large,
+// unreadable, empty).
+bool ReadZoneFile(int dirFd, const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+  if (!ReadRegularFile(dirFd, path, kMaxFileSize, bytes, &why)) {
+    struct stat info {};
+    if (fstatat(dirFd, path.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode)) why.clear();
+    return false;
+  }
+  if (bytes.empty()) why = "it is empty";
+  return why.empty();
 }
 
 // The location behind the /etc/localtime link (the zoneinfo path after
@@ -530,24 +539,26 @@ enum class RulesFound {
 };
 
 // The rules named by location: a zone file (a location spelled exactly as
-// the file, or the local-time file), else a POSIX rule.
-RulesFound LoadRules(const std::string& location, TzRules& rules) {
+// the file, or the local-time file), else a POSIX rule. For a bad file, why
+// names it and says what is wrong with it.
+RulesFound LoadRules(const std::string& location, TzRules& rules, std::string& why) {
   std::string path;
   bool read = false;
   std::vector<uint8_t> bytes;
   if (location == kLocalTimeLink) {
     path = location;
-    read = ReadZoneFile(AT_FDCWD, path, bytes);
+    read = ReadZoneFile(AT_FDCWD, path, bytes, why);
   } else if (std::vector<std::string_view> parts; SplitLocation(location, parts)) {
     const std::string folder = ZoneInfoFolder();
     path = folder + "/" + location;
     const int folderFd = ZoneFolderFd(folder);
-    read = ReadZoneFile(folderFd, folderFd == AT_FDCWD ? path : location, bytes);
+    read = ReadZoneFile(folderFd, folderFd == AT_FDCWD ? path : location, bytes, why);
   }
-  if (read)
-    return ParseTzFile(bytes.data(), bytes.size(), rules) ? RulesFound::kRead : RulesFound::kBadFile;
+  if (read && !ParseTzFile(bytes.data(), bytes.size(), rules)) why = "it is no valid zone file";
+  if (!why.empty()) why = path + ": " + why;
+  if (read) return why.empty() ? RulesFound::kRead : RulesFound::kBadFile;
   TzPosixRule rule;
-  if (!ParsePosixRule(location, rule)) return !path.empty() && IsRegularFile(path) ? RulesFound::kBadFile : RulesFound::kNoSuchFile;
+  if (!ParsePosixRule(location, rule)) return why.empty() ? RulesFound::kNoSuchFile : RulesFound::kBadFile;
   rules = TzRules{};
   rules.types.push_back(rule.standard);
   rules.footer = rule;
@@ -602,7 +613,8 @@ TzHandle TzOpen(std::string_view location, bool* unknown) {
   if (it == tz.handles.end()) {
     TzRules rules;
     TzOpened opened;
-    switch (LoadRules(key, rules)) {
+    std::string why;
+    switch (LoadRules(key, rules, why)) {
       case RulesFound::kRead:
         tz.entries.push_back(TzEntry{key, std::move(rules)});
         opened.handle = static_cast<TzHandle>(tz.entries.size());
@@ -616,7 +628,7 @@ TzHandle TzOpen(std::string_view location, bool* unknown) {
           opened.unknown = true;
         break;
       case RulesFound::kBadFile:
-        ReportWarning("the tz zone " + key + " cannot be read; its times are universal time");
+        ReportWarning("the tz zone " + key + " cannot be read (" + why + "); its times are universal time");
         break;
     }
     it = tz.handles.emplace(key, opened).first;

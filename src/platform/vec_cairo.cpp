@@ -1,0 +1,370 @@
+// The vector module (dayglobe-vector.so): paints a picture's display list
+// with cairo, anti-aliased, in DejaVu Sans Mono through FreeType, and
+// measures text for the layout. Loaded only for pictures drawn at a size.
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/vec_module.h"
+
+namespace {
+
+// The font: Debian's fonts-dejavu-core. A monospaced face, so that the
+// layout's rules, written for character cells, hold with its advance.
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+};
+constexpr int kWeightFull = 255;  // day weight of a fully lit pixel
+
+// The module's state: the font, once loaded, and the day picture's memory.
+struct VectorState {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  cairo_font_face_t* font = nullptr;  // the face as cairo's
+  cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
+  cairo_t* measureContext = nullptr;
+  PictureBuffer<uint8_t> swap;        // the coverage mask of one layer at a time (A8)
+  std::string utf8;                   // a text as cairo takes it
+};
+VectorState state;
+
+bool LoadFont(std::string& error) {
+  if (state.font) return true;
+  if (FT_Init_FreeType(&state.library) != 0) {
+    error = "FreeType does not start";
+    return false;
+  }
+  for (const char* file : kFontFiles)
+    if (FT_New_Face(state.library, file, 0, &state.face) == 0) break;
+  if (!state.face) {
+    error = std::string("no font: ") + kFontFiles[0] + " is missing (Debian: fonts-dejavu-core)";
+    return false;
+  }
+  state.font = cairo_ft_font_face_create_for_ft_face(state.face, 0);
+  state.measure = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  state.measureContext = cairo_create(state.measure);
+  return true;
+}
+
+// Text from code page 437 to UTF-8 (controls shown as their PC symbols).
+const char* Utf8(std::string_view text) {
+  state.utf8.clear();
+  for (char c : text) state.utf8 += Cp437ToUtf8(uint8_t(c));
+  return state.utf8.c_str();
+}
+
+void UseFont(cairo_t* cr, double size) {
+  cairo_set_font_face(cr, state.font);
+  cairo_set_font_size(cr, size);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+VecTextMetrics Measure(std::string_view text, double size) {
+  cairo_t* cr = state.measureContext;
+  UseFont(cr, size);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, Utf8(text), &extents);
+  return {extents.x_advance, font.ascent, font.ascent + font.descent};
+}
+
+void SetColour(cairo_t* cr, uint32_t rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
+}
+
+void AddPaths(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
+  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
+    const VecPath& path = d.paths[size_t(p)];
+    if (path.count <= 0) continue;
+    const VecPoint* pt = &d.points[size_t(path.first)];
+    cairo_move_to(cr, pt[0].x, pt[0].y);
+    for (int32_t i = 1; i < path.count; ++i) cairo_line_to(cr, pt[i].x, pt[i].y);
+    if (path.closed) cairo_close_path(cr);
+  }
+}
+
+// Puts a shape's path and paint into cr (colour and clip as the caller set
+// them) and paints it; strokes have butt caps and bevel joins, the cheapest
+// that keeps thin lines whole.
+void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
+  if (shape.clip != kVecClipNone) {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (shape.clip == kVecClipOutside) cairo_rectangle(cr, -1, -1, d.width + 2, d.height + 2);
+    cairo_rectangle(cr, shape.box[0], shape.box[1], shape.box[2] - shape.box[0], shape.box[3] - shape.box[1]);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr);
+  }
+  cairo_new_path(cr);
+  if (shape.paint != kVecStroke) {
+    AddPaths(cr, d, shape);
+    cairo_set_fill_rule(cr, shape.paint == kVecFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  } else {
+    // Path by path: cairo strokes many short paths faster than one long one.
+    cairo_set_line_width(cr, shape.lineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
+      VecShape one = shape;
+      one.firstPath = p;
+      one.pathCount = 1;
+      AddPaths(cr, d, one);
+      cairo_stroke(cr);
+    }
+  }
+  if (shape.clip != kVecClipNone) cairo_restore(cr);
+}
+
+// Puts a text (and the box behind it) into cr in the colours given (-1: none).
+void PaintText(cairo_t* cr, const VecText& t, const uint32_t* palette, int textColour, int boxColour) {
+  UseFont(cr, t.size);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  const char* text = Utf8(t.text);
+  if (boxColour >= 0) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text, &extents);
+    SetColour(cr, palette[boxColour & 15]);
+    cairo_rectangle(cr, t.x, t.y, extents.x_advance, font.ascent + font.descent);
+    cairo_fill(cr);
+  }
+  SetColour(cr, palette[textColour & 15]);
+  cairo_move_to(cr, t.x, t.y + font.ascent);
+  cairo_show_text(cr, text);
+}
+
+// [SECTION] The map: one coverage mask a layer, put into both shades
+
+// The coverage mask all map layers are drawn into in turn.
+struct Mask {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  uint8_t* data = nullptr;
+  int stride = 0;
+};
+
+Mask OpenMask(const VecDrawing& d) {
+  Mask m;
+  m.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
+  state.swap.assign(size_t(m.stride) * size_t(d.height), 0);
+  m.data = state.swap.data();
+  m.surface = cairo_image_surface_create_for_data(m.data, CAIRO_FORMAT_A8, d.width, d.height, m.stride);
+  m.cr = cairo_create(m.surface);
+  cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
+  return m;
+}
+
+void CloseMask(Mask& m) {
+  cairo_destroy(m.cr);
+  cairo_surface_destroy(m.surface);
+}
+
+void ClearMask(Mask& m) {
+  cairo_surface_flush(m.surface);
+  std::memset(m.data, 0, state.swap.size());
+  cairo_surface_mark_dirty(m.surface);
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, int w) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ca = int(a >> shift) & 255, cb = int(b >> shift) & 255;
+    out |= uint32_t(ca + ((cb - ca) * w + 127) / kWeightFull) << shift;
+  }
+  return out;
+}
+
+// A colour number's shade at every day weight: its night shade blended
+// towards its day shade. As every layer is blended by the same weight,
+// the layers can be put straight into the picture in these blended colours.
+struct ShadeTable {
+  uint32_t colour[kWeightFull + 1];
+};
+
+void MakeShades(ShadeTable& t, const VecDrawing& d, int colour) {
+  const uint32_t night = d.palette[colour & 7], day = d.palette[(colour & 7) | 8];
+  for (int w = 0; w <= kWeightFull; ++w) t.colour[w] = Mix(night, day, w);
+}
+
+// pixels := the colour's shade over them by the mask's coverage.
+void PutMask(const Mask& m, const VecDrawing& d, uint32_t* pixels, const ShadeTable& shades) {
+  cairo_surface_flush(m.surface);
+  for (int y = 0; y < d.height; ++y) {
+    const uint8_t* cover = m.data + size_t(y) * size_t(m.stride);
+    const size_t row = size_t(y) * size_t(d.width);
+    const uint8_t* weight = d.dayWeight + row;
+    uint32_t* out = pixels + row;
+    for (int x = 0; x < d.width; ++x) {
+      if (x + 8 <= d.width) {
+        uint64_t eight;
+        std::memcpy(&eight, cover + x, sizeof eight);
+        if (eight == 0) {
+          x += 7;
+          continue;
+        }
+      }
+      const int c = cover[x];
+      if (c == 0) continue;
+      const uint32_t colour = shades.colour[weight[x]];
+      out[x] = c == kWeightFull ? colour : Mix(out[x], colour, c);
+    }
+  }
+}
+
+// The map's clip as a path on cr.
+void ClipPath(cairo_t* cr, const VecClip& clip) {
+  if (clip.disc) {
+    cairo_arc(cr, clip.cx, clip.cy, clip.r, 0, 2 * M_PI);
+  } else {
+    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  }
+}
+
+// The feature image where the map's clip covers a pixel's centre.
+void PutFeatures(uint32_t* pixels, const VecDrawing& d) {
+  ShadeTable shades[16];
+  for (int c = 0; c < 8; ++c) MakeShades(shades[c], d, c);
+  // A map with colours of its own keeps bit 3 where it stores it: lit whatever the sun.
+  for (int c = 8; c < 16; ++c)
+    for (int w = 0; w <= kWeightFull; ++w) shades[c].colour[w] = d.palette[c];
+  const VecClip& c = d.mapClip;
+  for (int y = 0; y < d.height; ++y) {
+    const double cy = y + 0.5;
+    int x0 = 0, x1 = d.width;
+    if (c.disc) {
+      const double dy = cy - c.cy, span = c.r * c.r - dy * dy;
+      if (span <= 0) continue;
+      const double half = std::sqrt(span);
+      x0 = std::max(0, int(std::ceil(c.cx - half - 0.5)));
+      x1 = std::min(d.width, int(std::floor(c.cx + half - 0.5)) + 1);
+    } else {
+      if (cy < c.top || cy > c.bottom) continue;
+      x0 = std::max(0, int(std::ceil(c.left - 0.5)));
+      x1 = std::min(d.width, int(std::floor(c.right - 0.5)) + 1);
+    }
+    const size_t row = size_t(y) * size_t(d.width);
+    const uint8_t* f = d.featureImage + row;
+    const uint8_t* weight = d.dayWeight + row;
+    for (int x = x0; x < x1; ++x)
+      pixels[row + x] = f[x] == kFeatureOutside ? d.palette[d.background & 15] : shades[f[x] & 15].colour[weight[x]];
+  }
+}
+
+// The day weight turned over under the swap shapes (the markers): their
+// coverage, overlapping ones adding up, so a pixel under both is turned once.
+void SwapWeights(const VecDrawing& d, Mask& m) {
+  if (d.swapShapes.empty()) return;
+  ClearMask(m);
+  cairo_save(m.cr);
+  cairo_set_operator(m.cr, CAIRO_OPERATOR_ADD);
+  for (const VecShape& shape : d.swapShapes) PaintShape(m.cr, d, shape);
+  cairo_restore(m.cr);
+  cairo_surface_flush(m.surface);
+  for (int y = 0; y < d.height; ++y) {
+    const uint8_t* swap = m.data + size_t(y) * size_t(m.stride);
+    uint8_t* weight = d.dayWeight + size_t(y) * size_t(d.width);
+    for (int x = 0; x < d.width; ++x)
+      if (swap[x]) weight[x] = uint8_t(weight[x] + (swap[x] * (kWeightFull - 2 * weight[x]) + 127) / kWeightFull);
+  }
+}
+
+// The map, shaded by the day weight: background, the map's area in its base
+// colour (or the feature image), each run of shapes of one colour, then the
+// texts a colour at a time.
+void PaintMap(uint32_t* pixels, const VecDrawing& d, Mask& m) {
+  const size_t count = size_t(d.width) * size_t(d.height);
+  ShadeTable shades;
+  if (d.featureImage) {
+    std::fill(pixels, pixels + count, d.palette[d.background & 15]);
+    PutFeatures(pixels, d);
+  } else if (!d.mapClip.disc && d.mapClip.left <= 0 && d.mapClip.top <= 0 && d.mapClip.right >= d.width &&
+             d.mapClip.bottom >= d.height) {
+    MakeShades(shades, d, d.mapBase);  // the map fills the picture
+    for (size_t i = 0; i < count; ++i) pixels[i] = shades.colour[d.dayWeight[i]];
+  } else {
+    std::fill(pixels, pixels + count, d.palette[d.background & 15]);
+    ClearMask(m);
+    cairo_new_path(m.cr);
+    ClipPath(m.cr, d.mapClip);
+    cairo_fill(m.cr);
+    MakeShades(shades, d, d.mapBase);
+    PutMask(m, d, pixels, shades);
+  }
+  cairo_save(m.cr);
+  cairo_new_path(m.cr);
+  ClipPath(m.cr, d.mapClip);
+  cairo_clip(m.cr);
+  // Shapes of one colour in a row share a mask: the union of their coverage.
+  const std::vector<VecShape>& list = d.mapShapes;
+  for (size_t i = 0; i < list.size();) {
+    const int colour = list[i].colour & 7;
+    ClearMask(m);
+    size_t j = i;
+    for (; j < list.size() && (list[j].colour & 7) == colour; ++j) PaintShape(m.cr, d, list[j]);
+    MakeShades(shades, d, colour);
+    PutMask(m, d, pixels, shades);
+    i = j;
+  }
+  cairo_restore(m.cr);
+  // Texts are not clipped: labels may reach past a disc.
+  const uint32_t opaque[16] = {};
+  for (int colour = 0; colour < 8; ++colour) {
+    bool any = false;
+    for (const VecText& t : d.mapTexts) any = any || (t.colour & 7) == colour;
+    if (!any) continue;
+    ClearMask(m);
+    for (const VecText& t : d.mapTexts)
+      if ((t.colour & 7) == colour) PaintText(m.cr, t, opaque, 0, -1);
+    cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
+    MakeShades(shades, d, colour);
+    PutMask(m, d, pixels, shades);
+  }
+}
+
+void Render(const VecDrawing& d, uint32_t* pixels) {
+  const size_t count = size_t(d.width) * size_t(d.height);
+  Mask m = OpenMask(d);
+  SwapWeights(d, m);
+  PaintMap(pixels, d, m);
+  CloseMask(m);
+  state.swap = {};
+
+  // The legend and the place times over the map.
+  for (size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
+  cairo_t* cr = cairo_create(surface);
+  for (const VecShape& shape : d.topShapes) {
+    SetColour(cr, d.palette[shape.colour & 15]);
+    PaintShape(cr, d, shape);
+  }
+  for (const VecText& t : d.topTexts) PaintText(cr, t, d.palette, t.colour, t.background);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  for (size_t i = 0; i < count; ++i) pixels[i] &= 0xFFFFFFu;
+}
+
+bool Start(std::string& error) { return LoadFont(error); }
+
+const VectorModule kModule = {kVectorModuleVersion, Start, Measure, Render};
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const VectorModule* DayglobeVectorModule() { return &kModule; }

@@ -65,6 +65,13 @@ TEST(TerminalInput, SequencesBytesAndCharacters) {
       {"\x1b[99~", 5, kNothing},        {"\x1b[<0;5M", 7, kNothing},      {"\x1b[<0;;5M", 8, kNothing},
       // Escape followed by something else is Escape; the rest comes next
       {"\x1bx", 1, Key(27, 0x01)},
+      // Strings (replies to the start's questions, come late) are taken whole,
+      // ended by BEL, ST or the next Escape
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x07x", 27, kNothing},
+      {"\x1bP1$r0;38:2::1:2:3m\x1b\\", 21, kNothing},
+      {"\x1b_Gi=1;OK\x1b\\", 11, kNothing},
+      {"\x1b]4;255;\x1b[A", 8, kNothing},
+      {"\x1b]4;255;rgb", 0, kNothing},   {"\x1bP", 0, kNothing},
       // Unfinished: wait for the rest
       {"\x1b", 0, kNothing},            {"\x1b[", 0, kNothing},           {"\x1b[1;5", 0, kNothing},
       {"\x1bO", 0, kNothing},           {"\xc3", 0, kNothing},
@@ -96,6 +103,7 @@ TEST(TerminalInput, AfterTheTimeoutAnUnfinishedSequenceIsEscape) {
       {"\x1b[", 2, kNothing},  // an unfinished CSI is dropped whole, not typed as '['
       {"\x1bO", 1, Key(27, 0x01)},
       {"\xc3", 1, kNothing},
+      {"\x1bP", 1, Key(27, 0x01)},  // Alt+P: Escape, then the P
   };
   for (const Case& c : cases) {
     TtyEvent e = kNothing;
@@ -107,6 +115,77 @@ TEST(TerminalInput, AfterTheTimeoutAnUnfinishedSequenceIsEscape) {
   const std::string runaway = "\x1b[" + std::string(40, '1');
   TtyEvent e;
   EXPECT_GT(ParseTerminalInput(reinterpret_cast<const uint8_t*>(runaway.data()), runaway.size(), false, e), 0u);
+}
+
+// The replies to the start's questions as xterm, xterm -ti vt340 and others
+// give them, each taken into its field; anything else is not a reply.
+TEST(TerminalInput, RepliesToTheStartsQuestions) {
+  struct Case {
+    std::string bytes;
+    bool reply;
+    TtyReplies want;
+  };
+  const auto with = [](auto set) {
+    TtyReplies r;
+    set(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"\x1b[?63;1;2;4;6;9;15;16;22;28c", true, with([](TtyReplies& r) { r.attributes = r.sixel = true; })},
+      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, with([](TtyReplies& r) { r.attributes = true; })},
+      {"\x1b[?4c", true, with([](TtyReplies& r) { r.attributes = true; })},  // the class, not sixel
+      {"\x1b[?2;0;960;650S", true, with([](TtyReplies& r) { r.sixelWidth = 960, r.sixelHeight = 650; })},
+      {"\x1b[?2;3S", true, TtyReplies{}},  // no sixel geometry
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x07", true, with([](TtyReplies& r) { r.palette256 = true; })},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\", true, with([](TtyReplies& r) { r.palette256 = true; })},
+      {"\x1bP1$r0;38:2::1:2:3m\x1b\\", true, with([](TtyReplies& r) { r.directColour = true; })},
+      {"\x1bP1$r0;38;2;1;2;3m\x1b\\", true, with([](TtyReplies& r) { r.directColour = true; })},
+      {"\x1bP1$r0;38;5;16m\x1b\\", true, TtyReplies{}},  // the colour came back rounded: 256 only
+      {"\x1bP0$r\x1b\\", true, TtyReplies{}},
+      {"\x1b[?1;2;3x", false, TtyReplies{}},
+      {"\x1b[A", false, TtyReplies{}},
+      {"\x1b[<0;10;5M", false, TtyReplies{}},
+  };
+  for (const Case& c : cases) {
+    TtyReplies got;
+    EXPECT_EQ(ParseTerminalReply(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), got), c.reply)
+        << Printable(c.bytes);
+    EXPECT_EQ(got.attributes, c.want.attributes) << Printable(c.bytes);
+    EXPECT_EQ(got.sixel, c.want.sixel) << Printable(c.bytes);
+    EXPECT_EQ(got.sixelWidth, c.want.sixelWidth) << Printable(c.bytes);
+    EXPECT_EQ(got.sixelHeight, c.want.sixelHeight) << Printable(c.bytes);
+    EXPECT_EQ(got.palette256, c.want.palette256) << Printable(c.bytes);
+    EXPECT_EQ(got.directColour, c.want.directColour) << Printable(c.bytes);
+  }
+}
+
+TEST(TerminalModes, RepliesTakeTheModesFurther) {
+  TtyReplies none, vt340, plainXterm, directOnly;
+  vt340.attributes = vt340.sixel = vt340.palette256 = vt340.directColour = true;
+  plainXterm.attributes = plainXterm.palette256 = true;
+  directOnly.directColour = true;
+  struct Case {
+    TtyPixels offered;
+    TtyColours named;
+    const TtyReplies& replies;
+    TtyPixels pixels;
+    TtyColours colours;
+  };
+  const Case cases[] = {
+      {TtyPixels::Sextants, TtyColours::Indexed16, none, TtyPixels::Sextants, TtyColours::Indexed16},  // no answer
+      {TtyPixels::Sextants, TtyColours::Indexed16, vt340, TtyPixels::Sixel, TtyColours::True},
+      {TtyPixels::Sextants, TtyColours::Indexed16, plainXterm, TtyPixels::Sextants, TtyColours::Indexed256},
+      {TtyPixels::Sixel, TtyColours::Indexed256, plainXterm, TtyPixels::Sextants, TtyColours::Indexed256},
+      {TtyPixels::Kitty, TtyColours::True, plainXterm, TtyPixels::Kitty, TtyColours::True},  // never fewer colours
+      {TtyPixels::Sixel, TtyColours::Indexed16, directOnly, TtyPixels::Sixel, TtyColours::True},
+  };
+  for (const Case& c : cases) {
+    TtyPixels pixels;
+    TtyColours colours;
+    ChooseModes(c.offered, c.named, c.replies, pixels, colours);
+    EXPECT_EQ(pixels, c.pixels) << int(&c - cases);
+    EXPECT_EQ(colours, c.colours) << int(&c - cases);
+  }
 }
 
 TEST(TerminalLayout, PictureKeepsFourToThreeCentred) {

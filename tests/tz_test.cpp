@@ -330,8 +330,12 @@ void ExpectOnePeriod(const TzRules& rules, TzSeconds t, const std::string& what)
     const TzPeriod q = RulesPeriodAt(rules, inside);
     EXPECT_TRUE(q.start == p.start && q.end == p.end && q.offset == p.offset) << what << " at " << inside;
   }
-  if (p.start > kTzBeginning) EXPECT_EQ(RulesPeriodAt(rules, p.start - 1).end, p.start) << what << " at " << t;
-  if (p.end < kTzEnd) EXPECT_EQ(RulesPeriodAt(rules, p.end).start, p.end) << what << " at " << t;
+  if (p.start > kTzBeginning) {
+    EXPECT_EQ(RulesPeriodAt(rules, p.start - 1).end, p.start) << what << " at " << t;
+  }
+  if (p.end < kTzEnd) {
+    EXPECT_EQ(RulesPeriodAt(rules, p.end).start, p.end) << what << " at " << t;
+  }
 }
 
 TEST(TzFileReader, EveryInstantFallsInExactlyOnePeriod) {

@@ -54,7 +54,7 @@ constexpr int kMoonRimPoints = 48;       // points of a circle's path
 constexpr double kCoastWidth = 0.45, kBorderWidth = 0.35, kGridWidth = 0.3, kMarkerWidth = 0.5, kSunWidth = 0.6;
 constexpr double kThinnest = 1.0;
 constexpr int kCirclePoints = 180;       // points of a grid circle
-constexpr double kFinestStep = 0.75;      // picture pixels: map points closer than this to the last are dropped
+constexpr double kFinestStep = 1.5;      // picture pixels: map points closer than this to the last are dropped
 
 // The picture's text: the font size that gives a character kCharWidth
 // screen pixels, and the line box at that size.
@@ -523,6 +523,7 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
     SizedDayWeights(l.map, g.sunLat, g.sunLon, ReversedMap(), sunState.sunAngleSin,
                     settings.twilightOn && !gd.fullColourMap, picture.weights.data());
   d.dayWeight = picture.weights.data();
+  d.keepMap = TimeLapseActive();
 }
 
 void DrawSizedPicture(int width, int height, SizedPicture& picture) {

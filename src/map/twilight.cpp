@@ -385,15 +385,37 @@ void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool rever
     }
     return;
   }
+  // Polar: the latitude follows the distance r from the pole, tabulated in
+  // steps of 1/kRadiusSteps pixel (sine and cosine, interpolated); the
+  // longitude's cosine against the sun's comes from the pixel's direction.
+  constexpr int kRadiusSteps = 8;
+  const double reach = std::hypot(m.width, m.height) + 2;
+  const int entries = static_cast<int>(reach * kRadiusSteps) + 2;
+  std::vector<double> sinLat(static_cast<size_t>(entries)), cosLat(static_cast<size_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const double rho = i / double(kRadiusSteps) / m.scale;
+    const double lat = (m.north ? m.poleLat - rho : m.poleLat + rho) * kDegToRad;
+    sinLat[static_cast<size_t>(i)] = std::sin(lat);
+    cosLat[static_cast<size_t>(i)] = std::cos(lat);
+  }
+  const double cosSun = std::cos(sunLon * kDegToRad), sinSun = std::sin(sunLon * kDegToRad);
   for (int y = 0; y < m.height; ++y) {
     uint8_t* row = weights + static_cast<size_t>(y) * static_cast<size_t>(m.width);
+    // Longitude 0 points down from the north pole, up from the south pole.
+    const double dy = m.north ? y + 0.5 - m.centreY : m.centreY - (y + 0.5);
     for (int x = 0; x < m.width; ++x) {
       // Beyond the disc the globe goes on, so the disc's soft edge is shaded too.
-      double lat, lon;
-      SizedFromPicture(m, x + 0.5, y + 0.5, lat, lon);
-      const double s = std::sin(lat * kDegToRad) * sinD +
-                       std::cos(lat * kDegToRad) * cosD * std::cos((lon - sunLon) * kDegToRad);
-      row[x] = WeightOf(table, s);
+      const double dx = x + 0.5 - m.centreX;
+      const double r = std::sqrt(dx * dx + dy * dy);
+      const double at = r * kRadiusSteps;
+      const int i = static_cast<int>(at);
+      const double f = at - i;
+      const size_t k = static_cast<size_t>(i);
+      const double sl = sinLat[k] + (sinLat[k + 1] - sinLat[k]) * f;
+      const double cl = cosLat[k] + (cosLat[k + 1] - cosLat[k]) * f;
+      const double hour = r > 0 ? (dy * cosSun + dx * sinSun) / r : 1;  // cos(lon - sun's lon)
+      row[x] = WeightOf(table, sl * sinD + cl * cosD * hour);
     }
   }
+
 }

@@ -560,6 +560,8 @@ struct VecDrawing {
   std::vector<VecShape> topShapes;   // painted over the blended picture, own colours
   std::vector<VecText> topTexts;     // ... and these texts over them
   uint8_t* dayWeight = nullptr;      // width x height weights, 0 night .. 255 day (turned over under the swap shapes by the painting)
+  uint8_t keepMap = 0;               // more pictures follow (a time-lapse): the painter may keep the map
+                                     // in both shades while its part of the list stays the same
 };
 
 // Memory for a picture's pixels: whole pages from the system, in huge pages

@@ -2,7 +2,9 @@
 // UTF-8 characters as code page 437, and xterm SGR mouse reports.
 #include "platform/tty_keys.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/backend.h"
@@ -14,6 +16,9 @@ constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kCtrlZ = 0x1A;
 constexpr uint8_t kDelete = 0x7F;
 constexpr size_t kLongestSequence = 32;  // bytes; a longer unfinished sequence is dropped
+constexpr size_t kLongestString = 200;   // bytes of an OSC, DCS or APC string; a longer one is dropped
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kStringIntroducers[] = {']', 'P', '_'};  // OSC, DCS, APC
 
 // An escape sequence and the PC key it stands for (xterm, VT220, rxvt and
 // the Linux console spell some keys differently).
@@ -95,7 +100,32 @@ bool ParseMouse(const uint8_t* bytes, size_t length, TtyEvent& event) {
   return true;
 }
 
+bool IsStringIntroducer(uint8_t byte) {
+  return std::find(std::begin(kStringIntroducers), std::end(kStringIntroducers), byte) != std::end(kStringIntroducers);
+}
+
+// Length of a string from its Escape to its end (BEL or ESC \\); 0 while
+// it is unfinished.
+size_t StringLength(const uint8_t* bytes, size_t count) {
+  for (size_t i = 2; i < count; ++i) {
+    if (bytes[i] == kBell) return i + 1;
+    if (bytes[i] == kEscape && i + 1 < count) return bytes[i + 1] == '\\' ? i + 2 : i;  // another Escape ends it too
+  }
+  return 0;
+}
+
 size_t ParseEscape(const uint8_t* bytes, size_t count, bool atEnd, TtyEvent& event) {
+  if (count >= 2 && IsStringIntroducer(bytes[1])) {
+    size_t length = StringLength(bytes, count);
+    if (length == 0 && count >= kLongestString) length = count;  // runaway: dropped
+    if (length > 0) {
+      event = TtyEvent{TtyEventKind::None, 0, 0, 0, false, false, 0, 0};
+      return length;
+    }
+    if (!atEnd) return 0;
+    event = KeyEvent(27, 0x01);  // timed out: Escape and the keys after it (Alt+P and the like)
+    return 1;
+  }
   size_t length = SequenceLength(bytes, count);
   if (length == 0 && count >= kLongestSequence) length = count;  // runaway: dropped
   if (length == 0 && !atEnd) return 0;
@@ -115,6 +145,19 @@ size_t ParseEscape(const uint8_t* bytes, size_t count, bool atEnd, TtyEvent& eve
   return length;
 }
 
+// Reads numbers separated by ';' from p up to end into values (at most
+// capacity); returns how many, and leaves p after them.
+int ReadNumbers(const uint8_t*& p, const uint8_t* end, int* values, int capacity) {
+  int n = 0;
+  for (;;) {
+    int value = 0;
+    const bool have = ReadNumber(p, end, value);
+    if (have && n < capacity) values[n++] = value;
+    if (p >= end || *p != ';') return n;
+    ++p;
+  }
+}
+
 // Length of the UTF-8 character a lead byte opens (1 for a stray byte).
 size_t Utf8Length(uint8_t lead) {
   if (lead >= 0xF0 && lead < 0xF8) return 4;
@@ -124,6 +167,40 @@ size_t Utf8Length(uint8_t lead) {
 }
 
 }  // namespace
+
+bool ParseTerminalReply(const uint8_t* bytes, size_t length, TtyReplies& replies) {
+  const std::string_view reply(reinterpret_cast<const char*>(bytes), length);
+  constexpr int kSixelAttribute = 4;        // in the device attributes
+  constexpr int kSixelGeometry = 2, kAnswerOk = 0;  // XTSMGRAPHICS: item, status
+  if (reply.starts_with("\x1b[?") && length >= 4) {
+    const uint8_t* p = bytes + 3;
+    const uint8_t* end = bytes + length - 1;
+    int values[32];
+    const int n = ReadNumbers(p, end, values, 32);
+    if (p != end) return false;
+    if (reply.back() == 'c') {
+      replies.attributes = true;
+      for (int i = 1; i < n; ++i) replies.sixel = replies.sixel || values[i] == kSixelAttribute;
+      return true;
+    }
+    if (reply.back() == 'S' && n >= 2 && values[0] == kSixelGeometry) {
+      if (values[1] == kAnswerOk && n >= 4) replies.sixelWidth = values[2], replies.sixelHeight = values[3];
+      return true;
+    }
+    return false;
+  }
+  if (reply.starts_with("\x1b]4;255;")) {
+    replies.palette256 = reply.find("rgb:") != std::string_view::npos;
+    return true;
+  }
+  if (reply.starts_with("\x1bP1$r") || reply.starts_with("\x1bP0$r")) {
+    replies.directColour = reply.starts_with("\x1bP1$r") && (reply.find("38:2::1:2:3") != std::string_view::npos ||
+                                                           reply.find("38:2:1:2:3") != std::string_view::npos ||
+                                                           reply.find("38;2;1;2;3") != std::string_view::npos);
+    return true;
+  }
+  return false;
+}
 
 size_t ParseTerminalInput(const uint8_t* bytes, size_t count, bool atEnd, TtyEvent& event) {
   if (count == 0) return 0;

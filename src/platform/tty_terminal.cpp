@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/tty_keys.h"
 
 TerminalState tty;
 
@@ -61,6 +60,8 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[?1000h
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT};
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
 
+constexpr auto kQueryTimeout = std::chrono::milliseconds(300);  // the terminal's replies are waited for this long
+constexpr int kLeastImageColumns = 40;        // a sixel picture held narrower than this is drawn in symbols
 constexpr size_t kSymbolMemoSize = 1 << 14;  // cells' symbols kept (a power of two)
 constexpr int kStripCells = 128;              // cells libchafa chooses symbols for in one call, at most
 constexpr int kLeastStripCells = 8;           // ... in the narrowest canvas (widths double up to the most)
@@ -163,28 +164,28 @@ constexpr ModeWord kModeWords[] = {
     {"16", false, TtyPixels::Sextants, TtyColours::Indexed16},
 };
 
-// The terminal's pixel protocol from libchafa's terminal detection, and its
-// colours from COLORTERM and TERM.
+// The terminal's modes from libchafa's terminal detection, its environment
+// and its replies; DAYGLOBE_TTY has the last word.
 void DetectModes() {
   ChafaTermDb* db = chafa_term_db_get_default();
   gchar** environment = g_get_environ();
   ChafaTermInfo* info = chafa_term_db_detect(db, environment);
   g_strfreev(environment);
-  tty.pixels = TtyPixels::Sextants;
+  TtyPixels offered = TtyPixels::Sextants;
   if (info) {
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) tty.pixels = TtyPixels::Kitty;
-    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) tty.pixels = TtyPixels::Iterm2;
-    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) tty.pixels = TtyPixels::Sixel;
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) offered = TtyPixels::Kitty;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) offered = TtyPixels::Iterm2;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) offered = TtyPixels::Sixel;
     chafa_term_info_unref(info);
   }
   const char* colourTerm = std::getenv("COLORTERM");
   const char* term = std::getenv("TERM");
+  TtyColours named = TtyColours::Indexed16;
   if (colourTerm && (std::strstr(colourTerm, "truecolor") || std::strstr(colourTerm, "24bit")))
-    tty.colours = TtyColours::True;
+    named = TtyColours::True;
   else if (term && std::strstr(term, "256"))
-    tty.colours = TtyColours::Indexed256;
-  else
-    tty.colours = TtyColours::Indexed16;
+    named = TtyColours::Indexed256;
+  ChooseModes(offered, named, tty.replies, tty.pixels, tty.colours);
   TtyPixels pixels;
   TtyColours colours;
   bool havePixels, haveColours;
@@ -243,6 +244,25 @@ void BuildScaleTables() {
   tty.pendingCount = 0;
 }
 
+// A sixel picture is held within the largest image the terminal takes (the
+// bands are narrower than the picture is high): narrower, centred, where the
+// terminal has said so. False when that leaves too little: the terminal
+// then gets symbols.
+bool FitSixelLimit(int pictureArea) {
+  if (tty.pixels != TtyPixels::Sixel || tty.replies.sixelWidth <= 0) return true;
+  const int columns = std::min(tty.columns, tty.replies.sixelWidth / tty.cellPixelsX);
+  const int bandPixels = kImageBandRows * tty.cellPixelsY + kSixelRowPixels;
+  if (columns < kLeastImageColumns || (tty.replies.sixelHeight > 0 && tty.replies.sixelHeight < bandPixels)) {
+    tty.pixels = TtyPixels::Sextants;
+    return false;
+  }
+  if (tty.pictureColumns <= columns) return true;
+  FitPicture(columns, pictureArea, tty.cellWidth, tty.cellHeight, tty.pictureColumn, tty.pictureRow,
+             tty.pictureColumns, tty.pictureRows);
+  tty.pictureColumn += (tty.columns - columns) / 2;
+  return true;
+}
+
 // Places the picture and sizes its buffers for the terminal as it is now;
 // everything is drawn again.
 void Layout() {
@@ -253,6 +273,10 @@ void Layout() {
   if (PixelProtocol()) {
     tty.cellPixelsX = tty.cellWidth > 0 ? tty.cellWidth : 8;
     tty.cellPixelsY = tty.cellHeight > 0 ? tty.cellHeight : 16;
+    if (!FitSixelLimit(pictureArea)) {
+      Layout();  // in symbols
+      return;
+    }
   } else {
     tty.cellPixelsX = tty.cellPixelsY = kSymbolCellPixels;
   }
@@ -856,6 +880,39 @@ void PrintTextScreen() {
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------
 
+// Asks the terminal what it can do (kTerminalQueries) and takes its replies
+// until the device attributes come, or for a while; keys typed meanwhile
+// stay for the input. The Linux console answers nothing else and would show
+// the questions: it is not asked.
+void AskTerminal() {
+  const char* term = std::getenv("TERM");
+  if (term && (std::strncmp(term, "linux", 5) == 0 || std::strcmp(term, "dumb") == 0)) return;
+  WriteAll(kTerminalQueries, sizeof kTerminalQueries - 1);
+  const auto deadline = Clock::now() + kQueryTimeout;
+  uint8_t kept[sizeof tty.inputBytes];
+  size_t keptCount = 0;
+  while (!tty.replies.attributes && !tty.hangup) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || tty.inputCount == sizeof tty.inputBytes || !ReadInput(int(left))) break;
+    size_t start = 0;
+    while (start < tty.inputCount) {
+      TtyEvent e{};
+      const size_t used = ParseTerminalInput(tty.inputBytes + start, tty.inputCount - start, false, e);
+      if (used == 0) break;
+      if (!ParseTerminalReply(tty.inputBytes + start, used, tty.replies) && keptCount + used <= sizeof kept)
+        std::memcpy(kept + keptCount, tty.inputBytes + start, used), keptCount += used;
+      start += used;
+    }
+    std::memmove(tty.inputBytes, tty.inputBytes + start, tty.inputCount - start);
+    tty.inputCount -= start;
+  }
+  // Keys typed first, then what is still unfinished.
+  const size_t room = std::min(tty.inputCount, sizeof tty.inputBytes - keptCount);
+  std::memmove(tty.inputBytes + keptCount, tty.inputBytes, room);
+  std::memcpy(tty.inputBytes, kept, keptCount);
+  tty.inputCount = keptCount + room;
+}
+
 bool TerminalAvailable() { return isatty(terminalInput) && isatty(terminalOutput); }
 
 bool TerminalStart(std::string& error) {
@@ -872,11 +929,14 @@ bool TerminalStart(std::string& error) {
     RemoveSignals();
     return false;
   }
+  // The questions go to the alternate screen: a terminal that shows one it
+  // does not know shows it there, where the first picture covers it.
+  WriteAll(kEnterSequence, sizeof kEnterSequence - 1);
+  AskTerminal();
   DetectModes();
   // The bands drawn at rest are small: waking a pool of threads for each
   // costs more than it saves.
   chafa_set_n_threads(1);
-  WriteAll(kEnterSequence, sizeof kEnterSequence - 1);
   plat.mouseInstalled = true;
   tty.lastBell = Clock::now() - kBellInterval;
   tty.symbolMemo.assign(kSymbolMemoSize, TtySymbolMemo{});
@@ -967,6 +1027,16 @@ const FrontendModule kTerminalModule = {
 }  // namespace
 
 extern "C" const FrontendModule* DayglobeTerminalModule() { return &kTerminalModule; }
+
+void ChooseModes(TtyPixels offered, TtyColours named, const TtyReplies& replies, TtyPixels& pixels,
+                 TtyColours& colours) {
+  pixels = offered;
+  if (replies.attributes && replies.sixel && offered == TtyPixels::Sextants) pixels = TtyPixels::Sixel;
+  if (replies.attributes && !replies.sixel && offered == TtyPixels::Sixel) pixels = TtyPixels::Sextants;
+  colours = named;
+  if (replies.directColour) colours = TtyColours::True;
+  else if (replies.palette256 && named == TtyColours::Indexed16) colours = TtyColours::Indexed256;
+}
 
 bool ParseTtyMode(const char* text, TtyPixels& pixels, TtyColours& colours, bool& havePixels, bool& haveColours) {
   havePixels = haveColours = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/tty_keys.h"
 
 struct ChafaCanvas;
 
@@ -51,6 +52,7 @@ struct TerminalState {
   int cellWidth = 0, cellHeight = 0;  // cell size in pixels, 0 unknown
   TtyPixels pixels = TtyPixels::Sextants;  // how the picture is drawn in cells or images
   TtyColours colours = TtyColours::True;   // the colours the terminal takes
+  TtyReplies replies;                      // what it answered at the start
 
   // Picture placement (cells) and its scaled pixels
   int pictureColumn = 0, pictureRow = 0;        // top-left cell, from 0
@@ -116,6 +118,14 @@ void UseTerminalFiles(int input, int output);
 // "halves", "sixel", "kitty", "iterm2" and "truecolor", "256", "16";
 // unknown words are ignored. Returns false when it holds none.
 bool ParseTtyMode(const char* text, TtyPixels& pixels, TtyColours& colours, bool& havePixels, bool& haveColours);
+
+// The modes for a terminal: the pixel protocol its entry in libchafa's
+// database offers and the colours its environment names (COLORTERM, TERM),
+// taken further by what it answered: sixel where its device attributes list
+// it (and not where they do not), direct colour or 256 colours where it
+// kept a 24-bit colour or has a colour 255. Never fewer colours than named.
+void ChooseModes(TtyPixels offered, TtyColours named, const TtyReplies& replies, TtyPixels& pixels,
+                 TtyColours& colours);
 
 // The picture's cells for a terminal: the largest 4:3 box (by the cells'
 // pixel shape, 1:2 when unknown) in columns x rows, centred.

@@ -337,11 +337,121 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Mask& m) {
   }
 }
 
+// [SECTION] A time-lapse: the map kept in both shades
+
+// Pictures of one run differ in the day weights, the markers, the legend
+// and the times; while the map's part of the list stays the same, its night
+// and day pictures are kept and each picture is their blend.
+struct KeptMap {
+  bool valid = false;
+  int width = 0, height = 0;
+  uint32_t palette[16] = {};
+  uint8_t background = 0, mapBase = 0;
+  VecClip clip = {};
+  std::vector<VecPoint> points;   // the map shapes' points
+  std::vector<VecPath> paths;     // ... paths
+  std::vector<VecShape> shapes;
+  std::vector<VecText> texts;
+  std::vector<uint8_t> features;  // the feature image, when there is one
+  PictureBuffer<uint32_t> night, day;
+};
+KeptMap kept;
+
+bool SameText(const VecText& a, const VecText& b) {
+  return a.text == b.text && a.x == b.x && a.y == b.y && a.size == b.size && a.colour == b.colour &&
+         a.background == b.background;
+}
+
+bool SameClip(const VecClip& a, const VecClip& b) {
+  return a.disc == b.disc && a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
+         a.cx == b.cx && a.cy == b.cy && a.r == b.r;
+}
+
+bool SameShape(const VecShape& a, const VecShape& b) {
+  return a.paint == b.paint && a.colour == b.colour && a.lineWidth == b.lineWidth && a.firstPath == b.firstPath &&
+         a.pathCount == b.pathCount && a.clip == b.clip && std::memcmp(a.box, b.box, sizeof a.box) == 0;
+}
+
+// The map shapes' paths and points: a prefix of the drawing's (they come first).
+void MapPart(const VecDrawing& d, size_t& paths, size_t& points) {
+  paths = 0;
+  for (const VecShape& s : d.mapShapes) paths = std::max(paths, size_t(s.firstPath + s.pathCount));
+  points = paths == 0 ? 0 : size_t(d.paths[paths - 1].first + d.paths[paths - 1].count);
+}
+
+bool KeptMatches(const VecDrawing& d) {
+  if (!kept.valid || kept.width != d.width || kept.height != d.height || kept.background != d.background ||
+      kept.mapBase != d.mapBase || std::memcmp(kept.palette, d.palette, sizeof kept.palette) != 0 ||
+      !SameClip(kept.clip, d.mapClip))
+    return false;
+  size_t paths, points;
+  MapPart(d, paths, points);
+  if (paths != kept.paths.size() || points != kept.points.size() || d.mapShapes.size() != kept.shapes.size() ||
+      d.mapTexts.size() != kept.texts.size() || (d.featureImage != nullptr) != !kept.features.empty())
+    return false;
+  if (std::memcmp(kept.points.data(), d.points.data(), points * sizeof(VecPoint)) != 0) return false;
+  for (size_t i = 0; i < paths; ++i)
+    if (kept.paths[i].first != d.paths[i].first || kept.paths[i].count != d.paths[i].count ||
+        kept.paths[i].closed != d.paths[i].closed)
+      return false;
+  for (size_t i = 0; i < kept.shapes.size(); ++i)
+    if (!SameShape(kept.shapes[i], d.mapShapes[i])) return false;
+  for (size_t i = 0; i < kept.texts.size(); ++i)
+    if (!SameText(kept.texts[i], d.mapTexts[i])) return false;
+  return !d.featureImage || std::memcmp(kept.features.data(), d.featureImage, kept.features.size()) == 0;
+}
+
+// Paints the map of d in its night and its day shades and keeps both.
+void KeepMap(const VecDrawing& d, Mask& m) {
+  const size_t count = size_t(d.width) * size_t(d.height);
+  kept.valid = false;
+  kept.night.resize(count);
+  kept.day.resize(count);
+  VecDrawing shade = d;  // the same list with a weight the same everywhere
+  std::vector<uint8_t> weight(count, 0);
+  shade.dayWeight = weight.data();
+  PaintMap(kept.night.data(), shade, m);
+  std::fill(weight.begin(), weight.end(), uint8_t(kWeightFull));
+  PaintMap(kept.day.data(), shade, m);
+  kept.width = d.width;
+  kept.height = d.height;
+  std::memcpy(kept.palette, d.palette, sizeof kept.palette);
+  kept.background = d.background;
+  kept.mapBase = d.mapBase;
+  kept.clip = d.mapClip;
+  size_t paths, points;
+  MapPart(d, paths, points);
+  kept.points.assign(d.points.begin(), d.points.begin() + long(points));
+  kept.paths.assign(d.paths.begin(), d.paths.begin() + long(paths));
+  kept.shapes = d.mapShapes;
+  kept.texts = d.mapTexts;
+  kept.features.assign(d.featureImage ? d.featureImage : nullptr, d.featureImage ? d.featureImage + count : nullptr);
+  kept.valid = true;
+}
+
+// pixels := the kept night picture blended towards the kept day picture by the day weight.
+void BlendKept(const VecDrawing& d, uint32_t* pixels) {
+  const size_t count = size_t(d.width) * size_t(d.height);
+  const uint32_t* night = kept.night.data();
+  const uint32_t* day = kept.day.data();
+  for (size_t i = 0; i < count; ++i) {
+    const int w = d.dayWeight[i];
+    const uint32_t a = night[i], b = day[i];
+    pixels[i] = w == 0 || a == b ? a : w == kWeightFull ? b : Mix(a, b, w);
+  }
+}
+
 void Render(const VecDrawing& d, uint32_t* pixels) {
   const size_t count = size_t(d.width) * size_t(d.height);
   Mask m = OpenMask(d);
   SwapWeights(d, m);
-  PaintMap(pixels, d, m);
+  if (d.keepMap) {
+    if (!KeptMatches(d)) KeepMap(d, m);
+    BlendKept(d, pixels);
+  } else {
+    kept = KeptMap{};
+    PaintMap(pixels, d, m);
+  }
   CloseMask(m);
   state.swap = {};
 

@@ -1,7 +1,9 @@
-// Driver benchmarks: a display pass on the world and polar maps, start-up to the first picture.
+// Driver benchmarks: a display pass on the world and polar maps, start-up to the first picture,
+// and the picture files (snapshot, time-lapse GIF, PNG series).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "driver/update.h"
 #include "graphics/graphics.h"
 #include "places/redraw.h"
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace {
@@ -70,6 +73,12 @@ void BM_StartUpToFirstPicture(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(RunDayglobe(static_cast<int>(argv.size()), argv.data()));
 }
 
+// The folder the picture benchmarks write to: $DG_BENCH_DIR, else /tmp.
+std::string BenchFolder() {
+  const char* folder = std::getenv("DG_BENCH_DIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
 // Writing the snapshot of the world map as a PNG file (packing, compression
 // and the write), as the headless snapshot does at its end.
 void BM_WriteSnapshotPng(benchmark::State& state) {
@@ -78,14 +87,92 @@ void BM_WriteSnapshotPng(benchmark::State& state) {
   std::vector<uint8_t> indices(size_t(kPictureWidth) * kPictureHeight);
   uint32_t palette[16];
   RenderShownPicture(indices.data(), palette);
-  const std::string path = "/tmp/dg_bench_snapshot.png";
+  const std::string path = BenchFolder() + "/dg_bench_snapshot.png";
   for (auto _ : state) benchmark::DoNotOptimize(WritePng(path, indices.data(), kPictureWidth, kPictureHeight, palette));
   std::remove(path.c_str());
   PlatformStop();
 }
 
+// A day of pictures as the time-lapse takes them: 96, 15 minutes apart, with
+// the shipped keywords (the clock, the places and their times change).
+struct DayOfPictures {
+  std::vector<std::vector<uint8_t>> frames;  // palette indices, 640x350 each
+  uint32_t palette[16];                      // the colours (the same for all)
+};
+
+const DayOfPictures& MakeDayOfPictures() {
+  static DayOfPictures day;
+  if (!day.frames.empty()) return day;
+  constexpr int kFrames = 96;
+  constexpr double kStepDays = 15.0 / (24 * 60);
+  StartHeadless({"MAP1", "CITY"});
+  for (int i = 0; i < kFrames; i++) {
+    keyTailMark = KeyTail();
+    UpdateDisplay();
+    std::vector<uint8_t> indices(size_t(kPictureWidth) * kPictureHeight);
+    RenderShownPicture(indices.data(), day.palette);
+    day.frames.push_back(std::move(indices));
+    g.displayOffset += kStepDays;
+  }
+  PlatformStop();
+  return day;
+}
+
+// The day as one time-lapse GIF, a frame per iteration (the file is
+// completed after every 96 frames); bytes: the size of the day's GIF.
+void BM_TimeLapseGifFrame(benchmark::State& state) {
+  const DayOfPictures& day = MakeDayOfPictures();
+  const std::string path = BenchFolder() + "/dg_bench_day.gif";
+  GifWriter* gif = nullptr;
+  size_t frame = 0;
+  for (auto _ : state) {
+    if (!gif) gif = OpenGif(path, kPictureWidth, kPictureHeight, day.palette);
+    AddGifFrame(gif, day.frames[frame].data(), day.palette);
+    if (++frame == day.frames.size()) {
+      CloseGif(gif);
+      gif = nullptr;
+      frame = 0;
+    }
+  }
+  if (gif) CloseGif(gif);
+  // The size of one whole day.
+  gif = OpenGif(path, kPictureWidth, kPictureHeight, day.palette);
+  for (const auto& f : day.frames) AddGifFrame(gif, f.data(), day.palette);
+  CloseGif(gif);
+  FILE* file = std::fopen(path.c_str(), "rb");
+  std::fseek(file, 0, SEEK_END);
+  state.counters["day_bytes"] = double(std::ftell(file));
+  std::fclose(file);
+  std::remove(path.c_str());
+}
+
+// The day as numbered PNGs, a picture per iteration; bytes: the day's total.
+void BM_PngSeriesFrame(benchmark::State& state) {
+  const DayOfPictures& day = MakeDayOfPictures();
+  const std::string pattern = BenchFolder() + "/dg_bench_day-%02d.png";
+  size_t frame = 0;
+  for (auto _ : state) {
+    WritePng(FrameFileName(pattern, int(frame) + 1), day.frames[frame].data(), kPictureWidth, kPictureHeight,
+             day.palette);
+    frame = (frame + 1) % day.frames.size();
+  }
+  double bytes = 0;
+  for (size_t i = 0; i < day.frames.size(); i++) {
+    const std::string name = FrameFileName(pattern, int(i) + 1);
+    if (FILE* file = std::fopen(name.c_str(), "rb")) {
+      std::fseek(file, 0, SEEK_END);
+      bytes += double(std::ftell(file));
+      std::fclose(file);
+    }
+    std::remove(name.c_str());
+  }
+  state.counters["day_bytes"] = bytes;
+}
+
 }  // namespace
 
+BENCHMARK(BM_TimeLapseGifFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PngSeriesFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteSnapshotPng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayPassPolar)->Unit(benchmark::kMicrosecond);

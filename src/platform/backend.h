@@ -236,11 +236,17 @@ bool ReadRegularFile(int dirFd, const std::string& path, size_t limit, std::vect
 // ---------------------------------------------------------------------------
 
 // An animated GIF being written a frame at a time.
+// After the first frame, a frame stores only the rectangle that changed, its
+// unchanged pixels transparent; each frame is left in place for the next.
 struct GifWriter {
-  void* gif = nullptr;      // giflib's file record
-  int width = 0, height = 0;  // every frame's size
-  uint32_t palette[16] = {};  // the first frame's colours: the global colour map
-  OutputFile file;          // where the bytes go until the GIF is complete
+  void* gif = nullptr;         // giflib's file record
+  int width = 0, height = 0;   // every frame's size
+  uint32_t palette[16] = {};   // the first frame's colours: the global colour map
+  OutputFile file;             // where the bytes go until the GIF is complete
+  std::vector<uint8_t> shown;  // the picture the frames so far leave on display (width x height indices)
+  uint32_t shownPalette[16] = {};  // ... in these colours
+  bool haveShown = false;      // a frame has been written
+  std::vector<uint8_t> row;    // one row of the frame being written
 };
 // Opens the file and writes the header, a global colour map and the loop
 // extension; null when it cannot be written (with the errno value in *error

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMaxPendingFiles = 4;          // temporary files open at once (a time-lapse GIF, a picture, room)
 constexpr size_t kGatherBytes = 64 * 1024;   // small writes are gathered into system calls of this size
+constexpr size_t kDirectBytes = 8 * 1024;    // writes of this size or more are passed on at once
 constexpr int kNameTries = 100;              // random names tried before the folder is given up
 constexpr size_t kRandomChars = 6;           // random characters in a temporary file's name
 constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -226,10 +227,7 @@ bool OpenOutputFile(OutputFile& file, const std::string& path) {
       std::free(resolved);
     }
   }
-  if (OpenTarget(file)) {
-    file.gathered.reserve(kGatherBytes);
-    return true;
-  }
+  if (OpenTarget(file)) return true;
   file.error = errno ? errno : EIO;
   const int error = file.error;
   AbortOutputFile(file);
@@ -242,9 +240,12 @@ bool WriteOutputFile(OutputFile& file, const void* data, size_t size) {
   if (file.error != 0) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (file.gathered.size() + size > kGatherBytes && !FlushGathered(file)) return false;
-  if (size >= kGatherBytes) {
+  if (size >= kDirectBytes) {
+    // Large writes go straight through (after what is gathered).
+    if (!FlushGathered(file)) return false;
     if (!WriteAll(file.fd, bytes, size)) file.error = errno;
   } else {
+    if (file.gathered.capacity() < kGatherBytes) file.gathered.reserve(kGatherBytes);
     file.gathered.insert(file.gathered.end(), bytes, bytes + size);
   }
   return file.error == 0;

@@ -1,10 +1,13 @@
 // PNG writing: a picture of palette indices as a 4-bit indexed PNG (libpng).
-// The file is built in memory and written whole (WriteWholeFile).
+// The file is built in memory and written whole (WriteWholeFile); the
+// encoder's memory is kept from one picture to the next.
 #include <png.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,13 +15,51 @@
 
 namespace {
 
-// zlib's fastest level, run-length matches only (below): a snapshot is
-// written in a fraction of the time of the default level and stays small,
-// as the pictures are flat areas of colour.
+// zlib's fastest level with its usual matching: measured on a day of
+// pictures (bench/driver_bench.cpp, BM_PngSeriesFrame) it makes files 20 %
+// smaller than run-length matches only (Z_RLE) for 0.17 ms more a picture
+// (1.03 against 0.86 ms), and a fraction of the time of the default level.
 constexpr int kCompressionLevel = 1;
 constexpr int kBitDepth = 4;     // two pixels a byte
 constexpr int kPaletteSize = 16;
 constexpr size_t kFileRoom = 64 * 1024;  // a snapshot's file is 25-35 KB; a larger one grows the buffer
+
+constexpr int kKeptBlocks = 16;           // blocks of working memory kept between pictures
+constexpr size_t kBlockHeader = alignof(std::max_align_t);  // room before a block for its size
+
+// libpng's and zlib's working memory and the file being made, kept from one
+// picture to the next: a series of pictures asks for the same blocks every
+// time, and memory given back to the system is faulted in again at the next.
+struct PngMemory {
+  void* kept[kKeptBlocks] = {};  // blocks given back by the last picture (each with its size before it)
+  int keptCount = 0;             // how many
+  std::vector<uint8_t> file;     // the PNG file being made
+  std::vector<png_byte> row;     // one packed row
+};
+
+PngMemory memory;
+
+// libpng's allocator: a kept block of the size asked for, else a new one.
+png_voidp TakeBlock(png_structp, png_alloc_size_t size) {
+  for (int i = 0; i < memory.keptCount; i++) {
+    auto* header = static_cast<size_t*>(memory.kept[i]);
+    if (*header != size) continue;
+    memory.kept[i] = memory.kept[--memory.keptCount];
+    return reinterpret_cast<uint8_t*>(header) + kBlockHeader;
+  }
+  auto* header = static_cast<size_t*>(std::malloc(size + kBlockHeader));
+  if (!header) return nullptr;
+  *header = size;
+  return reinterpret_cast<uint8_t*>(header) + kBlockHeader;
+}
+
+// libpng's release: the block is kept for the next picture while there is room.
+void KeepBlock(png_structp, png_voidp block) {
+  if (!block) return;
+  void* header = static_cast<uint8_t*>(block) - kBlockHeader;
+  if (memory.keptCount < kKeptBlocks) memory.kept[memory.keptCount++] = header;
+  else std::free(header);
+}
 
 // libpng's errors end the write quietly; the caller says what failed.
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -45,7 +86,7 @@ bool EncodeImage(png_structp png, png_infop info, std::vector<uint8_t>* file, co
                            png_byte(palette16[i])};
   png_set_PLTE(png, info, colours, kPaletteSize);
   png_set_compression_level(png, kCompressionLevel);
-  png_set_compression_strategy(png, Z_RLE);
+  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
   png_set_compression_buffer_size(png, kFileRoom);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // rows are stored as they are
   png_write_info(png, info);
@@ -102,11 +143,13 @@ bool EncodeRgbPng(const uint32_t* pixels, int width, int height, std::vector<uin
 // The whole PNG file of the picture; false when libpng could not make it.
 bool EncodePng(const uint8_t* indices, int width, int height, const uint32_t* palette16,
                std::vector<uint8_t>* file) {
+  file->clear();
   file->reserve(kFileRoom);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning, nullptr,
+                                              TakeBlock, KeepBlock);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(size_t(width + 1) / 2);
-  const bool ok = png && info && EncodeImage(png, info, file, indices, width, height, palette16, row.data());
+  memory.row.resize(size_t(width + 1) / 2);
+  const bool ok = png && info && EncodeImage(png, info, file, indices, width, height, palette16, memory.row.data());
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   return ok;
 }
@@ -120,7 +163,7 @@ void SnapshotWriteFailed(const std::string& path, int error) {
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16) {
   if (width <= 0 || height <= 0) return false;
-  std::vector<uint8_t> png;
+  std::vector<uint8_t>& png = memory.file;
   int error = EIO;
   const bool ok = EncodePng(indices, width, height, palette16, &png) && WriteWholeFile(path, png.data(), png.size(), error);
   if (!ok) SnapshotWriteFailed(path, error);

@@ -44,7 +44,14 @@ run --at 1989-03-21T00:00:00 NOCOPY --frames 24 --step 1h --snapshot day.gif || 
 grep -q NETSCAPE2.0 day.gif || fail "the GIF does not loop"
 if command -v identify >/dev/null; then
   [[ $(identify day.gif | wc -l) == 24 ]] || fail "the GIF has not 24 frames"
-  [[ $(identify -format '%T %wx%h\n' day.gif | sort -u) == "10 640x350" ]] || fail "frames not 640x350 at 1/10 s"
+  [[ $(identify -format '%T %Wx%H\n' day.gif | sort -u) == "10 640x350" ]] || fail "frames not 640x350 at 1/10 s"
+  # After the first, a frame stores only what changed; shown in turn, each is the hour's picture.
+  [[ $(identify -format '%wx%h\n' day.gif | grep -vc 640x350) -gt 0 ]] || fail "every frame stored whole"
+  convert day.gif -coalesce shown-%03d.png
+  for hour in 0 6 13 23; do
+    [[ $(compare -metric AE "shown-$(printf %03d "$hour").png" "day-$(printf %03d $((hour + 1))).png" null: 2>&1) == 0 ]] ||
+      fail "GIF frame $((hour + 1)) shows another picture than day-$(printf %03d $((hour + 1))).png"
+  done
 fi
 
 # A single snapshot named .gif is a GIF, the same picture as the PNG.

@@ -15,7 +15,8 @@ DG_PACKAGES=(
   help2man dpkg-dev file                    # the man page, the Debian package
   libcairo2-dev fonts-dejavu-core           # pictures at any size (--size): cairo, FreeType, the font
   clang libclang-rt-14-dev                  # fuzz targets
-  xvfb xdotool x11-apps x11-utils libx11-dev imagemagick tmux    # window and terminal end-to-end tests
+  libx11-dev libxrandr-dev                  # the X11 root window, screen size and --window-id (module)
+  xvfb xdotool x11-apps x11-utils imagemagick tmux    # window, terminal and wallpaper end-to-end tests
 )
 
 missing=()

@@ -88,6 +88,7 @@ void WriteSnapshot() {
     if (!FinishTimeLapse()) RunError(101);
     return;
   }
+  if (BackgroundActive()) return;  // its pictures are written at each deadline
   if (platformOptions.snapshotPath.empty()) return;
   if (!gd.graphicsActive) {
     ReportWarning("--snapshot " + platformOptions.snapshotPath + " not written: the run ended on the text screen, with no picture shown");
@@ -115,6 +116,12 @@ bool TakeTimeLapseFrame() {
   const FilePicture& picture = RenderFilePicture();
   if (!AddTimeLapseFrame(picture.indices, picture.rgb)) RunError(101);
   return TimeLapseFramesLeft() > 0;
+}
+
+bool TakeBackgroundPicture() {
+  if (!BackgroundActive() || !gd.graphicsActive) return false;
+  const FilePicture& picture = RenderFilePicture();
+  return AddBackgroundPicture(picture.indices, picture.rgb);
 }
 
 void ExitProgram() {

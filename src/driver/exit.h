@@ -37,5 +37,10 @@ void WriteSnapshot();
 // next frame (error 101 when it cannot be written); true while frames remain.
 bool TakeTimeLapseFrame();
 
+// A background run (--every, --wallpaper) at the end of a pass: hands the
+// shown picture on and sleeps until the next one is due; false when the run
+// is to end (SIGTERM, SIGINT).
+bool TakeBackgroundPicture();
+
 // Abnormal end: restores the text screen and reports the error code.
 void ExitHandler(int16_t code);

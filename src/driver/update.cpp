@@ -374,6 +374,7 @@ void UpdateDisplay() {
   g.pageState = NextPageState(g.pageState);
   if (DisplayPassCompleted()) {  // a headless run has reached its end
     if (TakeTimeLapseFrame()) return;  // ... unless a time-lapse has pictures to go
+    if (TakeBackgroundPicture()) return;  // ... or a background run the next deadline
     ExitProgram();
   }
   if (waitsForClock) WaitForClockTick();

@@ -133,6 +133,12 @@ enum class WakeOn : uint8_t {
 // The steady time at which the PC clock's second next changes.
 SteadyTime NextClockSecond();
 
+// The universal instant (seconds since 1970) that the --at reading names:
+// where the PC clock starts when --at is given.
+int64_t ClockStartInstant();
+// With --at headless: the PC clock reads this universal instant from now on.
+void SetClockInstant(int64_t universalSeconds);
+
 // ---------------------------------------------------------------------------
 // [SECTION] Keyboard seam
 // ---------------------------------------------------------------------------
@@ -199,6 +205,14 @@ struct FrontendModule {
   void (*warpMouse)(int x, int y);       // MouseSetPosition: the system pointer follows
   void (*holdScreen)();                  // shows the picture until a fresh key, the close or a break
 };
+
+// Loads the module file fileName from beside the program (a build), the
+// module folder of the prefix the program was installed to, or the
+// configured one, and finds its function entry. Null when the file is in
+// none (looked: the folders tried), when it will not load (failure: why) or
+// has no such function; path: the file tried last.
+void* OpenModule(const char* fileName, const char* entry, std::string& path, std::string& looked,
+                 std::string& failure);
 
 // Tests link a frontend's code in: its record is used instead of loading
 // the module.
@@ -287,6 +301,100 @@ bool ValidFrameNamePattern(const std::string& path);
 // The name of frame number frame (from 1) for such a pattern; the name is
 // never used as a format string. Empty for a name that is not a pattern.
 std::string FrameFileName(const std::string& pattern, int frame);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Background runs (background.cpp, wallpaper.cpp)
+// ---------------------------------------------------------------------------
+
+constexpr int64_t kShortestEvery = 10;          // seconds: --every's shortest interval
+constexpr int64_t kWallpaperEvery = 5 * 60;     // seconds: --wallpaper's interval without --every
+
+// Reads an X window number: decimal, or hexadecimal after 0x as xwininfo
+// shows it; false with a message for anything else or 0.
+bool ParseWindowId(const std::string& text, uint64_t& id, std::string& error);
+// The options of --every, --wallpaper, --root and --window-id together:
+// fills in what they imply (headless, the interval, XSCREENSAVER_WINDOW);
+// false with a message when they do not go together.
+bool CheckBackgroundOptions(PlatformOptions& options, std::string& error);
+// The first deadline after now (seconds since 1970 of the clock): the next
+// multiple of every.
+int64_t NextDeadline(int64_t now, int64_t every);
+// Starts a background run (when one is asked for): the clock, the timer,
+// the end signals and, with --wallpaper, the lock and the desktop's setter.
+// False with a message when it cannot run.
+bool StartBackground(std::string& error);
+// Ends a background run: the setter's helper, the signals, the lock.
+void StopBackground();
+
+// --wallpaper: takes the session's lock and finds how to set the desktop's
+// background; false with a message when another run holds the lock or
+// nothing can be set.
+bool StartWallpaper(std::string& error);
+// Writes the picture into the cache folder and sets it as the background;
+// a failure is said on standard error (a repeated one once) and the run goes on.
+void SetWallpaper(const uint8_t* indices, const uint32_t* palette16);
+// Ends what the setter keeps running and gives the lock back.
+void StopWallpaper();
+
+// ---------------------------------------------------------------------------
+// [SECTION] The X display (x11.cpp, through the module dayglobe-x11.so)
+// ---------------------------------------------------------------------------
+
+// The screen's size on the X display of DISPLAY: the root window's, or
+// with largestOutput the largest monitor's (XRandR; the root's without it).
+// False with a message when there is no display or the module is missing.
+bool X11ScreenSize(bool largestOutput, int& width, int& height, std::string& error);
+// Sets the root window's background to the picture (width x height pixels
+// 0xFFRRGGBB, row by row), with _XROOTPMAP_ID and ESETROOT_PMAP_ID as
+// background setters do, freeing the pixmap it replaces. False with a message.
+bool X11SetRootPicture(const uint32_t* pixels, int width, int height, std::string& error);
+// The root window of the display's default screen; 0 with a message.
+uint64_t X11RootWindow(std::string& error);
+// The window exists on the display; false with a message when it does not.
+bool X11WindowExists(uint64_t window, std::string& error);
+
+// Asks on an open connection (an Xlib Display*, SDL's) for the window's
+// exposures and size changes, keeping what it asked for before.
+void X11WatchWindow(void* display, uint64_t window);
+
+// What dayglobe-x11.so hands the program (x11_root.cpp).
+struct X11Module {
+  int version;  // kX11ModuleVersion of the build that made it
+  bool (*screenSize)(bool largestOutput, int& width, int& height, std::string& error);
+  bool (*setRootPicture)(const uint32_t* pixels, int width, int height, std::string& error);
+  uint64_t (*rootWindow)(std::string& error);
+  bool (*windowExists)(uint64_t window, std::string& error);
+  void (*watchWindow)(void* display, uint64_t window);
+};
+constexpr int kX11ModuleVersion = 1;  // changes whenever X11Module changes shape
+
+// Tests link the X11 code in: its record is used instead of loading the module.
+void UseLinkedX11(const X11Module* module);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Other programs and locks (process.cpp)
+// ---------------------------------------------------------------------------
+
+// Starts a program with these arguments (args[0] looked up on PATH unless it
+// holds a slash), never through a shell, with the default signal handling
+// and an empty signal mask; ownGroup: in a process group of its own, so a
+// Ctrl-C at the terminal does not reach it. Its PID, or -1 with error set
+// (ENOENT: no such program).
+int StartProgram(const std::vector<std::string>& args, bool ownGroup, int& error);
+// Waits at most timeout for a started program to end. True when it ended,
+// with its wait status in status; false while it still runs.
+bool AwaitProgram(int pid, std::chrono::milliseconds timeout, int& status);
+// Ends a started program (SIGTERM, then SIGKILL after a grace time) and reaps it.
+void EndProgram(int pid);
+// The wait status in words: "exit code 3", "killed by signal 9".
+std::string DescribeWaitStatus(int status);
+// Takes the exclusive lock of the file at path (created when missing) and
+// writes this process's PID into it; the lock holds until ReleaseLock. False
+// when another process holds it (its PID in holder, 0 when unknown) or the
+// file cannot be made (error set).
+bool TakeLock(const std::string& path, int& fd, long& holder, int& error);
+// Gives a lock back.
+void ReleaseLock(int& fd);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Code page 437 (cp437.cpp)

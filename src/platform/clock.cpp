@@ -27,6 +27,13 @@ std::time_t LocalReadingInstant(int64_t readingSeconds) {
 
 }  // namespace
 
+int64_t ClockStartInstant() {
+  return platformOptions.localClock ? int64_t(LocalReadingInstant(platformOptions.atUnixSeconds))
+                                    : platformOptions.atUnixSeconds;
+}
+
+void SetClockInstant(int64_t universalSeconds) { plat.clockOffsetSeconds = universalSeconds - ClockStartInstant(); }
+
 ClockReading ReadClock() {
   using namespace std::chrono;
   std::tm parts{};

@@ -92,6 +92,12 @@ bool PlatformStart(std::string& error) {
     return false;
   }
   std::signal(SIGINT, OnInterrupt);
+  if (!StartBackground(error)) {
+    FrontendStop();
+    std::signal(SIGINT, SIG_DFL);
+    CloseLog();
+    return false;
+  }
   plat.started = true;
   return true;
 }
@@ -139,6 +145,7 @@ void PlatformStop() {
   } catch (const RunErrorException&) {
   }
   AbortTimeLapse();  // a run cut short leaves the old GIF, not a part of the new one
+  StopBackground();
   if (plat.started) FrontendStop();
   plat.started = false;
   std::signal(SIGINT, SIG_DFL);
@@ -227,41 +234,59 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.rfind('/') + 1);
 }
 
-// Loads the module of a frontend: beside the program (a build), in the
-// module folder of the prefix the program was installed to (wherever that
-// was moved), then in the configured one. Null with a message when it is
-// missing or will not load.
-const FrontendModule* LoadModule(const ModuleInfo& info, std::string& error) {
+}  // namespace
+
+void* OpenModule(const char* fileName, const char* entry, std::string& path, std::string& looked,
+                 std::string& failure) {
   const std::string program = ProgramFolder();
   constexpr std::string_view kBin = "/bin/";
   const bool inBin = program.size() >= kBin.size() && program.ends_with(kBin);
   const std::string folders[] = {program, inBin ? program + "../" + DG_MODULE_LIBDIR + "/" : std::string(),
                                  std::string(DG_INSTALL_MODULE_DIR) + "/"};
-  std::string looked;
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
-    const std::string path = folder + info.fileName;
+    path = folder + fileName;
     looked += (looked.empty() ? "" : " and ") + folder;
     if (access(path.c_str(), F_OK) != 0) continue;
+    // The module stays loaded to the end: its libraries may keep threads.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-      error = std::string("cannot load the ") + info.title + " frontend (" + dlerror() + "); it needs " +
-              info.libraries + "; or " + kHeadlessHint;
+      failure = dlerror();
       return nullptr;
     }
-    // The module stays loaded to the end: its libraries may keep threads.
-    using Entry = const FrontendModule* (*)();
-    const auto entry = reinterpret_cast<Entry>(dlsym(handle, info.entry));
-    const FrontendModule* module = entry ? entry() : nullptr;
-    if (!module || module->version != kFrontendModuleVersion || module->platformStateSize != sizeof(PlatformState)) {
-      error = path + " is not from this build of Dayglobe; reinstall it, or " + kHeadlessHint;
-      return nullptr;
-    }
-    return module;
+    return dlsym(handle, entry);  // none: a module of another build
   }
-  error = std::string("the ") + info.title + " frontend (" + info.fileName + ") is not installed (looked in " +
-          looked + "); " + kHeadlessHint;
   return nullptr;
+}
+
+namespace {
+
+// Loads the module of a frontend: its record, or null with a message when
+// it is missing, will not load or is of another build.
+const FrontendModule* LoadModule(const ModuleInfo& info, std::string& error) {
+  std::string looked, failure;
+  std::string path;
+  const auto entry = reinterpret_cast<const FrontendModule* (*)()>(OpenModule(info.fileName, info.entry, path, looked, failure));
+  if (!entry && failure.empty() && !path.empty() && access(path.c_str(), F_OK) == 0) {
+    error = path + " is not from this build of Dayglobe; reinstall it, or " + kHeadlessHint;
+    return nullptr;
+  }
+  if (!entry && !failure.empty()) {
+    error = std::string("cannot load the ") + info.title + " frontend (" + failure + "); it needs " +
+            info.libraries + "; or " + kHeadlessHint;
+    return nullptr;
+  }
+  if (!entry) {
+    error = std::string("the ") + info.title + " frontend (" + info.fileName + ") is not installed (looked in " +
+            looked + "); " + kHeadlessHint;
+    return nullptr;
+  }
+  const FrontendModule* module = entry();
+  if (!module || module->version != kFrontendModuleVersion || module->platformStateSize != sizeof(PlatformState)) {
+    error = path + " is not from this build of Dayglobe; reinstall it, or " + kHeadlessHint;
+    return nullptr;
+  }
+  return module;
 }
 
 const FrontendModule* ModuleFor(Frontend which, std::string& error) {
@@ -306,6 +331,9 @@ bool ChooseFrontend(Frontend& chosen, std::string& error) {
 [[gnu::used]] const void* const kModuleOnlyServices[] = {
     reinterpret_cast<const void*>(&TextToCp437),
     reinterpret_cast<const void*>(&Cp437ToUtf8),
+    reinterpret_cast<const void*>(&X11RootWindow),
+    reinterpret_cast<const void*>(&X11WindowExists),
+    reinterpret_cast<const void*>(&X11WatchWindow),
 };
 
 }  // namespace

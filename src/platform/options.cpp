@@ -44,6 +44,13 @@ constexpr OptionRow kOptionTable[] = {
     {"--scale", OptionKind::Number, "N", "window size 640N x 480N (at most what fits the screen)"},
     {"--smooth", OptionKind::Flag, "", "window: scale the picture smoothly (default: crisp, each pixel a block)"},
     {"--fullscreen", OptionKind::Flag, "", "full screen"},
+    {"--every", OptionKind::Duration, "DURATION", "headless: write the --snapshot picture now and at every multiple of DURATION"},
+    {"", OptionKind::Flag, "", "  of the clock (10s at least), until SIGTERM or SIGINT"},
+    {"--wallpaper", OptionKind::Flag, "", "the desktop's background: --every 5m (or the --every given) at the screen's size"},
+    {"", OptionKind::Flag, "", "  into $XDG_CACHE_HOME/dayglobe, set on GNOME, Cinnamon, MATE, KDE, sway or plain X11"},
+    {"--wallpaper-command", OptionKind::Path, "CMD", "--wallpaper runs the program CMD with the picture's path instead (no shell)"},
+    {"--root", OptionKind::Flag, "", "the live window drawn into the X root window, display only (SIGTERM ends it)"},
+    {"--window-id", OptionKind::Text, "ID", "the same into the X window ID (decimal or 0x hex; xscreensaver: $XSCREENSAVER_WINDOW)"},
     {"--version", OptionKind::Flag, "", "program name, version and the data folder in use"},
     {"--help", OptionKind::Flag, "", "this text"},
 };
@@ -206,6 +213,16 @@ bool ApplyOption(const std::string& name, const std::string& value, PlatformOpti
   else if (name == "--smooth") options.smooth = true;
   else if (name == "--help") wantHelp = true;
   else if (name == "--version") options.wantVersion = true;
+  else if (name == "--wallpaper") options.wallpaper = true;
+  else if (name == "--wallpaper-command") options.wallpaperCommand = value;
+  else if (name == "--root") options.rootWindow = true;
+  else if (name == "--window-id") return ParseWindowId(value, options.windowId, error);
+  else if (name == "--every") {
+    if (!ParseDuration(value, options.everySeconds)) {
+      error = "--every wants a whole number and a unit s, m, h or d (for example 5m), not \"" + value + "\"";
+      return false;
+    }
+  }
   else if (name == "--step") {
     if (!ParseDuration(value, options.stepSeconds)) {
       error = "--step wants a whole number and a unit s, m, h or d (for example 15m), not \"" + value + "\"";
@@ -361,7 +378,8 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions& options,
     }
     if (!ApplyOption(arg, value, options, wantHelp, error)) return false;
   }
-  return CheckSnapshotName(options.snapshotPath, error) && CheckTimeLapse(options, error);
+  return CheckSnapshotName(options.snapshotPath, error) && CheckTimeLapse(options, error) &&
+         CheckBackgroundOptions(options, error);
 }
 
 void PrintUsage() {

@@ -34,6 +34,11 @@ struct PlatformOptions {
   int frames = 0;               // --frames N: headless time-lapse of N pictures, 0 = one snapshot
   int64_t stepSeconds = 0;      // --step DURATION between the time-lapse's instants
   bool wantVersion = false;     // --version: print the version and the data folder, run nothing
+  int64_t everySeconds = 0;     // --every DURATION between background pictures, 0 = none
+  bool wallpaper = false;       // --wallpaper: background pictures set as the desktop's background
+  std::string wallpaperCommand; // --wallpaper-command CMD: the program that sets it instead
+  bool rootWindow = false;      // --root: the window frontend draws into the X root window
+  uint64_t windowId = 0;        // --window-id ID (or XSCREENSAVER_WINDOW): ... into this X window, 0 = none
   int sizeWidth = 0;            // --size WxH: pictures drawn at this size from vectors, 0 = the EGA picture
   int sizeHeight = 0;           // ... and this height
 };
@@ -432,6 +437,21 @@ bool AddTimeLapseRgbFrame(const uint32_t* pixels, int width, int height);
 // written of it.
 bool WritePng(const std::string& path, const uint8_t* indices, int width, int height,
               const uint32_t* palette16);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Background pictures (--every, --wallpaper)
+// ---------------------------------------------------------------------------
+
+// A background run: headless pictures written now and at every multiple of
+// --every of the clock, until SIGTERM or SIGINT.
+bool BackgroundActive();
+
+// At the end of a completed pass of a background run: writes the shown
+// 640x350 picture (a failure is said and the next deadline tries again),
+// sets the desktop's background with --wallpaper, sleeps until the next
+// deadline and moves the clock there. False when SIGTERM or SIGINT ended
+// the wait: the caller ends the program as by X.
+bool AddBackgroundPicture(const uint8_t* indices, const uint32_t* palette16);
 
 // ---------------------------------------------------------------------------
 // [SECTION] What the frontends show

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -531,7 +532,19 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
   else if (pc.kind == PcKeyKind::Key) PushKey(pc.character, pc.scanCode);
 }
 
+// A window of another program shows the picture only: its keys and clicks
+// belong to that program (or to the desktop).
+bool InputEvent(uint32_t type) {
+  return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_MOUSEMOTION ||
+         type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP;
+}
+
+// SIGTERM ends a display-only run as a closed window does.
+volatile std::sig_atomic_t foreignEndAsked = 0;
+void OnForeignEnd(int) { foreignEndAsked = 1; }
+
 void HandleEvent(const SDL_Event& e) {
+  if (win.foreign && InputEvent(e.type)) return;
   switch (e.type) {
     case SDL_QUIT: win.quitRequested = true; break;
     case SDL_KEYDOWN: HandleKeyDown(e.key); break;
@@ -583,6 +596,7 @@ void HandleWaitingEvents() {
 
 // A closed window ends the program as X does: the orderly end, exit code 0.
 void EndOnQuit() {
+  if (foreignEndAsked) win.quitRequested = true;
   if (!win.quitRequested) return;
   win.quitRequested = false;
   ExitProcess(0);
@@ -645,6 +659,28 @@ bool FramebufferFormatFits(uint32_t format) {
   return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
 }
 
+// --root or --window-id: the picture goes into that X window (the root
+// window, or xscreensaver's), which SDL wraps; exposures are asked for on
+// SDL's own connection so that an uncovered part is drawn again.
+bool OpenForeignWindow(std::string& error) {
+  uint64_t target = platformOptions.windowId;
+  if (platformOptions.rootWindow) target = X11RootWindow(error);
+  else if (!X11WindowExists(target, error)) target = 0;
+  if (target == 0) return false;
+  win.window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(target)));
+  if (!win.window) {
+    error = std::string("cannot draw into the X window: ") + SDL_GetError();
+    return false;
+  }
+  if (void* display = WindowX11Display(win.window)) X11WatchWindow(display, target);
+  foreignEndAsked = 0;
+  struct sigaction action {};
+  action.sa_handler = OnForeignEnd;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  return true;
+}
+
 void WindowStop();
 
 bool WindowStart(std::string& error) {
@@ -664,12 +700,17 @@ bool WindowStart(std::string& error) {
   win.pixels.assign(size_t(kPictureWidth) * kPictureHeight, 0xFF000000u);
   win.freshRows.assign(size_t(kPictureWidth) * kPictureHeight, 0);
   win.blendedRow.assign(size_t(kPictureWidth), 0);
-  const int scale = PickScale();
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (platformOptions.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  win.window = SDL_CreateWindow("Dayglobe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                                480 * scale, flags);
-  if (win.window) SetWindowIcon(win.window);
+  win.foreign = platformOptions.rootWindow || platformOptions.windowId != 0;
+  if (win.foreign) {
+    if (!OpenForeignWindow(error)) return false;
+  } else {
+    const int scale = PickScale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (platformOptions.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    win.window = SDL_CreateWindow("Dayglobe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                                  480 * scale, flags);
+    if (win.window) SetWindowIcon(win.window);
+  }
   if (win.window) {
     const SDL_Surface* surface = SDL_GetWindowSurface(win.window);
     win.drawsOnSurface = surface && FramebufferFormatFits(surface->format->format);
@@ -688,10 +729,12 @@ bool WindowStart(std::string& error) {
     WindowStop();
     return false;
   }
-  SDL_SetWindowMinimumSize(win.window, 320, 240);
-  SDL_StartTextInput();
+  if (!win.foreign) {
+    SDL_SetWindowMinimumSize(win.window, 320, 240);
+    SDL_StartTextInput();
+  }
   UpdateLetterbox();
-  plat.mouseInstalled = true;
+  plat.mouseInstalled = !win.foreign;
   ShowPicture(Clock::now(), true);
   return true;
 }

@@ -32,6 +32,7 @@ struct PictureRect {
 // The window frontend's own record.
 struct WindowState {
   SDL_Window* window = nullptr;       // the window, null before it opens
+  bool foreign = false;               // a window of another program (--root, --window-id): display only
   // The picture is stretched to 4:3 here onto a canvas: the window's own
   // framebuffer, or where the window has none, a texture as large as the
   // window that the renderer copies 1:1.
@@ -81,6 +82,10 @@ struct WindowState {
 
 // The window state.
 extern WindowState win;
+
+// The X display connection (an Xlib Display*) SDL keeps for the window;
+// null when SDL does not run on X11 (sdl_x11.cpp, apart for Xlib's macros).
+void* WindowX11Display(SDL_Window* window);
 
 // The window module's record (linked into tests in place of the module).
 extern "C" const FrontendModule* DayglobeWindowModule();

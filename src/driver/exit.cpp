@@ -120,6 +120,10 @@ bool TakeTimeLapseFrame() {
 
 bool TakeBackgroundPicture() {
   if (!BackgroundActive() || !gd.graphicsActive) return false;
+  if (platformOptions.sizeWidth > 0 && !platformOptions.wallpaper) {
+    SizedPicture& sized = DrawnSizedPicture();
+    return AddBackgroundRgbPicture(sized.pixels.data(), platformOptions.sizeWidth, platformOptions.sizeHeight);
+  }
   const FilePicture& picture = RenderFilePicture();
   return AddBackgroundPicture(picture.indices, picture.rgb);
 }

@@ -209,6 +209,14 @@ void StopBackground() {
   background.running = false;
 }
 
+bool AddBackgroundRgbPicture(const uint32_t* pixels, int width, int height) {
+  WriteRgbPicture(platformOptions.snapshotPath, pixels, width, height);  // a failure is said there
+  int64_t instant = 0;
+  if (!WaitForNextPicture(instant)) return false;
+  SetClockInstant(instant);
+  return true;
+}
+
 bool AddBackgroundPicture(const uint8_t* indices, const uint32_t* palette16) {
   if (platformOptions.wallpaper) SetWallpaper(indices, palette16);
   else WritePicture(platformOptions.snapshotPath, indices, palette16);  // a failure is said there

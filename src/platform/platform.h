@@ -452,6 +452,9 @@ bool BackgroundActive();
 // deadline and moves the clock there. False when SIGTERM or SIGINT ended
 // the wait: the caller ends the program as by X.
 bool AddBackgroundPicture(const uint8_t* indices, const uint32_t* palette16);
+// The same for a picture at --size (width x height 0xRRGGBB pixels) of an
+// --every run (--wallpaper keeps the 640x350 picture).
+bool AddBackgroundRgbPicture(const uint32_t* pixels, int width, int height);
 
 // ---------------------------------------------------------------------------
 // [SECTION] What the frontends show

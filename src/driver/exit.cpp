@@ -120,8 +120,16 @@ bool TakeTimeLapseFrame() {
 
 bool TakeBackgroundPicture() {
   if (!BackgroundActive() || !gd.graphicsActive) return false;
-  const FilePicture& picture = RenderFilePicture();
-  return AddBackgroundPicture(picture.indices, picture.rgb);
+  BackgroundPicture shown;
+  if (platformOptions.sizeWidth > 0) {
+    const SizedPicture& sized = DrawnSizedPicture();
+    shown.pixels = sized.pixels.data();
+    shown.width = platformOptions.sizeWidth, shown.height = platformOptions.sizeHeight;
+  } else {
+    const FilePicture& picture = RenderFilePicture();
+    shown.indices = picture.indices, shown.palette16 = picture.rgb;
+  }
+  return AddBackgroundPicture(shown);
 }
 
 void ExitProgram() {

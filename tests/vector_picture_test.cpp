@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -281,6 +283,41 @@ TEST(SizedVectors, AHandMadeMapIsFilledStrokedAndClippedToItsBox) {
   // The coast line, a pixel wide on the island's north edge, tints the row under it.
   EXPECT_NE(at(10, 0.2), pal[2 | 8]);
   EXPECT_NE(at(10, 0.2), pal[1 | 8]);
+  PlatformStop();
+}
+
+// The largest difference of a channel between two pictures.
+int LargestDifference(const PictureBuffer<uint32_t>& a, const PictureBuffer<uint32_t>& b) {
+  int most = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift = 0; shift <= 16; shift += 8)
+      most = std::max(most, std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)));
+  return most;
+}
+
+TEST(SizedVectors, ATimeLapseKeepsTheMapOnlyWhileItStaysTheSame) {
+  OnePass(UnixSeconds(2027, 3, 20, 12, 0), {"NOCITY", "NONE", "TWILIGHT", "MOON"}, 720, 360);
+  const float island[] = {-10, -10, 10, -10, 10, 10, -10, 10};
+  const VectorPath islandPath[] = {{0, 4}};
+  MapVectors v{};
+  v.present = true;
+  v.west = -180, v.east = 180, v.south = -90, v.north = 90;
+  v.layers[kVectorLand] = {island, 4, islandPath, 1};
+  v.layers[kVectorCoast] = {island, 4, islandPath, 1};
+  // Each picture painted whole, then as a time-lapse picture; the second
+  // time-lapse picture has another land colour, so the kept map is no good.
+  SizedPicture picture;
+  PictureBuffer<uint32_t> whole(720 * 360), lapse(720 * 360);
+  for (uint32_t land : {0x00AA00u, 0x123456u}) {
+    BuildSizedPicture(720, 360, v, picture);
+    picture.drawing.palette[2 | 8] = land;
+    VectorRender(picture.drawing, whole.data());
+    BuildSizedPicture(720, 360, v, picture);
+    picture.drawing.palette[2 | 8] = land;
+    picture.drawing.keepMap = 1;
+    VectorRender(picture.drawing, lapse.data());
+    EXPECT_LE(LargestDifference(whole, lapse), 2) << std::hex << land;
+  }
   PlatformStop();
 }
 

@@ -41,6 +41,7 @@ constexpr uint8_t kLargeFont = 0;        // the 8x14 font: labels with option E
 // Sizes in pixels of the 640x350 screen, scaled by the picture's unit.
 constexpr double kCharWidth = 8;         // a character's advance: the font is sized to it
 constexpr double kLargeFontScale = 1.25; // option E's labels, against the others
+constexpr double kScreenLabelHeight = 8; // pixels of a label on the screen (font 2)
 constexpr double kTitleInset = 2;        // the SHOWMN label's gap from the right edge ...
 constexpr double kTitleTop = 1;          // ... and its y
 constexpr double kLegendPad = 1;         // above and below the legend's lines
@@ -473,10 +474,13 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   SetMapClip(l);
   // Labels stay on the map: inside its box, or its disc.
   const VecClip& clip = d.mapClip;
+  // The gaps above and below a marker were made for labels 8 pixels high.
+  const double unitY = l.font.height / kScreenLabelHeight;
   if (clip.disc)
-    l.frame = {l.unit, 0, 0, double(width - 1), double(mapHeight - 1), double(mapHeight), clip.cx, clip.cy, clip.r};
+    l.frame = {l.unit, unitY, 0, 0, double(width - 1), double(mapHeight - 1), double(mapHeight), clip.cx, clip.cy,
+               clip.r};
   else
-    l.frame = {l.unit, clip.left, clip.top, clip.right - 1, clip.bottom - 1, clip.bottom, 0, 0, 0};
+    l.frame = {l.unit, unitY, clip.left, clip.top, clip.right - 1, clip.bottom - 1, clip.bottom, 0, 0, 0};
 
   d.mapBase = kOceanColour;
   // A regional map's data covers a box round it; around that box the world's.

@@ -42,7 +42,7 @@ bool MarkerFits(int16_t x, int16_t y) {
 }
 
 LabelFrame ScreenFrame() {
-  return {1.0, 0, 0, double(gd.maxX), double(gd.maxY), double(redraw.mapAreaBottom), 0, 0, 0};
+  return {1.0, 1.0, 0, 0, double(gd.maxX), double(gd.maxY), double(redraw.mapAreaBottom), 0, 0, 0};
 }
 
 bool InDisc(const LabelFrame& f, double x, double y) {
@@ -68,7 +68,7 @@ bool FindLabelSpot(const LabelFrame& f, double x, double y, double w, double h, 
     const LabelPlacement& m = kLabelPlacements[j];
     // w and h are even on the screen, so their halves are whole there.
     lx = x + kLabelGapX * f.unit * m.a + (w / 2) * m.b;
-    ly = y + (h / 2) * m.c + kLabelGapY * f.unit * m.d + m.e * f.unit;
+    ly = y + (h / 2) * m.c + kLabelGapY * f.unitY * m.d + m.e * f.unitY;
     if (ly <= f.top || lx <= f.left || ly + h >= f.mapBottom || lx + w >= f.maxX) continue;
     if (!InDisc(f, lx, ly) || !InDisc(f, lx + w, ly) || !InDisc(f, lx, ly + h) || !InDisc(f, lx + w, ly + h))
       continue;

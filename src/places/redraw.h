@@ -23,6 +23,7 @@ extern RedrawState redraw;
 // gaps beside it) are scaled by unit.
 struct LabelFrame {
   double unit;        // picture pixels per screen pixel (1 on the screen)
+  double unitY;       // ... in the vertical gaps above and below a marker: the label font's height over 8
   double left, top;   // the map's smallest coordinates (0 on the screen)
   double maxX, maxY;  // its largest coordinates
   double mapBottom;   // the lowest y labels may reach, above the legend (mapAreaBottom)

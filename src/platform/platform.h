@@ -594,9 +594,9 @@ struct VecDrawing {
                                      // in both shades while its part of the list stays the same
 };
 
-// Memory for a picture's pixels: whole pages from the system, in huge pages
-// where it has them (a 4K picture's buffers otherwise cost thousands of page
-// faults). PictureFree takes what PictureAlloc gave, with its size.
+// Memory for a picture's pixels: whole pages mapped from the system and given
+// back to it at once when freed (a picture's buffers are tens of megabytes).
+// PictureFree takes what PictureAlloc gave, with its size.
 void* PictureAlloc(size_t bytes);
 void PictureFree(void* memory, size_t bytes);
 template <typename T>

@@ -20,6 +20,7 @@ namespace {
 // smaller than run-length matches only (Z_RLE) for 0.17 ms more a picture
 // (1.03 against 0.86 ms), and a fraction of the time of the default level.
 constexpr int kCompressionLevel = 1;
+constexpr int kCompressionStrategy = Z_DEFAULT_STRATEGY;
 constexpr int kBitDepth = 4;     // two pixels a byte
 constexpr int kPaletteSize = 16;
 constexpr size_t kFileRoom = 64 * 1024;  // a snapshot's file is 25-35 KB; a larger one grows the buffer
@@ -86,7 +87,7 @@ bool EncodeImage(png_structp png, png_infop info, std::vector<uint8_t>* file, co
                            png_byte(palette16[i])};
   png_set_PLTE(png, info, colours, kPaletteSize);
   png_set_compression_level(png, kCompressionLevel);
-  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  png_set_compression_strategy(png, kCompressionStrategy);
   png_set_compression_buffer_size(png, kFileRoom);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // rows are stored as they are
   png_write_info(png, info);

@@ -3,7 +3,8 @@
 # process (`--headless --at ... NOCOPY CITY --snapshot x.png`), median of 11
 # runs, and beside it the peer renderer xplanet drawing a 640x350 picture
 # once when it is installed, with the ratio of the medians. Goal: at most
-# 8 ms and 6 MB, at least 15 times faster than xplanet.
+# 8 ms and 6 MB, at least 15 times faster than xplanet; the north polar map
+# (MAP2) within 1.5 times the world map's time.
 # usage: bench/snapshot_time.sh [dayglobe] [data-dir] [runs]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,6 +40,25 @@ measure() {
 read -r ms kb < <(measure "$dayglobe" --data "$data" --headless --at 2027-06-21T12:00:00 NOCOPY CITY \
   --snapshot "$work/x.png")
 printf 'dayglobe snapshot: %s ms, %.1f MB (median of %d)\n' "$ms" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$runs"
+
+# The north polar map, whose first picture also builds every pixel's vector,
+# against the world map: the two run in turn, so that a busy machine slows
+# both alike.
+snapshot() { "$dayglobe" --data "$data" --headless --at 2027-06-21T12:00:00 NOCOPY CITY "$1" --snapshot "$work/$1.png"; }
+world=() polar=()
+for _ in $(seq "$runs"); do
+  for m in MAP1 MAP2; do
+    start=$EPOCHREALTIME
+    snapshot "$m" >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) * 1000 }')
+    if [ "$m" = MAP1 ]; then world+=("$t"); else polar+=("$t"); fi
+  done
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+wms=$(median "${world[@]}") pms=$(median "${polar[@]}")
+printf 'world / polar snapshot in turn: %s / %s ms (median of %d)\n' "$wms" "$pms" "$runs"
+awk -v a="$pms" -v b="$wms" 'BEGIN { printf "polar / world: %.2f (goal: at most 1.5)\n", a / b }'
 
 if command -v xplanet >/dev/null; then
   read -r xms xkb < <(measure xplanet -geometry 640x350 -num_times 1 -output "$work/xplanet.png")

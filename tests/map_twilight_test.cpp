@@ -48,6 +48,33 @@ double AltitudeSine(double lat, double lon, double sunLat, double sunLon) {
          std::cos(lat * kDeg) * std::cos(sunLat * kDeg) * std::cos((lon - sunLon) * kDeg);
 }
 
+// Every pixel's vector on polar maps (the shipped two, a narrower north map
+// and a north map centred off the pole) is the one ScreenToPolar's latitude and
+// longitude give, rounded the same way.
+TEST_F(Twilight, PolarPixelVectorsAreThoseOfTheirLatitudeAndLongitude) {
+  const double maps[][2] = {{90, 0}, {0, -90}, {90, 45}, {88, 30}};
+  for (const auto& m : maps) {
+    UseMap(m[0], m[1], -180, 180, true);
+    int wrong = 0;
+    for (int y = 0; y < 350; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        double lat, lon;
+        ScreenToPolar(static_cast<int16_t>(x), static_cast<int16_t>(y), lat, lon);
+        const double cosLat = std::cos(lat * kDegToRad);
+        const int16_t want[3] = {static_cast<int16_t>(std::lrint(cosLat * std::cos(lon * kDegToRad) * 32767)),
+                                 static_cast<int16_t>(std::lrint(cosLat * std::sin(lon * kDegToRad) * 32767)),
+                                 static_cast<int16_t>(std::lrint(std::sin(lat * kDegToRad) * 32767))};
+        int16_t got[3];
+        PolarPixelVector(x, y, got);
+        if (!std::equal(want, want + 3, got) && ++wrong <= 3)
+          ADD_FAILURE() << "map " << m[0] << ".." << m[1] << ", pixel " << x << "," << y << ": " << got[0] << " "
+                        << got[1] << " " << got[2] << ", not " << want[0] << " " << want[1] << " " << want[2];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "map " << m[0] << ".." << m[1];
+  }
+}
+
 TEST_F(Twilight, ShareOfLitPixelsFollowsTheSunsAltitude) {
   struct Altitude {
     double degrees;

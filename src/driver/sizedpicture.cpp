@@ -527,7 +527,7 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
     SizedDayWeights(l.map, g.sunLat, g.sunLon, ReversedMap(), sunState.sunAngleSin,
                     settings.twilightOn && !gd.fullColourMap, picture.weights.data());
   d.dayWeight = picture.weights.data();
-  d.keepMap = TimeLapseActive();
+  d.keepMap = TimeLapseActive() || BackgroundActive();
 }
 
 void DrawSizedPicture(int width, int height, SizedPicture& picture) {

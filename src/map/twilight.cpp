@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,6 @@ constexpr int kLevels = kTwilightBands + 1;  // the bands, then the lit side
 constexpr uint8_t kLitPattern = 0xFF;
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 350;
-constexpr int kPixels = kScreenWidth * kScreenHeight;
 constexpr double kVectorScale = 32767.0;  // unit vectors as 16-bit fixed point
 // Multiplier that gathers the low bits of eight bytes (little-endian) into
 // the top byte, the first byte's into bit 7.
@@ -90,13 +90,31 @@ bool RowMask(const RowBits row, uint8_t* mask) {
 
 // Each pixel's position on the globe as a unit vector (x towards 0 E on the
 // equator, y towards 90 E, z north) in 16-bit fixed point, kept for the
-// polar map it was built for.
+// polar map it was built for. The four pixels dx, dy from the centre with
+// either sign lie at the same distance r from it (and so at one latitude) in
+// mirrored directions: only the quadrant of dx, dy >= 0 is kept, without the
+// signs, which follow from the quadrant (QuadrantSigns).
+constexpr int kQuadrantColumns = kScreenWidth / 2 + 1;  // dx = 0..320 (the centre is at 320, 175)
+constexpr int kQuadrantRows = kScreenHeight / 2 + 1;    // dy = 0..175
 struct PolarVectors {
-  int16_t x[kPixels], y[kPixels], z[kPixels];
+  int16_t x[kQuadrantRows][kQuadrantColumns];  // the vectors' x, y, z without their signs
+  int16_t y[kQuadrantRows][kQuadrantColumns];
+  int16_t z[kQuadrantRows][kQuadrantColumns];
   bool built;                       // the vectors belong to builtFor
   MapProjection builtFor;           // the projection they were computed on
 };
 PolarVectors polarVectors;
+
+// The signs of a pixel's x and y components: y's is dx's, x's dy's (the
+// cosine of the longitude is v / r), turned on a south polar map, where
+// longitude runs the other way round.
+struct QuadrantSigns {
+  int x, y;
+};
+QuadrantSigns SignsAt(int dx, int dy, bool north) {
+  const int below = dy >= 0 ? 1 : -1;
+  return {north ? below : -below, dx >= 0 ? 1 : -1};
+}
 
 bool SameProjection(const MapProjection& a, const MapProjection& b) {
   return a.topLat == b.topLat && a.bottomLat == b.bottomLat && a.polarCentreX == b.polarCentreX &&
@@ -106,24 +124,90 @@ bool SameProjection(const MapProjection& a, const MapProjection& b) {
 
 int16_t Fixed(double v) { return static_cast<int16_t>(std::lrint(v * kVectorScale)); }
 
+// Sine and cosine of an angle near one of a table's, from the table's values
+// and the short series of the small remainder: no call of the library's
+// trigonometry per pixel, to within an ulp or two of it.
+constexpr int kSteps = 128;                          // table angles a radian
+constexpr int kTableHalf = 3 * kSteps + kSteps / 2;  // covers -3.5..3.5 radians
+struct SineTable {
+  double sine[2 * kTableHalf + 1], cosine[2 * kTableHalf + 1];
+  bool built;  // the table is filled
+};
+SineTable sineTable;
+
+void SineCosine(double a, double& sine, double& cosine) {
+  if (!(std::fabs(a) < kTableHalf / double(kSteps))) {
+    sine = std::sin(a);
+    cosine = std::cos(a);
+    return;
+  }
+  if (!sineTable.built) {
+    for (int k = -kTableHalf; k <= kTableHalf; ++k) {
+      sineTable.sine[k + kTableHalf] = std::sin(k / double(kSteps));
+      sineTable.cosine[k + kTableHalf] = std::cos(k / double(kSteps));
+    }
+    sineTable.built = true;
+  }
+  // The nearest table angle (its index found by truncating a positive value).
+  const int k = static_cast<int>(a * kSteps + (kTableHalf + 0.5)) - kTableHalf;
+  const double d = a - k / double(kSteps);  // at most 1/256 either way
+  const double d2 = d * d;
+  const double sinD = d - d * d2 * (1.0 / 6) * (1 - d2 * (1.0 / 20) * (1 - d2 * (1.0 / 42)));
+  const double cosDLess1 = -d2 * 0.5 * (1 - d2 * (1.0 / 12) * (1 - d2 * (1.0 / 30)));  // cos d - 1
+  const double s0 = sineTable.sine[k + kTableHalf], c0 = sineTable.cosine[k + kTableHalf];
+  sine = s0 + (s0 * cosDLess1 + c0 * sinD);
+  cosine = c0 + (c0 * cosDLess1 - s0 * sinD);
+}
+
+// The vector of the centre pixel, whose longitude is a convention, as
+// ScreenToPolar gives it.
+void CentreVector() {
+  double lat, lon;
+  ScreenToPolar(static_cast<int16_t>(proj.polarCentreX), static_cast<int16_t>(proj.polarCentreY), lat, lon);
+  const double cosLat = std::cos(lat * kDegToRad);
+  polarVectors.x[0][0] = Fixed(cosLat * std::cos(lon * kDegToRad));
+  polarVectors.y[0][0] = Fixed(cosLat * std::sin(lon * kDegToRad));
+  polarVectors.z[0][0] = Fixed(std::sin(lat * kDegToRad));
+}
+
+// The quadrant's vectors from ScreenToPolar's offsets u, v (in degrees) and
+// distance r, without trigonometry per pixel: the direction's cosine and sine
+// are v / r and u / r, the latitude's sine and cosine come from SineCosine.
 void BuildPolarVectors() {
   if (polarVectors.built && SameProjection(polarVectors.builtFor, proj)) return;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      double lat, lon;
-      ScreenToPolar(static_cast<int16_t>(x), static_cast<int16_t>(y), lat, lon);
-      const double cosLat = std::cos(lat * kDegToRad);
-      const int i = y * kScreenWidth + x;
-      polarVectors.x[i] = Fixed(cosLat * std::cos(lon * kDegToRad));
-      polarVectors.y[i] = Fixed(cosLat * std::sin(lon * kDegToRad));
-      polarVectors.z[i] = Fixed(std::sin(lat * kDegToRad));
+  assert(proj.polarCentreX == kScreenWidth / 2 && proj.polarCentreY == kScreenHeight / 2 &&
+         "the polar centre is the screen's");
+  const bool north = proj.topLat > kNorthPolarLimit;
+  double u[kQuadrantColumns];
+  for (int dx = 0; dx < kQuadrantColumns; ++dx) u[dx] = dx / proj.polarXScale;
+  for (int dy = 0; dy < kQuadrantRows; ++dy) {
+    const double v = dy / proj.polarYScale;
+    for (int dx = 0; dx < kQuadrantColumns; ++dx) {
+      const double r = std::sqrt(v * v + u[dx] * u[dx]);
+      const double lat = north ? proj.topLat - r : proj.bottomLat + r;
+      double sinLat, cosLat;
+      SineCosine(lat * kDegToRad, sinLat, cosLat);
+      polarVectors.x[dy][dx] = Fixed(cosLat * (v / r));
+      polarVectors.y[dy][dx] = Fixed(cosLat * (u[dx] / r));
+      polarVectors.z[dy][dx] = Fixed(sinLat);
     }
   }
+  CentreVector();
   polarVectors.builtFor = proj;
   polarVectors.built = true;
 }
 
 }  // namespace
+
+void PolarPixelVector(int x, int y, int16_t vector[3]) {
+  BuildPolarVectors();
+  const int dx = x - kScreenWidth / 2, dy = y - kScreenHeight / 2;
+  const QuadrantSigns signs = SignsAt(dx, dy, proj.topLat > kNorthPolarLimit);
+  const int qx = std::abs(dx), qy = std::abs(dy);
+  vector[0] = static_cast<int16_t>(signs.x * polarVectors.x[qy][qx]);
+  vector[1] = static_cast<int16_t>(signs.y * polarVectors.y[qy][qx]);
+  vector[2] = polarVectors.z[qy][qx];
+}
 
 void ResetTwilight() { polarVectors.built = false; }
 
@@ -168,6 +252,7 @@ void DrawTwilightPolar(double sunLat, double sunLon, bool reversed, double sunAn
   if (reversed) ReverseSun(sunLat, sunLon);
   SetCombineMode(kChooseReplace);
   BuildPolarVectors();
+  const bool north = proj.topLat > kNorthPolarLimit;
   const double cosD = std::cos(sunLat * kDegToRad);
   const int16_t sx = Fixed(cosD * std::cos(sunLon * kDegToRad));
   const int16_t sy = Fixed(cosD * std::sin(sunLon * kDegToRad));
@@ -194,12 +279,19 @@ void DrawTwilightPolar(double sunLat, double sunLon, bool reversed, double sunAn
   uint8_t mask[kMaskRowBytes];
   for (int row = 0; row <= gd.maxY && row < kScreenHeight; ++row) {
     if (KeyArrived()) return;
-    const int16_t* vx = polarVectors.x + row * kScreenWidth;
-    const int16_t* vy = polarVectors.y + row * kScreenWidth;
-    const int16_t* vz = polarVectors.z + row * kScreenWidth;
+    // The quadrant row: right of the centre read forwards, left of it
+    // backwards with y's sign turned.
+    const int dy = row - kScreenHeight / 2;
+    const int16_t* vx = polarVectors.x[std::abs(dy)];
+    const int16_t* vy = polarVectors.y[std::abs(dy)];
+    const int16_t* vz = polarVectors.z[std::abs(dy)];
     const int32_t* t = threshold[row % kTwilightPatternRows];
-    for (int x = 0; x < kScreenWidth; ++x)
-      lit[x] = int32_t{sx} * vx[x] + int32_t{sy} * vy[x] + int32_t{sz} * vz[x] >= t[x];
+    const int32_t a = SignsAt(0, dy, north).x * int32_t{sx}, b = sy, c = sz;
+    constexpr int cx = kScreenWidth / 2;
+    for (int x = cx; x < kScreenWidth; ++x)
+      lit[x] = a * vx[x - cx] + b * vy[x - cx] + c * vz[x - cx] >= t[x];
+    for (int x = 0; x < cx; ++x)
+      lit[x] = a * vx[cx - x] - b * vy[cx - x] + c * vz[cx - x] >= t[x];
     uint8_t any = 0;
     for (int b = 0; b < kMaskRowBytes; ++b) {
       // Eight 0/1 bytes gathered into one, the first into bit 7.

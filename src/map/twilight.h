@@ -44,3 +44,8 @@ void DrawTwilightRectangular(double sunLat, double sunLon, bool reversed, double
 // The same on a polar map, decided pixel by pixel from each pixel's position
 // on the globe (kept for the map in force and rebuilt when it changes).
 void DrawTwilightPolar(double sunLat, double sunLon, bool reversed, double sunAngleSin);
+
+// The unit vector (x towards 0 E on the equator, y towards 90 E, z north;
+// units of 1/32767) by which the polar bands judge pixel (x, y), 0 <= x < 640,
+// 0 <= y < 350, of the polar map in force.
+void PolarPixelVector(int x, int y, int16_t vector[3]);

@@ -283,7 +283,7 @@ bool CheckTimeLapse(PlatformOptions& options, std::string& error) {
       error = "--size makes headless pictures; leave out --tty";
       return false;
     }
-    if (options.snapshotPath.empty()) {
+    if (options.snapshotPath.empty() && !options.wallpaper) {
       error = "--size needs --snapshot FILE.png (or a time-lapse's --snapshot NAME)";
       return false;
     }

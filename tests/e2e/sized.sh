@@ -2,7 +2,7 @@
 # Pictures at a size end to end: a truecolour PNG of the size asked for, the
 # drawing module loaded only then (a plain snapshot maps libc and libm
 # alone), bad sizes refused with a message and exit 1, a time-lapse GIF at
-# a size.
+# a size, a background run at a size.
 # usage: sized.sh <dayglobe> <data-dir>
 set -euo pipefail
 dayglobe=$(realpath "$1")
@@ -33,4 +33,7 @@ done
 run --size 200x100 --frames 3 --step 1h --snapshot day.gif >/dev/null || fail "time-lapse at a size failed"
 [[ $(head -c 6 day.gif) == GIF89a ]] || fail "no GIF"
 [[ $(od -An -tu1 -j6 -N4 day.gif | tr -s ' ') == " 200 0 100 0" ]] || fail "GIF is not 200x100"
+# A background run at a size writes its pictures at the size too.
+timeout -s TERM 5 "$dayglobe" --data "$data" NOCOPY --size 200x100 --every 1m --snapshot bg.png >/dev/null || true
+[[ $(od -An -tu1 -j16 -N10 bg.png | tr -s ' ') == " 0 0 0 200 0 0 0 100 8 2" ]] || fail "--every with --size: no 200x100 RGB PNG"
 echo "sized: ok"

@@ -163,6 +163,14 @@ end_run "--wallpaper-command with shell syntax"
 [ -e pwned ] && fail "--wallpaper-command went through a shell"
 grep -q "touch $work/pwned; setter is not found" err.txt || fail "--wallpaper-command not found: $(cat err.txt)"
 
+# --size says the pictures' size instead of the screen's.
+XDG_CURRENT_DESKTOP=KDE start_wallpaper --size 320x200
+await_lines 1 || fail "KDE at --size: not set"
+end_run "KDE at --size"
+[[ $(od -An -tu1 -j16 -N8 "$(cut -d'|' -f2 "$RECORD" | head -1)" | tr -s ' ') == " 0 0 1 64 0 0 0 200" ]] ||
+  fail "--wallpaper --size 320x200: the picture is not 320x200"
+grep -q "screen's size is not known" err.txt && fail "--size given, yet the hint at it"
+
 # One run per session; none at all where nothing can be set.
 XDG_CURRENT_DESKTOP=GNOME start_wallpaper
 sleep 0.5

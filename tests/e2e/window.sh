@@ -156,10 +156,17 @@ for start in NOCOPY help; do
   "$dayglobe" --data "$data" --scale 1 --snapshot closed.png $params 2>closed.txt &
   dg_pid=$!
   wid=$(timeout 10 xdotool search --sync --name '^Dayglobe' | head -1) || { echo "window: no window to close"; exit 1; }
-  sleep 1
-  close_window "$wid"
+  # A request sent before the program reads its events may be lost: ask again.
+  for _ in $(seq 50); do
+    close_window "$wid"
+    sleep 0.2
+    kill -0 "$dg_pid" 2>/dev/null || break
+  done
+  if kill -0 "$dg_pid" 2>/dev/null; then
+    fail "closing the window did not end the program ($start)"
+    kill "$dg_pid"
+  fi
   code=0
-  for _ in $(seq 50); do kill -0 "$dg_pid" 2>/dev/null || break; sleep 0.1; done
   wait "$dg_pid" || code=$?
   dg_pid=
   [ "$code" -eq 0 ] || fail "exit code $code after closing the window ($start)"

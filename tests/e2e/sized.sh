@@ -17,9 +17,12 @@ run() { "$dayglobe" --headless --data "$data" --at 2027-06-21T12:00:00 NOCOPY "$
 run CITY TWILIGHT --size 512x256 --snapshot a.png >/dev/null || fail "--size run failed"
 [[ $(od -An -tu1 -j16 -N10 a.png | tr -s ' ') == " 0 0 2 0 0 0 1 0 8 2" ]] || fail "not a 512x256 RGB PNG"
 
-# Only --size loads cairo.
+# Only --size loads cairo (a sanitizer build loads its shared run-time too).
 LD_DEBUG=libs run --snapshot b.png 2>libs.txt >/dev/null
-if grep 'calling init' libs.txt | grep -v -e ld-linux -e libc.so -e libm.so; then fail "a plain snapshot loads more"; fi
+if ! grep -q '^DG_SANITIZE:BOOL=ON' "$(dirname "$dayglobe")/CMakeCache.txt" 2>/dev/null; then
+  if grep 'calling init' libs.txt | grep -v -e ld-linux -e libc.so -e libm.so; then fail "a plain snapshot loads more"; fi
+fi
+grep -q 'calling init: .*libcairo' libs.txt && fail "a plain snapshot loads cairo"
 LD_DEBUG=libs run --size 128x64 --snapshot c.png 2>libs.txt >/dev/null
 grep -q 'calling init: .*libcairo' libs.txt || fail "--size does not load cairo"
 

@@ -88,22 +88,25 @@ bool PlatformStart(std::string& error) {
     error = "cannot write the snapshot file " + platformOptions.snapshotPath + ": " + error;
     return false;
   }
-  if (platformOptions.sizeWidth > 0 && !VectorModuleLoad(error)) return false;
+  // The wallpaper's screen size is the pictures' size: found before the
+  // drawing at a size is loaded.
+  if (!StartBackground(error)) return false;
+  if (platformOptions.sizeWidth > 0 && !VectorModuleLoad(error)) {
+    StopBackground();
+    return false;
+  }
   if (!OpenLog(platformOptions.logPath)) {
     error = "cannot write the log file " + platformOptions.logPath + ": " + std::strerror(errno);
+    StopBackground();
     return false;
   }
   if (!FrontendStart(error)) {
+    StopBackground();
     CloseLog();
     return false;
   }
   std::signal(SIGINT, OnInterrupt);
-  if (!StartBackground(error)) {
-    FrontendStop();
-    std::signal(SIGINT, SIG_DFL);
-    CloseLog();
-    return false;
-  }
+  ArmBackground();
   plat.started = true;
   return true;
 }

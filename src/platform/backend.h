@@ -64,6 +64,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 struct PlatformState {
   Frontend active = Frontend::Headless;  // the frontend running (headless until started)
   bool started = false;             // PlatformStart has run and PlatformStop not yet
+  std::string heldWarnings;         // warning lines kept while the terminal frontend shows the program
 
   // Keyboard buffer, shift state, ticks
   uint16_t keySlot[kKeySlots] = {};  // scan code * 256 + character

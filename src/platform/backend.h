@@ -333,6 +333,10 @@ bool WriteBackgroundPicture(const std::string& path, const BackgroundPicture& pi
 // Ends a background run: the setter's helper, the signals, the lock.
 void StopBackground();
 
+// What --wallpaper sets in a session with these desktops (XDG_CURRENT_DESKTOP)
+// and displays: "GNOME", "Cinnamon", "MATE", "KDE Plasma", "sway", "X11 root
+// window", or empty when nothing can be set.
+std::string WallpaperSetterTitle(std::string_view desktops, bool wayland, bool x11);
 // --wallpaper: takes the session's lock and finds how to set the desktop's
 // background; false with a message when another run holds the lock or
 // nothing can be set.

@@ -89,10 +89,10 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// The setter for this session: the first desktop of XDG_CURRENT_DESKTOP we
-// know, else swaybg under Wayland, else the X root window; null with none.
-const Setter* DetectSetter() {
-  const std::string desktops = Environment("XDG_CURRENT_DESKTOP");
+// The setter for a session: the first desktop of desktops (XDG_CURRENT_DESKTOP,
+// names separated by ":") we know, else swaybg under Wayland, else the X
+// root window; null with none of them.
+const Setter* SetterFor(std::string_view desktops, bool wayland, bool x11) {
   size_t start = 0;
   while (start <= desktops.size()) {
     const size_t end = std::min(desktops.find(':', start), desktops.size());
@@ -101,8 +101,8 @@ const Setter* DetectSetter() {
       if (name == UpperCase(row.name)) return row.setter;
     start = end + 1;
   }
-  if (!Environment("WAYLAND_DISPLAY").empty()) return &kSwaybg;
-  if (!Environment("DISPLAY").empty()) return &kRootPixmap;
+  if (wayland) return &kSwaybg;
+  if (x11) return &kRootPixmap;
   return nullptr;
 }
 
@@ -291,9 +291,17 @@ void DetectSize() {
 
 }  // namespace
 
+std::string WallpaperSetterTitle(std::string_view desktops, bool wayland, bool x11) {
+  const Setter* setter = SetterFor(desktops, wayland, x11);
+  return setter ? setter->title : "";
+}
+
 bool StartWallpaper(std::string& error) {
   paper = WallpaperState{};
-  paper.setter = platformOptions.wallpaperCommand.empty() ? DetectSetter() : &kCommand;
+  paper.setter = platformOptions.wallpaperCommand.empty()
+                     ? SetterFor(Environment("XDG_CURRENT_DESKTOP"), !Environment("WAYLAND_DISPLAY").empty(),
+                                 !Environment("DISPLAY").empty())
+                     : &kCommand;
   if (!paper.setter) {
     error = "--wallpaper finds no desktop to set (no XDG_CURRENT_DESKTOP, WAYLAND_DISPLAY or DISPLAY); run it in "
             "the desktop's session, or give --wallpaper-command CMD";

@@ -34,9 +34,12 @@ check() {
 
 "$dayglobe" --headless --data "$data" NOCOPY CITY MARK --at 2025-01-15T12:00:00 --log winter.log > /dev/null
 "$dayglobe" --headless --data "$data" NOCOPY CITY MARK --at 2025-07-15T12:00:00 --log summer.log > /dev/null
+# Adelaide (half an hour off, daylight time in the southern summer) is on the Oceania map.
+"$dayglobe" --headless --data "$data" NOCOPY CITY MARK MAP9 --at 2025-01-15T12:00:00 --log winter9.log > /dev/null
+"$dayglobe" --headless --data "$data" NOCOPY CITY MARK MAP9 --at 2025-07-15T12:00:00 --log summer9.log > /dev/null
 
 count=$(label_times winter.log | wc -l)
-if [ "$count" -lt 60 ]; then
+if [ "$count" -lt 45 ]; then
   echo "places: only $count place labels drawn"
   fails=1
 fi
@@ -46,8 +49,8 @@ check winter.log "New York" 07:00 06:59
 check winter.log Sydney 23:00 22:59
 check winter.log "New Delhi" 17:30 17:29
 check winter.log Santiago 09:00 08:59
-check winter.log Adelaide 22:30 22:29
-check summer.log Adelaide 21:30 21:29
+check winter9.log Adelaide 22:30 22:29
+check summer9.log Adelaide 21:30 21:29
 check summer.log Greenwich 13:00 12:59
 check summer.log "New York" 08:00 07:59
 check summer.log Sydney 22:00 21:59

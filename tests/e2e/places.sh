@@ -2,11 +2,13 @@
 # Shipped places end to end: the world map with the shipped dayglobe.dat and
 # dgconfig.dat draws the city labels, and each label's local time (written
 # just after the first of its six reserved blanks) follows its tz zone across
-# daylight saving in both hemispheres.
+# daylight saving in both hemispheres; the README's example of a home of
+# one's own.
 # usage: places.sh <dayglobe> <data-dir>
 set -euo pipefail
 dayglobe=$(realpath "$1")
 data=$(realpath "$2")
+readme=$(dirname "$(realpath "$0")")/../../README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -78,6 +80,17 @@ for f in "$data"/dayglobe.dat "$data"/dgl*.dat; do
     fails=1
   fi
 done
+
+# The README's example of a home of one's own runs as written: Vienna's
+# sunrise and sunset in the legend, in Vienna's summer time.
+sed -n '/^    data=\$(dayglobe --version/,/^    grep rise\/set/p' "$readme" > example.sh
+mkdir -p home/bin there && ln -s "$dayglobe" home/bin/dayglobe
+got=$(cd there && env -u XDG_CONFIG_HOME HOME="$work/home" PATH="$work/home/bin:$PATH" DAYGLOBE_DATA="$data" \
+  bash -e "$work/example.sh" 2>&1) || true
+if [[ $(wc -l < example.sh) -lt 6 || $got != *'" Vienna Sun rise/set=04:54/20:59 '* ]]; then
+  echo "places: the README's Vienna example gives: $got"
+  fails=1
+fi
 
 [ "$fails" -eq 0 ] && echo "places: ok"
 exit "$fails"

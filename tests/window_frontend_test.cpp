@@ -91,6 +91,30 @@ TEST(WindowDisplay, AutoNeedsARealDisplay) {
   else unsetenv("DISPLAY");
 }
 
+// --scale is held to the screen's usable area (the dummy driver's screen is
+// 1024x768: scale 1), with a note that says so.
+TEST(WindowScale, HeldToTheScreenWithANote) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Window;
+  platformOptions.scale = 3;
+  gd = GraphicsDevice{};
+  InstallPictureSource();
+  UseLinkedFrontend(Frontend::Window, DayglobeWindowModule());
+  std::string error;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(PlatformStart(error)) << error;
+  const std::string note = testing::internal::GetCapturedStderr();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(win.window, &w, &h);
+  PlatformStop();
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_NE(note.find("--scale 3 does not fit the screen's usable area of 1024x768: the window takes scale 1"),
+            std::string::npos)
+      << note;
+}
+
 TEST_F(WindowFrontend, KeysAndTextArriveAsPcCodesMovingTheTail) {
   const uint16_t tail = KeyTail();
   PushKeyEvent(SDL_KEYDOWN, SDLK_RETURN);

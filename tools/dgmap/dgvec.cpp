@@ -13,6 +13,7 @@
 #include <cairo.h>
 #endif
 
+#include "common.h"
 #include "geo.h"
 #include "map/vecfile.h"
 
@@ -42,16 +43,9 @@ struct Options {
     std::string topology, lakes, map, out, png;
     Kind kind = Kind::world;
     bool haveKind = false;
-    double top = 0, bottom = 0, west = 0, east = 0, centre = 0, outer = 0;
+    BoxArgs box;
     int pngWidth = 1600;
 };
-
-bool ParseNumber(const char* text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end != text && *end == 0 && std::isfinite(value);
-}
 
 bool ParseArgs(int argc, char** argv, Options& o)
 {
@@ -67,18 +61,10 @@ bool ParseArgs(int argc, char** argv, Options& o)
         else if (a == "--world") {
             o.kind = Kind::world;
             o.haveKind = true;
-        } else if (a == "--rect" && need(i, 4)) {
-            if (!ParseNumber(argv[i + 1], o.top) || !ParseNumber(argv[i + 2], o.bottom) ||
-                !ParseNumber(argv[i + 3], o.west) || !ParseNumber(argv[i + 4], o.east))
+        } else if (a == "--rect" || a == "--polar") {
+            if (!ParseBoxOption(argc, argv, i, o.box))
                 return false;
-            i += 4;
-            o.kind = Kind::rect;
-            o.haveKind = true;
-        } else if (a == "--polar" && need(i, 2)) {
-            if (!ParseNumber(argv[i + 1], o.centre) || !ParseNumber(argv[i + 2], o.outer))
-                return false;
-            i += 2;
-            o.kind = Kind::polar;
+            o.kind = o.box.polar ? Kind::polar : Kind::rect;
             o.haveKind = true;
         } else {
             return false;
@@ -112,24 +98,25 @@ bool MakeTarget(const Options& o, Target& t, std::string& error)
         scale = SharpScale(360, 180);
         t.clipLon = true;                          // within -180..180: the picture wraps around
     } else if (o.kind == Kind::polar) {
-        if ((o.centre != 90 && o.centre != -90) || !(o.outer > -90 && o.outer < 90)) {
+        if ((o.box.centre != 90 && o.box.centre != -90) || !(o.box.outer > -90 && o.box.outer < 90)) {
             error = "polar centre must be 90 or -90, the outer latitude between the poles";
             return false;
         }
-        t.poleSign = o.centre > 0 ? 1 : -1;
-        double reach = 90 - t.poleSign * o.outer;    // degrees from the pole to the disc's edge
+        t.poleSign = o.box.centre > 0 ? 1 : -1;
+        double reach = 90 - t.poleSign * o.box.outer;  // degrees from the pole to the disc's edge
         scale = sharpShort / (2 * reach);
         if (t.poleSign > 0)
-            t.south = std::max(-90.0, o.outer - polarPad);
+            t.south = std::max(-90.0, o.box.outer - polarPad);
         else
-            t.north = std::min(90.0, o.outer + polarPad);
+            t.north = std::min(90.0, o.box.outer + polarPad);
     } else {
-        if (!(o.top > o.bottom) || !(o.east > o.west) || o.top > 90 || o.bottom < -90 || o.east - o.west > 360) {
+        const BoxArgs& b = o.box;
+        if (!(b.top > b.bottom) || !(b.east > b.west) || b.top > 90 || b.bottom < -90 || b.east - b.west > 360) {
             error = "bad rectangular bounds";
             return false;
         }
-        double w = o.east - o.west, h = o.top - o.bottom;
-        double cx = (o.west + o.east) / 2, cy = (o.top + o.bottom) / 2;
+        double w = b.east - b.west, h = b.top - b.bottom;
+        double cx = (b.west + b.east) / 2, cy = (b.top + b.bottom) / 2;
         double halfW = std::min(180.0, std::max(w, marginAspect * h) / 2 + marginPad);
         double halfH = std::max(h, marginAspect * w) / 2 + marginPad;
         t.west = cx - halfW;
@@ -199,32 +186,6 @@ GeoLine Simplify(const Target& t, const GeoLine& line)
         if (keep[k])
             out.push_back(line[k]);
     return out;
-}
-
-// Longitudes made continuous: each differs from the one before by at most 180.
-GeoLine Unwrap(GeoLine line)
-{
-    for (size_t k = 1; k < line.size(); k++) {
-        double d = line[k].lon - line[k - 1].lon;
-        d -= 360 * std::round(d / 360);
-        line[k].lon = line[k - 1].lon + d;
-    }
-    return line;
-}
-
-// A ring that winds once around a pole (Antarctica) closed through that pole, so that it
-// bounds its area as a plain polygon in longitude and latitude.
-void CloseThroughPole(GeoLine& ring)
-{
-    if (ring.size() < 3 || std::fabs(ring.back().lon - ring.front().lon) < 180)
-        return;
-    double sumLat = 0;
-    for (const GeoPoint& p : ring)
-        sumLat += p.lat;
-    double poleLat = sumLat < 0 ? -90 : 90;
-    GeoPoint first = ring.front(), last = ring.back();
-    ring.push_back({last.lon, poleLat});
-    ring.push_back({first.lon, poleLat});
 }
 
 // The 360-degree shifts of a continuous line that meet the covered box.
@@ -531,8 +492,8 @@ bool WritePreview(const Options& o, const Target& t, const VectorFileData& d)
     cairo_stroke(cr);
     if (t.kind == Kind::rect) {
         double x0, y0, x1, y1;
-        toPixel(o.west, o.top, x0, y0);
-        toPixel(o.east, o.bottom, x1, y1);
+        toPixel(o.box.west, o.box.top, x0, y0);
+        toPixel(o.box.east, o.box.bottom, x1, y1);
         cairo_set_source_rgb(cr, 0.9, 0.1, 0.1);
         cairo_set_line_width(cr, 2);
         cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common.h"
 #include "geo.h"
 #include "raster.h"
 #include "rle.h"
@@ -21,17 +22,10 @@ struct Options {
     std::string countries, lakes, out, png;
     std::string colourCode = "!1";                 // two characters, not "!0", no "N": plain map
     std::array<std::string, 3> title;
-    bool polar = false, haveBox = false;
-    double top = 0, bottom = 0, west = 0, east = 0, centre = 0, outer = 0;
+    BoxArgs box;
+    bool haveBox = false;
     int minLake = 8;
 };
-
-bool ParseNumber(const char* text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end != text && *end == 0 && std::isfinite(value);
-}
 
 // Decimal text for a trailer field, as short as the value allows.
 std::string NumberText(double v)
@@ -55,18 +49,9 @@ bool ParseArgs(int argc, char** argv, Options& o)
         else if (a == "--title" && need(i, 3)) {
             for (int k = 0; k < 3; k++)
                 o.title[k] = argv[++i];
-        } else if (a == "--rect" && need(i, 4)) {
-            if (!ParseNumber(argv[i + 1], o.top) || !ParseNumber(argv[i + 2], o.bottom) ||
-                !ParseNumber(argv[i + 3], o.west) || !ParseNumber(argv[i + 4], o.east))
+        } else if (a == "--rect" || a == "--polar") {
+            if (!ParseBoxOption(argc, argv, i, o.box))
                 return false;
-            i += 4;
-            o.polar = false;
-            o.haveBox = true;
-        } else if (a == "--polar" && need(i, 2)) {
-            if (!ParseNumber(argv[i + 1], o.centre) || !ParseNumber(argv[i + 2], o.outer))
-                return false;
-            i += 2;
-            o.polar = true;
             o.haveBox = true;
         } else {
             return false;
@@ -79,14 +64,14 @@ bool ParseArgs(int argc, char** argv, Options& o)
 // latitude when it is north-polar, in the bottom latitude when it is south-polar.
 bool MakeBox(const Options& o, MapBox& box, std::string& error)
 {
-    box.polar = o.polar;
-    if (o.polar) {
-        if (o.centre != 90 && o.centre != -90) {
+    box.polar = o.box.polar;
+    if (o.box.polar) {
+        if (o.box.centre != 90 && o.box.centre != -90) {
             error = "polar centre must be 90 or -90";
             return false;
         }
-        box.topLat = o.centre > 0 ? 90 : o.outer;
-        box.bottomLat = o.centre > 0 ? o.outer : -90;
+        box.topLat = o.box.centre > 0 ? 90 : o.box.outer;
+        box.bottomLat = o.box.centre > 0 ? o.box.outer : -90;
         if (box.topLat <= box.bottomLat) {
             error = "outer latitude must lie between the poles, away from the centre";
             return false;
@@ -94,12 +79,12 @@ bool MakeBox(const Options& o, MapBox& box, std::string& error)
         box.westLon = -180;
         box.eastLon = 180;
     } else {
-        box.topLat = o.top;
-        box.bottomLat = o.bottom;
-        box.westLon = o.west;
-        box.eastLon = o.east;
-        if (!(o.top > o.bottom) || !(o.east > o.west) || o.top > 90 || o.bottom < -90 ||
-            o.east - o.west > 360 || o.west < -180 || o.east > 540) {
+        box.topLat = o.box.top;
+        box.bottomLat = o.box.bottom;
+        box.westLon = o.box.west;
+        box.eastLon = o.box.east;
+        if (!(o.box.top > o.box.bottom) || !(o.box.east > o.box.west) || o.box.top > 90 || o.box.bottom < -90 ||
+            o.box.east - o.box.west > 360 || o.box.west < -180 || o.box.east > 540) {
             error = "bad rectangular bounds";
             return false;
         }
@@ -136,7 +121,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < 4; k++)
         planes[k] = PictureToPlane(picture, k);
     MapTrailerText text;
-    text.projection = o.polar ? "POLAR" : "RECT";
+    text.projection = o.box.polar ? "POLAR" : "RECT";
     text.topLat = NumberText(box.topLat);
     text.bottomLat = NumberText(box.bottomLat);
     text.westLon = NumberText(box.westLon);

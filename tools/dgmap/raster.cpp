@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include "common.h"
+
 namespace {
 
 constexpr double degToRad = 0.017453292519943295;
@@ -23,37 +25,6 @@ using ScreenRing = std::vector<ScreenPoint>;
 struct Span {
     int y, x0, x1;                                 // pixels x0..x1 inclusive of row y
 };
-
-// Longitudes made continuous: each differs from the one before by at most 180.
-GeoLine Unwrap(const GeoLine& line)
-{
-    GeoLine out = line;
-    for (size_t k = 1; k < out.size(); k++) {
-        double d = out[k].lon - out[k - 1].lon;
-        d -= 360 * std::round(d / 360);
-        out[k].lon = out[k - 1].lon + d;
-    }
-    return out;
-}
-
-// A ring that winds once around a pole (Antarctica, cut nowhere) closed through that pole, so
-// that it bounds its area as a plain polygon in every projection.
-void CloseThroughPole(GeoLine& ring)
-{
-    if (ring.size() < 3)
-        return;
-    double winding = ring.back().lon - ring.front().lon;
-    if (std::fabs(winding) < 180)
-        return;
-    double sumLat = 0;
-    for (const GeoPoint& p : ring)
-        sumLat += p.lat;
-    double poleLat = sumLat < 0 ? -90 : 90;
-    GeoPoint first = ring.front(), last = ring.back();
-    ring.push_back({last.lon, poleLat});
-    ring.push_back({first.lon, poleLat});
-    ring.push_back(first);
-}
 
 // Extra points along edges longer than densifyStep, so that edges curve with the projection.
 GeoLine Densify(const GeoLine& line)
@@ -112,7 +83,11 @@ std::vector<ScreenRing> PolygonToScreen(const MapBox& box, const GeoPolygon& pol
     std::vector<ScreenRing> rings;
     for (const GeoLine& raw : polygon.rings) {
         GeoLine ring = Unwrap(raw);
-        CloseThroughPole(ring);
+        // A ring closed through a pole (Antarctica, cut nowhere) ends where it began.
+        if (CloseThroughPole(ring)) {
+            const GeoPoint first = ring.front();
+            ring.push_back(first);
+        }
         for (ScreenRing& r : ToScreen(box, ring))
             rings.push_back(std::move(r));
     }

@@ -3,14 +3,8 @@
 # usage: tools/mapdata/make_maps.sh [BUILD_DIR] [PREVIEW_DIR]   (PREVIEW_DIR gets one PNG per map)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
-previews="${2:-}"
-work="$here/work"
-[ -f "$work/world-atlas/countries-10m.json" ] && [ -f "$work/lakes/ne_10m_lakes.shp" ] || "$here/fetch.sh"
-[ -x "$build/dgmap" ] || cmake --build "$build" --target dgmap
-
 source "$here/maps.sh"
+prepare_map_tool dgmap "$@"
 
 for entry in "${maps[@]}"; do
   IFS='|' read -r number box t1 t2 t3 <<<"$entry"

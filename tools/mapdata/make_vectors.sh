@@ -4,13 +4,8 @@
 # usage: tools/mapdata/make_vectors.sh [BUILD_DIR] [PREVIEW_DIR]   (PREVIEW_DIR gets one PNG per map)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
-previews="${2:-}"
-work="$here/work"
-[ -f "$work/world-atlas/countries-50m.json" ] && [ -f "$work/lakes/ne_10m_lakes.shp" ] || "$here/fetch.sh"
-[ -x "$build/dgvec" ] || cmake --build "$build" --target dgvec
 source "$here/maps.sh"
+prepare_map_tool dgvec "$@"
 
 # The world and the polar maps at 1:50m, the regional maps at 1:10m.
 for entry in "${maps[@]}"; do

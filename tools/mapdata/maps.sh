@@ -1,4 +1,5 @@
-# The shipped maps, read by make_maps.sh and make_vectors.sh (sourced, not run).
+# The shipped maps and the set-up of the scripts that make their files, read by make_maps.sh and
+# make_vectors.sh (sourced, not run; they set here to this folder first).
 # number | projection and bounds (rect TOP BOTTOM WEST EAST, polar CENTRE OUTER) | three title words
 # (at most 7 characters each; the program runs them together, so a word carries the blank between two words)
 # Rectangular boxes keep width * cos(middle latitude) / height near 4/3, so shapes look right on
@@ -23,3 +24,15 @@ maps=(
   "17|rect -33 -48 161 187|New |Zealand|"
   "18|rect 24 -11 93 140|South| East| Asia|"
 )
+
+# prepare_map_tool TOOL [BUILD_DIR] [PREVIEW_DIR]: sets root, build, previews and work (the fetched
+# sources), fetching the sources and building TOOL when they are missing.
+prepare_map_tool() {
+  root="$(cd "$here/../.." && pwd)"
+  build="${2:-$root/build}"
+  previews="${3:-}"
+  work="$here/work"
+  [ -f "$work/world-atlas/countries-10m.json" ] && [ -f "$work/world-atlas/countries-50m.json" ] &&
+    [ -f "$work/lakes/ne_10m_lakes.shp" ] || "$here/fetch.sh"
+  [ -x "$build/$1" ] || cmake --build "$build" --target "$1"
+}

@@ -6,11 +6,7 @@
 # up again at every full redraw.
 # usage: data_files.sh <dayglobe> <data-dir>
 set -euo pipefail
-dayglobe=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/lib.sh" "$@"
 fail() { echo "data_files: $*"; exit 1; }
 run() {  # run <picture>: two full redraws (the start and a keyword typed)
   "$dayglobe" --headless --data "$data" --at 1989-02-18T12:30:00 NOCOPY CITY \

@@ -5,11 +5,7 @@
 # clicks reads a distance that matches an independent great-circle sum.
 # usage: map_tools.sh <dayglobe> <data-dir>
 set -euo pipefail
-dayglobe=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/lib.sh" "$@"
 
 fails=0
 

@@ -5,11 +5,7 @@
 # and outputs that cannot be written.
 # usage: platform_cli.sh <dayglobe> <data-dir>
 set -euo pipefail
-dayglobe=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/lib.sh" "$@"
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$dayglobe" --help >help.txt || fail "--help exit code"

@@ -7,37 +7,17 @@
 # Skips only without Xvfb.
 # usage: root.sh <dayglobe> <data-dir>
 set -euo pipefail
-dayglobe=$(realpath "$1")
-data=$(realpath "$2")
+source "$(dirname "$0")/lib.sh" "$@"
 for tool in Xvfb xwd convert xdpyinfo xdotool cc; do
   if ! command -v "$tool" >/dev/null; then
     [ "$tool" = Xvfb ] && { echo "root: Xvfb is not installed, skipped"; exit 0; }
     echo "root: $tool is missing (scripts/setup.sh installs it)"; exit 1
   fi
 done
-work=$(mktemp -d)
-xvfb_pid=
-dg_pid=
-win_pid=
-cleanup() {
-  [ -n "$dg_pid" ] && kill "$dg_pid" 2>/dev/null
-  [ -n "$win_pid" ] && kill "$win_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
 fails=0
 fail() { echo "root: $*"; fails=1; }
 
-display=
-for n in $(seq 170 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
+start_xvfb 170 199 800x600x24
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 
 # A plain window of another program, white, at 20,20: prints its id.

@@ -3,11 +3,7 @@
 # wins over the shipped one) and from the command line, then the listing.
 # usage: showzone.sh <dayglobe> <data-dir>
 set -euo pipefail
-dayglobe=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/lib.sh" "$@"
 printf 'zone cet cet 1\r\nZONE EST EST -5 EDT -4 89/4/2/7 89/10/29/6\r\n' > dgconfig.dat
 "$dayglobe" --headless --data "$data" NOCOPY PCZONEEST \
   "ZONE/cet/MEZ/1/MESZ/2/89/3/26/1/0/0/89/9/24/1/0/0" SHOWZONE > out.txt

@@ -5,11 +5,7 @@
 # a size, a background run at a size.
 # usage: sized.sh <dayglobe> <data-dir>
 set -euo pipefail
-dayglobe=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/lib.sh" "$@"
 fail() { echo "FAIL: $*"; exit 1; }
 run() { "$dayglobe" --headless --data "$data" --at 2027-06-21T12:00:00 NOCOPY "$@"; }
 

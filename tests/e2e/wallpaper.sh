@@ -12,18 +12,7 @@
 # usage: wallpaper.sh <dayglobe> <data-dir>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-dayglobe=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-dg_pid=
-xvfb_pid=
-cleanup() {
-  [ -n "$dg_pid" ] && kill "$dg_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
+source "$(dirname "$0")/lib.sh" "$@"
 fails=0
 fail() { echo "wallpaper: $*"; fails=1; }
 

@@ -8,33 +8,14 @@
 # Skips only without Xvfb.
 # usage: window.sh <dayglobe> <data-dir>
 set -euo pipefail
-dayglobe=$(realpath "$1")
-data=$(realpath "$2")
+source "$(dirname "$0")/lib.sh" "$@"
 for tool in Xvfb xdotool xwd convert xdpyinfo; do
   if ! command -v "$tool" >/dev/null; then
     [ "$tool" = Xvfb ] && { echo "window: Xvfb is not installed, skipped"; exit 0; }
     echo "window: $tool is missing (scripts/setup.sh installs it)"; exit 1
   fi
 done
-work=$(mktemp -d)
-xvfb_pid=
-dg_pid=
-cleanup() {
-  [ -n "$dg_pid" ] && kill "$dg_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-
-display=
-for n in $(seq 40 69); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
+start_xvfb 40 69 1024x768x24
 unset WAYLAND_DISPLAY
 
 fails=0

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -599,6 +600,14 @@ struct PictureAllocator {
   template <typename U>
   PictureAllocator(const PictureAllocator<U>&) {}
   T* allocate(size_t n) { return static_cast<T*>(PictureAlloc(n * sizeof(T))); }
+  // Elements made without a value are left as the memory holds them (zero
+  // when newly mapped): the painters write every pixel, so a picture's
+  // buffer is not written twice, nor faulted in by one thread alone.
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   void deallocate(T* p, size_t n) { PictureFree(p, n * sizeof(T)); }
   template <typename U>
   bool operator==(const PictureAllocator<U>&) const { return true; }

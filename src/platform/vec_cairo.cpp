@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/bands.h"
 #include "platform/vec_module.h"
 
 namespace {
@@ -24,6 +26,8 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
 };
 constexpr int kWeightFull = 255;  // day weight of a fully lit pixel
+constexpr double kTextReach = 2;  // a text's glyphs lie within this many font sizes below its top
+constexpr int kTextMargin = 2;    // rows above and below that of a text's surface
 
 // The module's state: the font, once loaded, and the day picture's memory.
 struct VectorState {
@@ -32,8 +36,7 @@ struct VectorState {
   cairo_font_face_t* font = nullptr;  // the face as cairo's
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
-  PictureBuffer<uint8_t> swap;        // the coverage mask of one layer at a time (A8)
-  std::string utf8;                   // a text as cairo takes it
+  std::vector<float> pathTop, pathBottom;  // the picture's paths' extent in y, by path
 };
 VectorState state;
 
@@ -56,10 +59,10 @@ bool LoadFont(std::string& error) {
 }
 
 // Text from code page 437 to UTF-8 (controls shown as their PC symbols).
-const char* Utf8(std::string_view text) {
-  state.utf8.clear();
-  for (char c : text) state.utf8 += Cp437ToUtf8(uint8_t(c));
-  return state.utf8.c_str();
+std::string Utf8(std::string_view text) {
+  std::string utf8;
+  for (char c : text) utf8 += Cp437ToUtf8(uint8_t(c));
+  return utf8;
 }
 
 void UseFont(cairo_t* cr, double size) {
@@ -79,7 +82,7 @@ VecTextMetrics Measure(std::string_view text, double size) {
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
   cairo_text_extents_t extents;
-  cairo_text_extents(cr, Utf8(text), &extents);
+  cairo_text_extents(cr, Utf8(text).c_str(), &extents);
   return {extents.x_advance, font.ascent, font.ascent + font.descent};
 }
 
@@ -87,21 +90,66 @@ void SetColour(cairo_t* cr, uint32_t rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
 }
 
-void AddPaths(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
-  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
-    const VecPath& path = d.paths[size_t(p)];
-    if (path.count <= 0) continue;
-    const VecPoint* pt = &d.points[size_t(path.first)];
-    cairo_move_to(cr, pt[0].x, pt[0].y);
-    for (int32_t i = 1; i < path.count; ++i) cairo_line_to(cr, pt[i].x, pt[i].y);
-    if (path.closed) cairo_close_path(cr);
+// [SECTION] Bands: the picture is painted a band of rows at a time, on
+// several threads; each band has a coverage mask of its own rows.
+
+// One band of rows and its coverage mask, which all map layers are drawn
+// into in turn; cr draws in picture coordinates.
+struct Band {
+  int top = 0, bottom = 0;                // rows [top, bottom) of the picture
+  std::unique_ptr<uint8_t[]> memory;      // the mask's bytes (A8), row by row
+  uint8_t* data = nullptr;
+  int stride = 0;                         // bytes of a mask row
+  cairo_surface_t* surface = nullptr;     // the mask as cairo's
+  cairo_t* cr = nullptr;
+};
+
+// The extent in y of every path, so a band skips the paths that do not reach it.
+void MeasurePaths(const VecDrawing& d) {
+  state.pathTop.resize(d.paths.size());
+  state.pathBottom.resize(d.paths.size());
+  for (size_t p = 0; p < d.paths.size(); ++p) {
+    float top = 1e30f, bottom = -1e30f;
+    const VecPath& path = d.paths[p];
+    for (int32_t i = 0; i < path.count; ++i) {
+      const float y = d.points[size_t(path.first + i)].y;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+    state.pathTop[p] = top;
+    state.pathBottom[p] = bottom;
   }
+}
+
+// Whether path p, widened by reach pixels, may cover a pixel of the band.
+bool PathReaches(const Band& b, int32_t p, double reach) {
+  return state.pathBottom[size_t(p)] + reach >= b.top && state.pathTop[size_t(p)] - reach <= b.bottom;
+}
+
+// The pixels beyond its points that a shape's paint may cover.
+double ShapeReach(const VecShape& shape) { return shape.paint == kVecStroke ? shape.lineWidth + 2 : 2; }
+
+void AddPath(cairo_t* cr, const VecDrawing& d, const VecPath& path) {
+  if (path.count <= 0) return;
+  const VecPoint* pt = &d.points[size_t(path.first)];
+  cairo_move_to(cr, pt[0].x, pt[0].y);
+  for (int32_t i = 1; i < path.count; ++i) cairo_line_to(cr, pt[i].x, pt[i].y);
+  if (path.closed) cairo_close_path(cr);
+}
+
+// The shape's paths that reach the band, into cr. A path wholly above or
+// below the band crosses none of its rows, so leaving it out changes no
+// pixel of the band, whatever the fill rule.
+void AddPaths(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const Band& b) {
+  const double reach = ShapeReach(shape);
+  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p)
+    if (PathReaches(b, p, reach)) AddPath(cr, d, d.paths[size_t(p)]);
 }
 
 // Puts a shape's path and paint into cr (colour and clip as the caller set
 // them) and paints it; strokes have butt caps and bevel joins, the cheapest
 // that keeps thin lines whole.
-void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
+void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const Band& b) {
   if (shape.clip != kVecClipNone) {
     cairo_save(cr);
     cairo_new_path(cr);
@@ -112,7 +160,7 @@ void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
   }
   cairo_new_path(cr);
   if (shape.paint != kVecStroke) {
-    AddPaths(cr, d, shape);
+    AddPaths(cr, d, shape, b);
     cairo_set_fill_rule(cr, shape.paint == kVecFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   } else {
@@ -120,11 +168,10 @@ void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
     cairo_set_line_width(cr, shape.lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    const double reach = ShapeReach(shape);
     for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
-      VecShape one = shape;
-      one.firstPath = p;
-      one.pathCount = 1;
-      AddPaths(cr, d, one);
+      if (!PathReaches(b, p, reach)) continue;
+      AddPath(cr, d, d.paths[size_t(p)]);
       cairo_stroke(cr);
     }
   }
@@ -136,7 +183,8 @@ void PaintText(cairo_t* cr, const VecText& t, const uint32_t* palette, int textC
   UseFont(cr, t.size);
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
-  const char* text = Utf8(t.text);
+  const std::string utf8 = Utf8(t.text);
+  const char* text = utf8.c_str();
   if (boxColour >= 0) {
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text, &extents);
@@ -151,34 +199,30 @@ void PaintText(cairo_t* cr, const VecText& t, const uint32_t* palette, int textC
 
 // [SECTION] The map: one coverage mask a layer, put into both shades
 
-// The coverage mask all map layers are drawn into in turn.
-struct Mask {
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  uint8_t* data = nullptr;
-  int stride = 0;
-};
-
-Mask OpenMask(const VecDrawing& d) {
-  Mask m;
-  m.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
-  state.swap.assign(size_t(m.stride) * size_t(d.height), 0);
-  m.data = state.swap.data();
-  m.surface = cairo_image_surface_create_for_data(m.data, CAIRO_FORMAT_A8, d.width, d.height, m.stride);
-  m.cr = cairo_create(m.surface);
-  cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
-  return m;
+// The band's mask, cleared, with cr drawing into it in picture coordinates.
+void OpenBand(Band& b, const VecDrawing& d, int top, int bottom) {
+  b.top = top;
+  b.bottom = bottom;
+  b.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
+  b.memory.reset(new uint8_t[size_t(b.stride) * size_t(bottom - top)]);
+  b.data = b.memory.get();
+  std::memset(b.data, 0, size_t(b.stride) * size_t(bottom - top));
+  b.surface = cairo_image_surface_create_for_data(b.data, CAIRO_FORMAT_A8, d.width, bottom - top, b.stride);
+  b.cr = cairo_create(b.surface);
+  cairo_translate(b.cr, 0, -top);
+  cairo_set_source_rgba(b.cr, 0, 0, 0, 1);
 }
 
-void CloseMask(Mask& m) {
-  cairo_destroy(m.cr);
-  cairo_surface_destroy(m.surface);
+void CloseBand(Band& b) {
+  cairo_destroy(b.cr);
+  cairo_surface_destroy(b.surface);
+  b.memory.reset();
 }
 
-void ClearMask(Mask& m) {
-  cairo_surface_flush(m.surface);
-  std::memset(m.data, 0, state.swap.size());
-  cairo_surface_mark_dirty(m.surface);
+void ClearMask(Band& b) {
+  cairo_surface_flush(b.surface);
+  std::memset(b.data, 0, size_t(b.stride) * size_t(b.bottom - b.top));
+  cairo_surface_mark_dirty(b.surface);
 }
 
 uint32_t Mix(uint32_t a, uint32_t b, int w) {
@@ -202,11 +246,11 @@ void MakeShades(ShadeTable& t, const VecDrawing& d, int colour) {
   for (int w = 0; w <= kWeightFull; ++w) t.colour[w] = Mix(night, day, w);
 }
 
-// pixels := the colour's shade over them by the mask's coverage.
-void PutMask(const Mask& m, const VecDrawing& d, uint32_t* pixels, const ShadeTable& shades) {
+// The band's pixels := the colour's shade over them by the mask's coverage.
+void PutMask(const Band& m, const VecDrawing& d, uint32_t* pixels, const ShadeTable& shades) {
   cairo_surface_flush(m.surface);
-  for (int y = 0; y < d.height; ++y) {
-    const uint8_t* cover = m.data + size_t(y) * size_t(m.stride);
+  for (int y = m.top; y < m.bottom; ++y) {
+    const uint8_t* cover = m.data + size_t(y - m.top) * size_t(m.stride);
     const size_t row = size_t(y) * size_t(d.width);
     const uint8_t* weight = d.dayWeight + row;
     uint32_t* out = pixels + row;
@@ -236,15 +280,15 @@ void ClipPath(cairo_t* cr, const VecClip& clip) {
   }
 }
 
-// The feature image where the map's clip covers a pixel's centre.
-void PutFeatures(uint32_t* pixels, const VecDrawing& d) {
+// The feature image where the map's clip covers a pixel's centre, in the band.
+void PutFeatures(uint32_t* pixels, const VecDrawing& d, const Band& b) {
   ShadeTable shades[16];
   for (int c = 0; c < 8; ++c) MakeShades(shades[c], d, c);
   // A map with colours of its own keeps bit 3 where it stores it: lit whatever the sun.
   for (int c = 8; c < 16; ++c)
     for (int w = 0; w <= kWeightFull; ++w) shades[c].colour[w] = d.palette[c];
   const VecClip& c = d.mapClip;
-  for (int y = 0; y < d.height; ++y) {
+  for (int y = b.top; y < b.bottom; ++y) {
     const double cy = y + 0.5;
     int x0 = 0, x1 = d.width;
     if (c.disc) {
@@ -268,37 +312,36 @@ void PutFeatures(uint32_t* pixels, const VecDrawing& d) {
 
 // The day weight turned over under the swap shapes (the markers): their
 // coverage, overlapping ones adding up, so a pixel under both is turned once.
-void SwapWeights(const VecDrawing& d, Mask& m) {
+void SwapWeights(const VecDrawing& d, Band& m) {
   if (d.swapShapes.empty()) return;
   ClearMask(m);
   cairo_save(m.cr);
   cairo_set_operator(m.cr, CAIRO_OPERATOR_ADD);
-  for (const VecShape& shape : d.swapShapes) PaintShape(m.cr, d, shape);
+  for (const VecShape& shape : d.swapShapes) PaintShape(m.cr, d, shape, m);
   cairo_restore(m.cr);
   cairo_surface_flush(m.surface);
-  for (int y = 0; y < d.height; ++y) {
-    const uint8_t* swap = m.data + size_t(y) * size_t(m.stride);
+  for (int y = m.top; y < m.bottom; ++y) {
+    const uint8_t* swap = m.data + size_t(y - m.top) * size_t(m.stride);
     uint8_t* weight = d.dayWeight + size_t(y) * size_t(d.width);
     for (int x = 0; x < d.width; ++x)
       if (swap[x]) weight[x] = uint8_t(weight[x] + (swap[x] * (kWeightFull - 2 * weight[x]) + 127) / kWeightFull);
   }
 }
 
-// The map, shaded by the day weight: background, the map's area in its base
-// colour (or the feature image), each run of shapes of one colour, then the
-// texts a colour at a time.
-void PaintMap(uint32_t* pixels, const VecDrawing& d, Mask& m) {
-  const size_t count = size_t(d.width) * size_t(d.height);
+// The band of the map, shaded by the day weight: background, the map's area
+// in its base colour (or the feature image), each run of shapes of one colour.
+void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
+  const size_t first = size_t(m.top) * size_t(d.width), end = size_t(m.bottom) * size_t(d.width);
   ShadeTable shades;
   if (d.featureImage) {
-    std::fill(pixels, pixels + count, d.palette[d.background & 15]);
-    PutFeatures(pixels, d);
+    std::fill(pixels + first, pixels + end, d.palette[d.background & 15]);
+    PutFeatures(pixels, d, m);
   } else if (!d.mapClip.disc && d.mapClip.left <= 0 && d.mapClip.top <= 0 && d.mapClip.right >= d.width &&
              d.mapClip.bottom >= d.height) {
     MakeShades(shades, d, d.mapBase);  // the map fills the picture
-    for (size_t i = 0; i < count; ++i) pixels[i] = shades.colour[d.dayWeight[i]];
+    for (size_t i = first; i < end; ++i) pixels[i] = shades.colour[d.dayWeight[i]];
   } else {
-    std::fill(pixels, pixels + count, d.palette[d.background & 15]);
+    std::fill(pixels + first, pixels + end, d.palette[d.background & 15]);
     ClearMask(m);
     cairo_new_path(m.cr);
     ClipPath(m.cr, d.mapClip);
@@ -316,24 +359,42 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Mask& m) {
     const int colour = list[i].colour & 7;
     ClearMask(m);
     size_t j = i;
-    for (; j < list.size() && (list[j].colour & 7) == colour; ++j) PaintShape(m.cr, d, list[j]);
+    for (; j < list.size() && (list[j].colour & 7) == colour; ++j) PaintShape(m.cr, d, list[j], m);
     MakeShades(shades, d, colour);
     PutMask(m, d, pixels, shades);
     i = j;
   }
   cairo_restore(m.cr);
+}
+
+// The rows a text's glyphs may cover, with a margin, within the picture.
+void TextRows(const VecDrawing& d, const VecText& t, int& top, int& bottom) {
+  top = std::max(top, 0);
+  top = std::min(top, std::max(0, int(std::floor(t.y)) - kTextMargin));
+  bottom = std::max(bottom, std::min(d.height, int(std::ceil(t.y + kTextReach * t.size)) + kTextMargin));
+}
+
+// The map's texts over its shapes, a colour at a time. cairo draws a glyph
+// that crosses the edge of its surface a little differently from a whole
+// one, so texts are not painted by the bands but each colour's into a mask
+// of the rows its texts cover.
+void PaintMapTexts(uint32_t* pixels, const VecDrawing& d) {
   // Texts are not clipped: labels may reach past a disc.
   const uint32_t opaque[16] = {};
+  ShadeTable shades;
   for (int colour = 0; colour < 8; ++colour) {
-    bool any = false;
-    for (const VecText& t : d.mapTexts) any = any || (t.colour & 7) == colour;
-    if (!any) continue;
-    ClearMask(m);
+    int top = d.height, bottom = 0;
+    for (const VecText& t : d.mapTexts)
+      if ((t.colour & 7) == colour) TextRows(d, t, top, bottom);
+    if (top >= bottom) continue;
+    Band m;
+    OpenBand(m, d, top, bottom);
     for (const VecText& t : d.mapTexts)
       if ((t.colour & 7) == colour) PaintText(m.cr, t, opaque, 0, -1);
     cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
     MakeShades(shades, d, colour);
     PutMask(m, d, pixels, shades);
+    CloseBand(m);
   }
 }
 
@@ -401,18 +462,9 @@ bool KeptMatches(const VecDrawing& d) {
   return !d.featureImage || std::memcmp(kept.features.data(), d.featureImage, kept.features.size()) == 0;
 }
 
-// Paints the map of d in its night and its day shades and keeps both.
-void KeepMap(const VecDrawing& d, Mask& m) {
+// Notes what the kept pictures were painted from (their pixels painted by the bands).
+void NoteKeptMap(const VecDrawing& d) {
   const size_t count = size_t(d.width) * size_t(d.height);
-  kept.valid = false;
-  kept.night.resize(count);
-  kept.day.resize(count);
-  VecDrawing shade = d;  // the same list with a weight the same everywhere
-  std::vector<uint8_t> weight(count, 0);
-  shade.dayWeight = weight.data();
-  PaintMap(kept.night.data(), shade, m);
-  std::fill(weight.begin(), weight.end(), uint8_t(kWeightFull));
-  PaintMap(kept.day.data(), shade, m);
   kept.width = d.width;
   kept.height = d.height;
   std::memcpy(kept.palette, d.palette, sizeof kept.palette);
@@ -426,49 +478,121 @@ void KeepMap(const VecDrawing& d, Mask& m) {
   kept.shapes = d.mapShapes;
   kept.texts = d.mapTexts;
   kept.features.assign(d.featureImage ? d.featureImage : nullptr, d.featureImage ? d.featureImage + count : nullptr);
-  kept.valid = true;
 }
 
-// pixels := the kept night picture blended towards the kept day picture by the day weight.
-void BlendKept(const VecDrawing& d, uint32_t* pixels) {
-  const size_t count = size_t(d.width) * size_t(d.height);
+// Paints the band of the map of d in its night and its day shades into the
+// kept pictures; shade is d with a weight of the picture's size to use.
+void KeepMapBand(const VecDrawing& shade, Band& m) {
+  const size_t first = size_t(m.top) * size_t(shade.width), end = size_t(m.bottom) * size_t(shade.width);
+  std::fill(shade.dayWeight + first, shade.dayWeight + end, uint8_t(0));
+  PaintMap(kept.night.data(), shade, m);
+  std::fill(shade.dayWeight + first, shade.dayWeight + end, uint8_t(kWeightFull));
+  PaintMap(kept.day.data(), shade, m);
+}
+
+// The band's pixels := the kept night picture blended towards the kept day picture by the day weight.
+void BlendKept(const VecDrawing& d, uint32_t* pixels, const Band& m) {
+  const size_t first = size_t(m.top) * size_t(d.width), end = size_t(m.bottom) * size_t(d.width);
   const uint32_t* night = kept.night.data();
   const uint32_t* day = kept.day.data();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = first; i < end; ++i) {
     const int w = d.dayWeight[i];
     const uint32_t a = night[i], b = day[i];
     pixels[i] = w == 0 || a == b ? a : w == kWeightFull ? b : Mix(a, b, w);
   }
 }
 
-void Render(const VecDrawing& d, uint32_t* pixels) {
-  const size_t count = size_t(d.width) * size_t(d.height);
-  Mask m = OpenMask(d);
-  SwapWeights(d, m);
-  if (d.keepMap) {
-    if (!KeptMatches(d)) KeepMap(d, m);
-    BlendKept(d, pixels);
-  } else {
-    kept = KeptMap{};
-    PaintMap(pixels, d, m);
-  }
-  CloseMask(m);
-  state.swap = {};
-
-  // The legend and the place times over the map.
-  for (size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
+// The legend's and the place times' shapes over the band's part of the map.
+void PaintTopShapes(const VecDrawing& d, uint32_t* pixels, const Band& b) {
+  if (d.topShapes.empty()) return;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels + size_t(b.top) * size_t(d.width)),
+                                          CAIRO_FORMAT_RGB24, d.width, b.bottom - b.top, d.width * 4);
   cairo_t* cr = cairo_create(surface);
+  cairo_translate(cr, 0, -b.top);
   for (const VecShape& shape : d.topShapes) {
     SetColour(cr, d.palette[shape.colour & 15]);
-    PaintShape(cr, d, shape);
+    PaintShape(cr, d, shape, b);
   }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
+// The legend's and the place times' texts over them, on the whole picture.
+void PaintTopTexts(const VecDrawing& d, uint32_t* pixels) {
+  if (d.topTexts.empty()) return;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                                 CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
+  cairo_t* cr = cairo_create(surface);
   for (const VecText& t : d.topTexts) PaintText(cr, t, d.palette, t.colour, t.background);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
-  for (size_t i = 0; i < count; ++i) pixels[i] &= 0xFFFFFFu;
+}
+
+// Runs work(band) for every band of the picture, on several threads; the
+// band has its mask when withMask.
+template <class Work>
+void ForEachBand(const VecDrawing& d, bool withMask, Work&& work) {
+  const int bands = BandCount(d.height);
+  RunBands(bands, [&](int i) {
+    Band b;
+    b.top = BandFirstRow(i, bands, d.height);
+    b.bottom = BandFirstRow(i + 1, bands, d.height);
+    if (withMask) OpenBand(b, d, b.top, b.bottom);
+    work(b);
+    if (withMask) CloseBand(b);
+  });
+}
+
+// The picture in bands on several threads, but for the texts (PaintMapTexts):
+// the day weight turned over under the markers, the map (or the kept map's
+// blend), the map's texts, the shapes and then the texts over it.
+void Render(const VecDrawing& d, uint32_t* pixels) {
+  const size_t count = size_t(d.width) * size_t(d.height);
+  MeasurePaths(d);
+  // A time-lapse keeps the map in both shades while it stays the same.
+  bool paintKept = false;
+  VecDrawing shade;  // d with a weight of its own for painting them
+  std::unique_ptr<uint8_t[]> shadeWeight;
+  if (!d.keepMap) {
+    kept = KeptMap{};
+  } else if (!KeptMatches(d)) {
+    paintKept = true;
+    kept.valid = false;
+    kept.night.resize(count);
+    kept.day.resize(count);
+    shade = d;
+    shadeWeight.reset(new uint8_t[count]);
+    shade.dayWeight = shadeWeight.get();
+  }
+  ForEachBand(d, true, [&](Band& b) {
+    SwapWeights(d, b);
+    if (paintKept) KeepMapBand(shade, b);
+    else if (!d.keepMap) PaintMap(pixels, d, b);
+  });
+  if (paintKept) {
+    std::fill(shadeWeight.get(), shadeWeight.get() + count, uint8_t(0));
+    PaintMapTexts(kept.night.data(), shade);
+    std::fill(shadeWeight.get(), shadeWeight.get() + count, uint8_t(kWeightFull));
+    PaintMapTexts(kept.day.data(), shade);
+    NoteKeptMap(d);
+    kept.valid = true;
+  }
+  if (!d.keepMap) PaintMapTexts(pixels, d);
+  ForEachBand(d, false, [&](Band& b) {
+    if (d.keepMap) BlendKept(d, pixels, b);
+    PaintTopShapes(d, pixels, b);
+  });
+  PaintTopTexts(d, pixels);
+  // cairo may leave its own bits in the unused byte of a pixel.
+  const int bands = BandCount(d.height);
+  RunBands(bands, [&](int i) {
+    const size_t first = size_t(BandFirstRow(i, bands, d.height)) * size_t(d.width);
+    const size_t end = size_t(BandFirstRow(i + 1, bands, d.height)) * size_t(d.width);
+    for (size_t k = first; k < end; ++k) pixels[k] &= 0xFFFFFFu;
+  });
 }
 
 bool Start(std::string& error) { return LoadFont(error); }

@@ -11,14 +11,16 @@
 // At most this many threads work on one picture: past it the memory
 // bandwidth, not the processors, sets the pace.
 constexpr int kMaxBandThreads = 8;
+// Bands a thread takes on average: parts of the map hold far more coast
+// than others, and smaller bands even the threads' work out.
+constexpr int kBandsPerThread = 4;
 // Rows of the smallest band worth a thread of its own.
 constexpr int kMinBandRows = 64;
 
-// How many bands a picture of height rows is cut into: a few per thread, so
-// that bands of unequal work even out.
+// How many bands a picture of height rows is cut into.
 inline int BandCount(int height) {
   const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxBandThreads);
-  return std::clamp(height / kMinBandRows, 1, 2 * threads);
+  return std::clamp(height / kMinBandRows, 1, kBandsPerThread * threads);
 }
 
 // Band b's rows [first, end) of a picture of height rows cut into count bands.

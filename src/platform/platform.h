@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -615,6 +616,11 @@ struct PictureAllocator {
 // A buffer of a picture's size.
 template <typename T>
 using PictureBuffer = std::vector<T, PictureAllocator<T>>;
+
+// Runs work(first, end) for bands of rows [first, end) that together make
+// [0, rows), several at once on a few threads; returns when all are done.
+// work may write only its own rows' memory.
+void RunRowBands(int rows, const std::function<void(int first, int end)>& work);
 
 // Loads the vector module (once); false with a message when it is missing
 // or does not load.

@@ -26,8 +26,17 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
 };
 constexpr int kWeightFull = 255;  // day weight of a fully lit pixel
-constexpr double kTextReach = 2;  // a text's glyphs lie within this many font sizes below its top
-constexpr int kTextMargin = 2;    // rows above and below that of a text's surface
+constexpr int kTextMargin = 2;    // pixels around a text's ink in its coverage mask
+
+// A text's glyphs drawn once, whole, as a coverage mask that the bands
+// paint with: cairo draws a glyph that crosses the edge of its surface a
+// little differently from a whole one, so glyphs are not drawn into bands.
+struct TextMask {
+  cairo_surface_t* surface = nullptr;  // A8 coverage of the glyphs, null when they have no ink
+  int x = 0, y = 0;                    // its top-left corner in the picture
+  int width = 0, height = 0;
+  double advance = 0, lineHeight = 0;  // the text's box: advance and ascent and descent
+};
 
 // The module's state: the font, once loaded, and the day picture's memory.
 struct VectorState {
@@ -37,6 +46,7 @@ struct VectorState {
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
   std::vector<float> pathTop, pathBottom;  // the picture's paths' extent in y, by path
+  std::vector<TextMask> mapTextMasks, topTextMasks;  // the picture's texts' glyphs, by text
 };
 VectorState state;
 
@@ -121,6 +131,9 @@ void MeasurePaths(const VecDrawing& d) {
   }
 }
 
+// Whether a text's mask covers a row of the band.
+bool TextReaches(const Band& b, const TextMask& t) { return t.y < b.bottom && t.y + t.height > b.top; }
+
 // Whether path p, widened by reach pixels, may cover a pixel of the band.
 bool PathReaches(const Band& b, int32_t p, double reach) {
   return state.pathBottom[size_t(p)] + reach >= b.top && state.pathTop[size_t(p)] - reach <= b.bottom;
@@ -135,6 +148,40 @@ void AddPath(cairo_t* cr, const VecDrawing& d, const VecPath& path) {
   cairo_move_to(cr, pt[0].x, pt[0].y);
   for (int32_t i = 1; i < path.count; ++i) cairo_line_to(cr, pt[i].x, pt[i].y);
   if (path.closed) cairo_close_path(cr);
+}
+
+// The runs of a stroked path's segments that reach the band, into cr. A
+// run ends at a point beyond the band by more than reach, where its cap or
+// join covers none of the band's pixels, so the band's pixels are those of
+// the whole path's stroke; a band meets only the part of a coast it shows.
+void AddStrokeRuns(cairo_t* cr, const VecDrawing& d, const VecPath& path, const Band& b, double reach) {
+  const int n = path.count;
+  if (n < 2) return AddPath(cr, d, path);
+  const VecPoint* pt = &d.points[size_t(path.first)];
+  const int segments = path.closed ? n : n - 1;
+  auto reaches = [&](int i) {
+    const float y0 = pt[i % n].y, y1 = pt[(i + 1) % n].y;
+    return std::max(y0, y1) + reach >= b.top && std::min(y0, y1) - reach <= b.bottom;
+  };
+  // A closed path is gone round from a segment that misses the band, so
+  // that no run is cut where it crosses the band.
+  int start = -1;
+  for (int i = 0; i < segments && start < 0; ++i)
+    if (!reaches(i)) start = i;
+  if (start < 0) return AddPath(cr, d, path);
+  if (!path.closed) start = 0;
+  bool inRun = false;
+  for (int k = 0; k < segments; ++k) {
+    const int i = (start + k) % n;
+    if (!reaches(i)) {
+      inRun = false;
+      continue;
+    }
+    if (!inRun) cairo_move_to(cr, pt[i].x, pt[i].y);
+    const VecPoint& next = pt[(i + 1) % n];
+    cairo_line_to(cr, next.x, next.y);
+    inRun = true;
+  }
 }
 
 // The shape's paths that reach the band, into cr. A path wholly above or
@@ -171,30 +218,54 @@ void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const B
     const double reach = ShapeReach(shape);
     for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
       if (!PathReaches(b, p, reach)) continue;
-      AddPath(cr, d, d.paths[size_t(p)]);
+      AddStrokeRuns(cr, d, d.paths[size_t(p)], b, reach);
       cairo_stroke(cr);
     }
   }
   if (shape.clip != kVecClipNone) cairo_restore(cr);
 }
 
-// Puts a text (and the box behind it) into cr in the colours given (-1: none).
-void PaintText(cairo_t* cr, const VecText& t, const uint32_t* palette, int textColour, int boxColour) {
-  UseFont(cr, t.size);
+// The mask of text t, made whole.
+void MakeTextMask(TextMask& m, const VecText& t) {
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* measure = cairo_create(probe);
+  UseFont(measure, t.size);
   cairo_font_extents_t font;
-  cairo_font_extents(cr, &font);
+  cairo_font_extents(measure, &font);
   const std::string utf8 = Utf8(t.text);
-  const char* text = utf8.c_str();
-  if (boxColour >= 0) {
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text, &extents);
-    SetColour(cr, palette[boxColour & 15]);
-    cairo_rectangle(cr, t.x, t.y, extents.x_advance, font.ascent + font.descent);
-    cairo_fill(cr);
-  }
-  SetColour(cr, palette[textColour & 15]);
-  cairo_move_to(cr, t.x, t.y + font.ascent);
-  cairo_show_text(cr, text);
+  cairo_text_extents_t ink;
+  cairo_text_extents(measure, utf8.c_str(), &ink);
+  cairo_destroy(measure);
+  cairo_surface_destroy(probe);
+  m.advance = ink.x_advance;
+  m.lineHeight = font.ascent + font.descent;
+  if (ink.width <= 0 || ink.height <= 0) return;
+  const double baseline = t.y + font.ascent;
+  m.x = int(std::floor(t.x + ink.x_bearing)) - kTextMargin;
+  m.y = int(std::floor(baseline + ink.y_bearing)) - kTextMargin;
+  m.width = int(std::ceil(t.x + ink.x_bearing + ink.width)) + kTextMargin - m.x;
+  m.height = int(std::ceil(baseline + ink.y_bearing + ink.height)) + kTextMargin - m.y;
+  m.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, m.width, m.height);
+  cairo_t* cr = cairo_create(m.surface);
+  UseFont(cr, t.size);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_move_to(cr, t.x - m.x, baseline - m.y);
+  cairo_show_text(cr, utf8.c_str());
+  cairo_destroy(cr);
+  cairo_surface_flush(m.surface);
+}
+
+// The masks of texts, made one after another: cairo lets one thread at a
+// time use the font, and threads would only wait for each other.
+void MakeTextMasks(std::vector<TextMask>& masks, const std::vector<VecText>& texts) {
+  masks.assign(texts.size(), TextMask{});
+  for (int i = 0; i < int(texts.size()); ++i) MakeTextMask(masks[size_t(i)], texts[size_t(i)]);
+}
+
+void FreeTextMasks(std::vector<TextMask>& masks) {
+  for (TextMask& m : masks)
+    if (m.surface) cairo_surface_destroy(m.surface);
+  masks.clear();
 }
 
 // [SECTION] The map: one coverage mask a layer, put into both shades
@@ -365,36 +436,21 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
     i = j;
   }
   cairo_restore(m.cr);
-}
-
-// The rows a text's glyphs may cover, with a margin, within the picture.
-void TextRows(const VecDrawing& d, const VecText& t, int& top, int& bottom) {
-  top = std::max(top, 0);
-  top = std::min(top, std::max(0, int(std::floor(t.y)) - kTextMargin));
-  bottom = std::max(bottom, std::min(d.height, int(std::ceil(t.y + kTextReach * t.size)) + kTextMargin));
-}
-
-// The map's texts over its shapes, a colour at a time. cairo draws a glyph
-// that crosses the edge of its surface a little differently from a whole
-// one, so texts are not painted by the bands but each colour's into a mask
-// of the rows its texts cover.
-void PaintMapTexts(uint32_t* pixels, const VecDrawing& d) {
   // Texts are not clipped: labels may reach past a disc.
-  const uint32_t opaque[16] = {};
-  ShadeTable shades;
   for (int colour = 0; colour < 8; ++colour) {
-    int top = d.height, bottom = 0;
-    for (const VecText& t : d.mapTexts)
-      if ((t.colour & 7) == colour) TextRows(d, t, top, bottom);
-    if (top >= bottom) continue;
-    Band m;
-    OpenBand(m, d, top, bottom);
-    for (const VecText& t : d.mapTexts)
-      if ((t.colour & 7) == colour) PaintText(m.cr, t, opaque, 0, -1);
+    bool any = false;
+    for (size_t i = 0; i < d.mapTexts.size(); ++i) {
+      const TextMask& t = state.mapTextMasks[i];
+      if ((d.mapTexts[i].colour & 7) != colour || !t.surface || !TextReaches(m, t)) continue;
+      if (!any) ClearMask(m);
+      any = true;
+      cairo_set_source_surface(m.cr, t.surface, t.x, t.y);
+      cairo_paint(m.cr);
+    }
+    if (!any) continue;
     cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
     MakeShades(shades, d, colour);
     PutMask(m, d, pixels, shades);
-    CloseBand(m);
   }
 }
 
@@ -502,9 +558,10 @@ void BlendKept(const VecDrawing& d, uint32_t* pixels, const Band& m) {
   }
 }
 
-// The legend's and the place times' shapes over the band's part of the map.
-void PaintTopShapes(const VecDrawing& d, uint32_t* pixels, const Band& b) {
-  if (d.topShapes.empty()) return;
+// The legend and the place times over the band's part of the map: the
+// shapes, then the texts on their boxes.
+void PaintTop(const VecDrawing& d, uint32_t* pixels, const Band& b) {
+  if (d.topShapes.empty() && d.topTexts.empty()) return;
   cairo_surface_t* surface =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels + size_t(b.top) * size_t(d.width)),
                                           CAIRO_FORMAT_RGB24, d.width, b.bottom - b.top, d.width * 4);
@@ -514,21 +571,26 @@ void PaintTopShapes(const VecDrawing& d, uint32_t* pixels, const Band& b) {
     SetColour(cr, d.palette[shape.colour & 15]);
     PaintShape(cr, d, shape, b);
   }
+  for (size_t i = 0; i < d.topTexts.size(); ++i) {
+    const VecText& t = d.topTexts[i];
+    const TextMask& m = state.topTextMasks[i];
+    if (t.background >= 0 && t.y < b.bottom && t.y + m.lineHeight > b.top) {
+      SetColour(cr, d.palette[t.background & 15]);
+      cairo_rectangle(cr, t.x, t.y, m.advance, m.lineHeight);
+      cairo_fill(cr);
+    }
+    if (m.surface && TextReaches(b, m)) {
+      SetColour(cr, d.palette[t.colour & 15]);
+      cairo_mask_surface(cr, m.surface, m.x, m.y);
+    }
+  }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
-}
-
-// The legend's and the place times' texts over them, on the whole picture.
-void PaintTopTexts(const VecDrawing& d, uint32_t* pixels) {
-  if (d.topTexts.empty()) return;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
-                                                                 CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
-  cairo_t* cr = cairo_create(surface);
-  for (const VecText& t : d.topTexts) PaintText(cr, t, d.palette, t.colour, t.background);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  // cairo may leave its own bits in the unused byte of a pixel.
+  uint32_t* rows = pixels + size_t(b.top) * size_t(d.width);
+  const size_t count = size_t(b.bottom - b.top) * size_t(d.width);
+  for (size_t i = 0; i < count; ++i) rows[i] &= 0xFFFFFFu;
 }
 
 // Runs work(band) for every band of the picture, on several threads; the
@@ -546,9 +608,9 @@ void ForEachBand(const VecDrawing& d, bool withMask, Work&& work) {
   });
 }
 
-// The picture in bands on several threads, but for the texts (PaintMapTexts):
-// the day weight turned over under the markers, the map (or the kept map's
-// blend), the map's texts, the shapes and then the texts over it.
+// The picture in bands on several threads: the day weight turned over
+// under the markers, the map (or the kept map's blend), the shapes and the
+// texts over it.
 void Render(const VecDrawing& d, uint32_t* pixels) {
   const size_t count = size_t(d.width) * size_t(d.height);
   MeasurePaths(d);
@@ -567,32 +629,21 @@ void Render(const VecDrawing& d, uint32_t* pixels) {
     shadeWeight.reset(new uint8_t[count]);
     shade.dayWeight = shadeWeight.get();
   }
+  if (paintKept || !d.keepMap) MakeTextMasks(state.mapTextMasks, d.mapTexts);
+  MakeTextMasks(state.topTextMasks, d.topTexts);
   ForEachBand(d, true, [&](Band& b) {
     SwapWeights(d, b);
     if (paintKept) KeepMapBand(shade, b);
-    else if (!d.keepMap) PaintMap(pixels, d, b);
+    if (d.keepMap) BlendKept(d, pixels, b);
+    else PaintMap(pixels, d, b);
+    PaintTop(d, pixels, b);
   });
   if (paintKept) {
-    std::fill(shadeWeight.get(), shadeWeight.get() + count, uint8_t(0));
-    PaintMapTexts(kept.night.data(), shade);
-    std::fill(shadeWeight.get(), shadeWeight.get() + count, uint8_t(kWeightFull));
-    PaintMapTexts(kept.day.data(), shade);
     NoteKeptMap(d);
     kept.valid = true;
   }
-  if (!d.keepMap) PaintMapTexts(pixels, d);
-  ForEachBand(d, false, [&](Band& b) {
-    if (d.keepMap) BlendKept(d, pixels, b);
-    PaintTopShapes(d, pixels, b);
-  });
-  PaintTopTexts(d, pixels);
-  // cairo may leave its own bits in the unused byte of a pixel.
-  const int bands = BandCount(d.height);
-  RunBands(bands, [&](int i) {
-    const size_t first = size_t(BandFirstRow(i, bands, d.height)) * size_t(d.width);
-    const size_t end = size_t(BandFirstRow(i + 1, bands, d.height)) * size_t(d.width);
-    for (size_t k = first; k < end; ++k) pixels[k] &= 0xFFFFFFu;
-  });
+  FreeTextMasks(state.mapTextMasks);
+  FreeTextMasks(state.topTextMasks);
 }
 
 bool Start(std::string& error) { return LoadFont(error); }

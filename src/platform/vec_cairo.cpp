@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -47,6 +49,7 @@ struct VectorState {
   cairo_t* measureContext = nullptr;
   std::vector<float> pathTop, pathBottom;  // the picture's paths' extent in y, by path
   std::vector<TextMask> mapTextMasks, topTextMasks;  // the picture's texts' glyphs, by text
+  std::latch* textMasksMade = nullptr;               // counted down when they are made
 };
 VectorState state;
 
@@ -437,6 +440,7 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
   }
   cairo_restore(m.cr);
   // Texts are not clipped: labels may reach past a disc.
+  state.textMasksMade->wait();
   for (int colour = 0; colour < 8; ++colour) {
     bool any = false;
     for (size_t i = 0; i < d.mapTexts.size(); ++i) {
@@ -562,6 +566,7 @@ void BlendKept(const VecDrawing& d, uint32_t* pixels, const Band& m) {
 // shapes, then the texts on their boxes.
 void PaintTop(const VecDrawing& d, uint32_t* pixels, const Band& b) {
   if (d.topShapes.empty() && d.topTexts.empty()) return;
+  state.textMasksMade->wait();
   cairo_surface_t* surface =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels + size_t(b.top) * size_t(d.width)),
                                           CAIRO_FORMAT_RGB24, d.width, b.bottom - b.top, d.width * 4);
@@ -629,8 +634,15 @@ void Render(const VecDrawing& d, uint32_t* pixels) {
     shadeWeight.reset(new uint8_t[count]);
     shade.dayWeight = shadeWeight.get();
   }
-  if (paintKept || !d.keepMap) MakeTextMasks(state.mapTextMasks, d.mapTexts);
-  MakeTextMasks(state.topTextMasks, d.topTexts);
+  // The texts' masks are made on a thread of their own while the bands
+  // paint the shapes under them.
+  std::latch made(1);
+  state.textMasksMade = &made;
+  std::thread masks([&] {
+    if (paintKept || !d.keepMap) MakeTextMasks(state.mapTextMasks, d.mapTexts);
+    MakeTextMasks(state.topTextMasks, d.topTexts);
+    made.count_down();
+  });
   ForEachBand(d, true, [&](Band& b) {
     SwapWeights(d, b);
     if (paintKept) KeepMapBand(shade, b);
@@ -638,6 +650,8 @@ void Render(const VecDrawing& d, uint32_t* pixels) {
     else PaintMap(pixels, d, b);
     PaintTop(d, pixels, b);
   });
+  masks.join();
+  state.textMasksMade = nullptr;
   if (paintKept) {
     NoteKeptMap(d);
     kept.valid = true;

@@ -3,7 +3,7 @@
 # screen (help screen, and map with NOCOPY) and the CPU the window uses at
 # real time on Map1 with the shipped places, and with a rate set (F 0.01)
 # at the default size and at --scale 2, as utime + stime from /proc over 30
-# seconds each. Goals: first picture within 150 ms; at real time at most
+# seconds each. Goals: first picture within 60 ms; at real time at most
 # 0.2 % of one core, with a rate at most 3 %, with the zoom or the distance
 # tool open at most 1 %. Then the time
 # from an Escape typed at the running map to the end of the process (goal:

@@ -215,6 +215,23 @@ TEST_F(Params, ZoneAndPcZoneDoNotInterfere) {
   EXPECT_EQ(zones.pcZone.zoneKey, "GMT");
 }
 
+// What start-up and the P key warn about: a parameter that passes no
+// keyword's test (the test every parameter passes does not count).
+TEST(IsKeywordParameter, TellsKeywordsFromWhatChangesNothing) {
+  const struct {
+    const char* text;
+    bool keyword;
+  } cases[] = {
+      {"city", true},        {"CTIY", false},         {"MAP99", true},   {"map", true},
+      {"?", true},           {"NOCITY ", false},      {"", false},       {"LINE 10 DEGREES", true},
+      {"SUNANGLE-6", true},  {"COLORx", true},        {"tzone X", true}, {"MOON", true},
+      {"MA", false},         {"# my settings", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsKeywordParameter(c.text), c.keyword) << '"' << c.text << '"';
+  // Only the first 80 characters count: a keyword's tail past them is not seen.
+  EXPECT_FALSE(IsKeywordParameter(std::string(80, 'X') + "CITY"));
+}
+
 TEST(ExtractNumber, GathersSignsPointsAndDigits) {
   struct {
     const char* text;

@@ -107,6 +107,33 @@ TEST(BackgroundDeadlines, TheNextMultipleOfTheIntervalStrictlyAfterNow) {
   for (const Case& c : cases) EXPECT_EQ(NextDeadline(c.now, c.every), c.next) << c.now << " " << c.every;
 }
 
+TEST(WallpaperSetters, TheFirstDesktopKnownElseWhatTheDisplaysOffer) {
+  struct Case {
+    const char* desktops;
+    bool wayland, x11;
+    const char* setter;
+  };
+  const Case cases[] = {
+      {"ubuntu:GNOME", true, true, "GNOME"},
+      {"Budgie:GNOME", false, true, "GNOME"},
+      {"unity", false, true, "GNOME"},           // case ignored
+      {"X-Cinnamon", false, true, "Cinnamon"},
+      {"MATE", false, true, "MATE"},
+      {"KDE", true, false, "KDE Plasma"},
+      {"sway", true, false, "sway"},
+      {"Hyprland", true, true, "sway"},
+      {"XFCE", false, true, "X11 root window"},  // not listed: the root window
+      {"", false, true, "X11 root window"},
+      {"", true, true, "sway"},                  // Wayland first: X there is XWayland
+      {"::", true, false, "sway"},
+      {"GNOME-Flashback:GNOME", false, true, "GNOME"},
+      {"GNOMEX", false, false, ""},
+      {"", false, false, ""},                    // nothing to set
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WallpaperSetterTitle(c.desktops, c.wayland, c.x11), c.setter) << '"' << c.desktops << '"';
+}
+
 TEST(SessionLock, ASecondHolderIsRefusedAndToldTheFirstOnesPid) {
   const std::string path = testing::TempDir() + "dayglobe-lock-test.lock";
   unlink(path.c_str());

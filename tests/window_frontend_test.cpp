@@ -91,6 +91,30 @@ TEST(WindowDisplay, AutoNeedsARealDisplay) {
   else unsetenv("DISPLAY");
 }
 
+// --scale is held to the screen's usable area (the dummy driver's screen is
+// 1024x768: scale 1), with a note that says so.
+TEST(WindowScale, HeldToTheScreenWithANote) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  platformOptions = PlatformOptions{};
+  platformOptions.frontend = Frontend::Window;
+  platformOptions.scale = 3;
+  gd = GraphicsDevice{};
+  InstallPictureSource();
+  UseLinkedFrontend(Frontend::Window, DayglobeWindowModule());
+  std::string error;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(PlatformStart(error)) << error;
+  const std::string note = testing::internal::GetCapturedStderr();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(win.window, &w, &h);
+  PlatformStop();
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_NE(note.find("--scale 3 does not fit the screen's usable area of 1024x768: the window takes scale 1"),
+            std::string::npos)
+      << note;
+}
+
 TEST_F(WindowFrontend, KeysAndTextArriveAsPcCodesMovingTheTail) {
   const uint16_t tail = KeyTail();
   PushKeyEvent(SDL_KEYDOWN, SDLK_RETURN);
@@ -254,6 +278,26 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   const long shown = win.presents;
   Delay(300);
   EXPECT_GE(win.presents, shown + 1);  // it blinks
+}
+
+// Nothing is put up before there is a picture; a repaint of the window (an
+// exposure) does not hold the next change back for a frame, so the first
+// picture follows the window's first black at once.
+TEST_F(WindowFrontend, FirstPictureIsNotAFrameLate) {
+  Look();
+  EXPECT_EQ(win.presents, 0);  // the picture is still all black
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&exposed);
+  Look();
+  ASSERT_EQ(win.presents, 1);
+  gd.loadedPalette[4] = 0x3F;
+  gd.planes[gd.shownPage][2][80 * 100] = 0x80;
+  VideoChanged();
+  Look();
+  EXPECT_EQ(win.presents, 2);
+  EXPECT_EQ(win.pixels[100 * 640], 0xFFFFFFFFu);
 }
 
 // The crisp stretch's model: letterbox pixel t of `target` along an axis

@@ -15,8 +15,15 @@ constexpr size_t kShortestLine = 3;   // shorter lines are skipped
 
 void InterpretConfigurationLines(DataFile& file) {
   std::string line;
+  int number = 0;  // of the line read
   while (!AtEndOfFile(file) && ReadTextLine(file, line, kLineLength)) {
-    if (line.size() >= kShortestLine) InterpretParameter(line);
+    ++number;
+    if (line.size() < kShortestLine) continue;
+    // A line that is no keyword serves as a comment; a single word that is
+    // none is more likely a mistyped keyword.
+    if (line.find(' ') == std::string::npos && !IsKeywordParameter(line))
+      ReportIgnoredParameter(line, "in dgconfig.dat, line " + std::to_string(number) + ",");
+    InterpretParameter(line);
   }
 }
 

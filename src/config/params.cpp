@@ -254,6 +254,18 @@ void InterpretParameter(std::string_view paramText) {
     if (RowMatches(row, upper)) ApplyEffect(row.effect, upper, paramText);
 }
 
+bool IsKeywordParameter(std::string_view paramText) {
+  const std::string upper = UpperCase(paramText.substr(0, kParamTextMax));
+  for (const KeywordRow& row : keywordTable)
+    if (row.test != KeywordTest::Always && RowMatches(row, upper)) return true;
+  return false;
+}
+
+void ReportIgnoredParameter(std::string_view paramText, std::string_view where) {
+  ReportWarning("\"" + std::string(paramText.substr(0, kParamTextMax)) + "\" " + std::string(where) +
+                " is no keyword and was ignored (dayglobe --help lists them)");
+}
+
 void ListZones() {
   for (int i = 0; i <= zones.zoneCount; ++i) {
     ResolveZone(zones.zoneTable[i]);

@@ -12,6 +12,15 @@ constexpr size_t kParamTextMax = 80;  // characters of a keyword parameter that 
 // in order; a parameter may match several.
 void InterpretParameter(std::string_view paramText);
 
+// True when paramText (its first kParamTextMax characters) passes the test
+// of a keyword, exact or prefix; false when InterpretParameter would leave
+// every setting as it was.
+bool IsKeywordParameter(std::string_view paramText);
+
+// One line on standard error: paramText, from where (such as "on the command
+// line"), is no keyword and was ignored.
+void ReportIgnoredParameter(std::string_view paramText, std::string_view where);
+
 // The number hidden in a parameter: its "-", "." and digit characters read
 // as one real; 0.0 when they do not form a valid number.
 double ExtractNumber(std::string_view text);

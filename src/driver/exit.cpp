@@ -120,12 +120,16 @@ bool TakeTimeLapseFrame() {
 
 bool TakeBackgroundPicture() {
   if (!BackgroundActive() || !gd.graphicsActive) return false;
-  if (platformOptions.sizeWidth > 0 && !platformOptions.wallpaper) {
-    SizedPicture& sized = DrawnSizedPicture();
-    return AddBackgroundRgbPicture(sized.pixels.data(), platformOptions.sizeWidth, platformOptions.sizeHeight);
+  BackgroundPicture shown;
+  if (platformOptions.sizeWidth > 0) {
+    const SizedPicture& sized = DrawnSizedPicture();
+    shown.pixels = sized.pixels.data();
+    shown.width = platformOptions.sizeWidth, shown.height = platformOptions.sizeHeight;
+  } else {
+    const FilePicture& picture = RenderFilePicture();
+    shown.indices = picture.indices, shown.palette16 = picture.rgb;
   }
-  const FilePicture& picture = RenderFilePicture();
-  return AddBackgroundPicture(picture.indices, picture.rgb);
+  return AddBackgroundPicture(shown);
 }
 
 void ExitProgram() {

@@ -68,6 +68,7 @@ void ParameterDialogue() {
   do {
     ConsoleWrite("Enter parameter (null to end) - ");
     paramText = ConsoleReadLine(kParamTextMax);
+    if (!paramText.empty() && !IsKeywordParameter(paramText)) ReportIgnoredParameter(paramText, "typed after P");
     InterpretParameter(paramText);
   } while (!paramText.empty());
   g.mapDrawn = 0;

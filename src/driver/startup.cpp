@@ -106,7 +106,10 @@ void StartUp(const std::vector<std::string>& arguments) {
   // file, the command line.
   InterpretParameter("map1");
   ReadConfigurationFile();
-  for (const std::string& argument : arguments) InterpretParameter(argument);
+  for (const std::string& argument : arguments) {
+    if (!IsKeywordParameter(argument)) ReportIgnoredParameter(argument, "on the command line");
+    InterpretParameter(argument);
+  }
 
   // The start-up help, then a full redraw asked for, at real time.
   if (settings.showHelpAtStart) ShowHelpScreen(true);

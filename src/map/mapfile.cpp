@@ -180,8 +180,11 @@ void LoadMap() {
 
   // 2. The map file, or no map (the whole world at the first load).
   DataFile file;
-  bool haveMap = settings.mapNumber > 0 &&
-                 OpenRecordFile(file, "Map" + std::to_string(settings.mapNumber) + ".EGA");
+  const std::string name = "Map" + std::to_string(settings.mapNumber) + ".EGA";
+  bool haveMap = settings.mapNumber > 0 && OpenRecordFile(file, name);
+  if (!haveMap && settings.mapNumber > 0)
+    ReportWarning("map " + std::to_string(settings.mapNumber) + " was ignored: no map file " + name +
+                  " in the current folder, the user folder or the data folder; showing no map");
   if (!haveMap) {
     if (mapFile.firstMapLoad) {
       SetWholeWorld();

@@ -64,6 +64,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 struct PlatformState {
   Frontend active = Frontend::Headless;  // the frontend running (headless until started)
   bool started = false;             // PlatformStart has run and PlatformStop not yet
+  std::string heldWarnings;         // warning lines kept while the terminal frontend shows the program
 
   // Keyboard buffer, shift state, ticks
   uint16_t keySlot[kKeySlots] = {};  // scan code * 256 + character
@@ -319,20 +320,30 @@ bool CheckBackgroundOptions(PlatformOptions& options, std::string& error);
 // The first deadline after now (seconds since 1970 of the clock): the next
 // multiple of every.
 int64_t NextDeadline(int64_t now, int64_t every);
-// Starts a background run (when one is asked for): the clock, the timer,
-// the end signals and, with --wallpaper, the lock and the desktop's setter.
-// False with a message when it cannot run.
+// Starts a background run (when one is asked for): the timer and, with
+// --wallpaper, the lock, the desktop's setter and the screen's size (the
+// --size of the pictures unless given). False with a message when it
+// cannot run.
 bool StartBackground(std::string& error);
+// Sets the clock to the first picture's instant and takes the end signals
+// (once the frontend runs).
+void ArmBackground();
+// Writes a background picture to path; false (said) when it cannot.
+bool WriteBackgroundPicture(const std::string& path, const BackgroundPicture& picture);
 // Ends a background run: the setter's helper, the signals, the lock.
 void StopBackground();
 
+// What --wallpaper sets in a session with these desktops (XDG_CURRENT_DESKTOP)
+// and displays: "GNOME", "Cinnamon", "MATE", "KDE Plasma", "sway", "X11 root
+// window", or empty when nothing can be set.
+std::string WallpaperSetterTitle(std::string_view desktops, bool wayland, bool x11);
 // --wallpaper: takes the session's lock and finds how to set the desktop's
 // background; false with a message when another run holds the lock or
 // nothing can be set.
 bool StartWallpaper(std::string& error);
 // Writes the picture into the cache folder and sets it as the background;
 // a failure is said on standard error (a repeated one once) and the run goes on.
-void SetWallpaper(const uint8_t* indices, const uint32_t* palette16);
+void SetWallpaper(const BackgroundPicture& picture);
 // Ends what the setter keeps running and gives the lock back.
 void StopWallpaper();
 

@@ -28,6 +28,7 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM};     // the signals that end a b
 
 struct BackgroundState {
   bool running = false;          // StartBackground has run and StopBackground not yet
+  bool armed = false;            // ArmBackground has set the clock and taken the end signals
   int timer = -1;                // timerfd on CLOCK_REALTIME, armed at each deadline
   int64_t clockShift = 0;        // ns: the picture clock minus the real-time clock (--at)
   sigset_t waitMask{};           // the signal mask inside the wait (SIGINT, SIGTERM let through)
@@ -83,6 +84,11 @@ bool WaitForNextPicture(int64_t& instant) {
 }
 
 }  // namespace
+
+bool WriteBackgroundPicture(const std::string& path, const BackgroundPicture& picture) {
+  return picture.pixels ? WriteRgbPicture(path, picture.pixels, picture.width, picture.height)
+                        : WritePicture(path, picture.indices, picture.palette16);
+}
 
 int64_t NextDeadline(int64_t now, int64_t every) {
   const int64_t passed = now % every < 0 ? now % every + every : now % every;
@@ -168,6 +174,12 @@ bool StartBackground(std::string& error) {
     background.timer = -1;
     return false;
   }
+  background.running = true;
+  return true;
+}
+
+void ArmBackground() {
+  if (!background.running) return;
   // The clock: from --at on as the real-time clock runs, or the real-time
   // clock itself; each picture shows its deadline's instant.
   const int64_t now = RealTimeNow();
@@ -194,8 +206,7 @@ bool StartBackground(std::string& error) {
   sigprocmask(SIG_BLOCK, &ends, &background.savedMask);
   background.waitMask = background.savedMask;
   for (int signal : kEndSignals) sigdelset(&background.waitMask, signal);
-  background.running = true;
-  return true;
+  background.armed = true;
 }
 
 void StopBackground() {
@@ -203,23 +214,18 @@ void StopBackground() {
   if (platformOptions.wallpaper) StopWallpaper();
   close(background.timer);
   background.timer = -1;
-  // A signal still pending meets this run's handler, not the default one.
-  sigprocmask(SIG_SETMASK, &background.savedMask, nullptr);
-  for (size_t i = 0; i < std::size(kEndSignals); i++) sigaction(kEndSignals[i], &background.savedActions[i], nullptr);
+  if (background.armed) {
+    // A signal still pending meets this run's handler, not the default one.
+    sigprocmask(SIG_SETMASK, &background.savedMask, nullptr);
+    for (size_t i = 0; i < std::size(kEndSignals); i++) sigaction(kEndSignals[i], &background.savedActions[i], nullptr);
+  }
   background.running = false;
+  background.armed = false;
 }
 
-bool AddBackgroundRgbPicture(const uint32_t* pixels, int width, int height) {
-  WriteRgbPicture(platformOptions.snapshotPath, pixels, width, height);  // a failure is said there
-  int64_t instant = 0;
-  if (!WaitForNextPicture(instant)) return false;
-  SetClockInstant(instant);
-  return true;
-}
-
-bool AddBackgroundPicture(const uint8_t* indices, const uint32_t* palette16) {
-  if (platformOptions.wallpaper) SetWallpaper(indices, palette16);
-  else WritePicture(platformOptions.snapshotPath, indices, palette16);  // a failure is said there
+bool AddBackgroundPicture(const BackgroundPicture& picture) {
+  if (platformOptions.wallpaper) SetWallpaper(picture);
+  else WriteBackgroundPicture(platformOptions.snapshotPath, picture);  // a failure is said there
   int64_t instant = 0;
   if (!WaitForNextPicture(instant)) return false;
   SetClockInstant(instant);

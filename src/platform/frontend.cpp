@@ -61,8 +61,14 @@ void EndProcess(int code) {
 int CoprocessorType() { return 3; }
 
 void ReportWarning(std::string_view message) {
-  const std::string shown = EscapeControlBytes(message);
-  std::fprintf(stderr, "dayglobe: %s\n", shown.c_str());
+  const std::string line = "dayglobe: " + EscapeControlBytes(message) + "\n";
+  // Written into the terminal frontend's picture, a line would stay there:
+  // it waits until the terminal is given back.
+  if (plat.started && plat.active == Frontend::Terminal && isatty(STDERR_FILENO)) {
+    plat.heldWarnings += line;
+    return;
+  }
+  std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -82,22 +88,25 @@ bool PlatformStart(std::string& error) {
     error = "cannot write the snapshot file " + platformOptions.snapshotPath + ": " + error;
     return false;
   }
-  if (platformOptions.sizeWidth > 0 && !VectorModuleLoad(error)) return false;
+  // The wallpaper's screen size is the pictures' size: found before the
+  // drawing at a size is loaded.
+  if (!StartBackground(error)) return false;
+  if (platformOptions.sizeWidth > 0 && !VectorModuleLoad(error)) {
+    StopBackground();
+    return false;
+  }
   if (!OpenLog(platformOptions.logPath)) {
     error = "cannot write the log file " + platformOptions.logPath + ": " + std::strerror(errno);
+    StopBackground();
     return false;
   }
   if (!FrontendStart(error)) {
+    StopBackground();
     CloseLog();
     return false;
   }
   std::signal(SIGINT, OnInterrupt);
-  if (!StartBackground(error)) {
-    FrontendStop();
-    std::signal(SIGINT, SIG_DFL);
-    CloseLog();
-    return false;
-  }
+  ArmBackground();
   plat.started = true;
   return true;
 }
@@ -148,6 +157,9 @@ void PlatformStop() {
   StopBackground();
   if (plat.started) FrontendStop();
   plat.started = false;
+  std::fputs(plat.heldWarnings.c_str(), stderr);
+  std::fflush(stderr);
+  plat.heldWarnings.clear();
   std::signal(SIGINT, SIG_DFL);
   try {
     CloseLog();

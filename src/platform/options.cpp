@@ -279,15 +279,11 @@ bool CheckSnapshotName(const std::string& path, std::string& error) {
 // names its pictures with --snapshot; so do pictures at a size.
 bool CheckTimeLapse(PlatformOptions& options, std::string& error) {
   if (options.sizeWidth > 0) {
-    if (options.wallpaper) {
-      error = "--wallpaper draws the 640x350 picture; leave out --size (or use --every with --size and --snapshot)";
-      return false;
-    }
     if (options.frontend == Frontend::Window || options.frontend == Frontend::Terminal) {
       error = "--size makes headless pictures; leave out --tty";
       return false;
     }
-    if (options.snapshotPath.empty()) {
+    if (options.snapshotPath.empty() && !options.wallpaper) {
       error = "--size needs --snapshot FILE.png (or a time-lapse's --snapshot NAME)";
       return false;
     }

@@ -448,15 +448,22 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
 // --every of the clock, until SIGTERM or SIGINT.
 bool BackgroundActive();
 
-// At the end of a completed pass of a background run: writes the shown
-// 640x350 picture (a failure is said and the next deadline tries again),
-// sets the desktop's background with --wallpaper, sleeps until the next
-// deadline and moves the clock there. False when SIGTERM or SIGINT ended
-// the wait: the caller ends the program as by X.
-bool AddBackgroundPicture(const uint8_t* indices, const uint32_t* palette16);
-// The same for a picture at --size (width x height 0xRRGGBB pixels) of an
-// --every run (--wallpaper keeps the 640x350 picture).
-bool AddBackgroundRgbPicture(const uint32_t* pixels, int width, int height);
+// A background run's picture: the 640x350 EGA picture as palette indices
+// with its 16 colours (0xRRGGBB), or, with pixels given, a picture at
+// --size of opaque 0xRRGGBB pixels.
+struct BackgroundPicture {
+  const uint8_t* indices = nullptr;    // the EGA picture's 640x350 palette indices ...
+  const uint32_t* palette16 = nullptr; // ... and its colours
+  const uint32_t* pixels = nullptr;    // a picture at --size, row by row; null: the EGA picture
+  int width = 0, height = 0;           // ... its size
+};
+
+// At the end of a completed pass of a background run: writes the picture
+// (a failure is said and the next deadline tries again), sets the desktop's
+// background with --wallpaper, sleeps until the next deadline and moves the
+// clock there. False when SIGTERM or SIGINT ended the wait: the caller ends
+// the program as by X.
+bool AddBackgroundPicture(const BackgroundPicture& picture);
 
 // ---------------------------------------------------------------------------
 // [SECTION] What the frontends show

@@ -474,7 +474,6 @@ void PresentTexture(bool repaint) {
 // Shows what the adapter shows now, when it differs from the window.
 void ShowPicture(Clock::time_point now, bool repaint) {
   win.dirty = false;
-  win.lastPresent = now;
   UpdateTitle();
   int first = 0, last = -1;
   if (PictureChangedRows(first, last)) {
@@ -484,8 +483,13 @@ void ShowPicture(Clock::time_point now, bool repaint) {
     TakeRows(first, last);
   }
   UpdateCursor(now);
+  // Only a change of the picture takes up a frame: the first picture follows
+  // a window repainted in black at once. Before it, nothing is put up.
+  const bool changed = win.damageCount > 0;
+  if (!changed && !repaint && win.presents == 0) return;
   if (win.drawsOnSurface) PresentSurface(repaint);
   else PresentTexture(repaint);
+  if (changed) win.lastPresent = now;
 }
 
 // Presents a marked change once its frame has come, and the cursor blink.
@@ -625,12 +629,29 @@ int PickScale() {
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Starts SDL's video (and with it its events), and nothing else: the audio
+// device opens at the first tone. Without a session bus, SDL's D-Bus
+// client (screen saver, input methods) would launch one, forking a child
+// before the window opens and leaving a bus behind: it is told there is
+// none. The screen saver and the display's power saving stay the user's.
+bool StartVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the platform's user break
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); !bus || !*bus)
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+}  // namespace
+
 bool WindowDisplayAvailable() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!(x11 && *x11) && !(wayland && *wayland)) return false;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!StartVideo()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool real = driver != nullptr;
   for (const char* unreal : kUnrealVideoDrivers)
@@ -684,7 +705,6 @@ bool OpenForeignWindow(std::string& error) {
 void WindowStop();
 
 bool WindowStart(std::string& error) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl-C stays the platform's user break
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // the canvas is copied 1:1
   // A picture of 640x350 a second needs no GPU: stretched here onto the
@@ -692,7 +712,7 @@ bool WindowStart(std::string& error) {
   // threads busy; where there is no such framebuffer (Wayland) or it has
   // another pixel format, SDL's renderer stretches it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!StartVideo()) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
   }
@@ -735,8 +755,7 @@ bool WindowStart(std::string& error) {
   }
   UpdateLetterbox();
   plat.mouseInstalled = !win.foreign;
-  ShowPicture(Clock::now(), true);
-  return true;
+  return true;  // the first picture is shown once there is one to show
 }
 
 void WindowStop() {

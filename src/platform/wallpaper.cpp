@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -67,7 +68,8 @@ constexpr const char* kAlternateNames[2] = {"wallpaper-a.png", "wallpaper-b.png"
 constexpr const char* kLockName = "dayglobe-wallpaper.lock";
 constexpr auto kSetterTimeLimit = std::chrono::seconds(20);      // a setter that runs longer has failed
 constexpr auto kKeptRunningCheck = std::chrono::milliseconds(800);  // a kept setter alive this long has drawn
-constexpr int kWaylandWidth = 1920, kWaylandHeight = 1080;       // when the desktop reports no size
+constexpr int kUsualWidth = 1920, kUsualHeight = 1080;           // when the desktop reports no size
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 struct WallpaperState {
   const Setter* setter = nullptr;  // how the background is set
@@ -77,7 +79,7 @@ struct WallpaperState {
   int keptPid = 0;                 // KeepRunning: the program showing the picture now
   int width = 0, height = 0;       // the screen's size: the size of the pictures
   std::string lastFailure;         // the last failure said (said again only after a success)
-  std::vector<uint32_t> pixels;    // RootPixmap: the picture at the screen's size
+  std::vector<uint32_t> pixels;    // RootPixmap: the picture made to the screen's size
 };
 
 WallpaperState paper;
@@ -87,10 +89,10 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// The setter for this session: the first desktop of XDG_CURRENT_DESKTOP we
-// know, else swaybg under Wayland, else the X root window; null with none.
-const Setter* DetectSetter() {
-  const std::string desktops = Environment("XDG_CURRENT_DESKTOP");
+// The setter for a session: the first desktop of desktops (XDG_CURRENT_DESKTOP,
+// names separated by ":") we know, else swaybg under Wayland, else the X
+// root window; null with none of them.
+const Setter* SetterFor(std::string_view desktops, bool wayland, bool x11) {
   size_t start = 0;
   while (start <= desktops.size()) {
     const size_t end = std::min(desktops.find(':', start), desktops.size());
@@ -99,8 +101,8 @@ const Setter* DetectSetter() {
       if (name == UpperCase(row.name)) return row.setter;
     start = end + 1;
   }
-  if (!Environment("WAYLAND_DISPLAY").empty()) return &kSwaybg;
-  if (!Environment("DISPLAY").empty()) return &kRootPixmap;
+  if (wayland) return &kSwaybg;
+  if (x11) return &kRootPixmap;
   return nullptr;
 }
 
@@ -241,38 +243,65 @@ bool RunKeptProgram(const std::vector<std::string>& args, const std::string& pat
   return true;
 }
 
-// The 640x350 picture as the EGA monitor showed it (4:3) at the screen's
-// size, centred on black.
-void ScalePicture(const uint8_t* indices, const uint32_t* palette16) {
+// The picture at the screen's size, its shape kept (the EGA picture as its
+// monitor showed it, 4:3), centred on black; a picture already at the
+// screen's size is taken as it is.
+const uint32_t* ScreenPicture(const BackgroundPicture& picture) {
   const int w = paper.width, h = paper.height;
-  paper.pixels.assign(size_t(w) * size_t(h), 0xFF000000u);
-  constexpr int kShapeWidth = 4, kShapeHeight = 3;
-  int shownWidth = w, shownHeight = int(int64_t(w) * kShapeHeight / kShapeWidth);
-  if (shownHeight > h) shownHeight = h, shownWidth = int(int64_t(h) * kShapeWidth / kShapeHeight);
+  if (picture.pixels && picture.width == w && picture.height == h) return picture.pixels;
+  const bool ega = !picture.pixels;
+  const int sourceWidth = ega ? kPictureWidth : picture.width, sourceHeight = ega ? kPictureHeight : picture.height;
+  constexpr int kEgaShapeWidth = 4, kEgaShapeHeight = 3;
+  const int64_t shapeWidth = ega ? kEgaShapeWidth : sourceWidth, shapeHeight = ega ? kEgaShapeHeight : sourceHeight;
+  paper.pixels.assign(size_t(w) * size_t(h), kOpaqueBlack);
+  int shownWidth = w, shownHeight = int(int64_t(w) * shapeHeight / shapeWidth);
+  if (shownHeight > h) shownHeight = h, shownWidth = int(int64_t(h) * shapeWidth / shapeHeight);
   const int left = (w - shownWidth) / 2, top = (h - shownHeight) / 2;
   for (int y = 0; y < shownHeight; y++) {
-    const uint8_t* source = indices + size_t(int64_t(y) * kPictureHeight / shownHeight) * kPictureWidth;
+    const size_t row = size_t(int64_t(y) * sourceHeight / shownHeight) * size_t(sourceWidth);
     uint32_t* out = paper.pixels.data() + size_t(top + y) * size_t(w) + size_t(left);
-    for (int x = 0; x < shownWidth; x++)
-      out[x] = 0xFF000000u | palette16[source[int64_t(x) * kPictureWidth / shownWidth] & 15];
+    for (int x = 0; x < shownWidth; x++) {
+      const size_t at = row + size_t(int64_t(x) * sourceWidth / shownWidth);
+      out[x] = kOpaqueBlack | (ega ? picture.palette16[picture.indices[at] & 15] : picture.pixels[at]);
+    }
   }
+  return paper.pixels.data();
 }
 
 // The size of the screen the pictures are for: the X root window for the
-// root pixmap, else the largest output; under Wayland without X, a usual size.
+// root pixmap, else the largest output; under Wayland without X, a usual
+// size and a hint. It is the pictures' --size unless one is given.
 void DetectSize() {
   std::string error;
-  if (!Environment("DISPLAY").empty() &&
-      X11ScreenSize(paper.setter != &kRootPixmap, paper.width, paper.height, error))
-    return;
-  paper.width = kWaylandWidth, paper.height = kWaylandHeight;
+  const bool found = !Environment("DISPLAY").empty() &&
+                     X11ScreenSize(paper.setter != &kRootPixmap, paper.width, paper.height, error);
+  if (!found) {
+    paper.width = kUsualWidth, paper.height = kUsualHeight;
+    if (platformOptions.sizeWidth == 0)
+      ReportWarning("the screen's size is not known here: the pictures are " + std::to_string(kUsualWidth) + "x" +
+                    std::to_string(kUsualHeight) + "; give --size WxH for another");
+  }
+  paper.width = std::clamp(paper.width, kSmallestPictureSide, kLargestPictureSide);
+  paper.height = std::clamp(paper.height, kSmallestPictureSide, kLargestPictureSide);
+  if (platformOptions.sizeWidth == 0) {
+    platformOptions.sizeWidth = paper.width;
+    platformOptions.sizeHeight = paper.height;
+  }
 }
 
 }  // namespace
 
+std::string WallpaperSetterTitle(std::string_view desktops, bool wayland, bool x11) {
+  const Setter* setter = SetterFor(desktops, wayland, x11);
+  return setter ? setter->title : "";
+}
+
 bool StartWallpaper(std::string& error) {
   paper = WallpaperState{};
-  paper.setter = platformOptions.wallpaperCommand.empty() ? DetectSetter() : &kCommand;
+  paper.setter = platformOptions.wallpaperCommand.empty()
+                     ? SetterFor(Environment("XDG_CURRENT_DESKTOP"), !Environment("WAYLAND_DISPLAY").empty(),
+                                 !Environment("DISPLAY").empty())
+                     : &kCommand;
   if (!paper.setter) {
     error = "--wallpaper finds no desktop to set (no XDG_CURRENT_DESKTOP, WAYLAND_DISPLAY or DISPLAY); run it in "
             "the desktop's session, or give --wallpaper-command CMD";
@@ -304,18 +333,17 @@ bool StartWallpaper(std::string& error) {
   return true;
 }
 
-void SetWallpaper(const uint8_t* indices, const uint32_t* palette16) {
+void SetWallpaper(const BackgroundPicture& picture) {
   const int name = paper.setter->alternates ? 1 - std::max(paper.shown, 0) : 0;
   const std::string path = PicturePath(name);
-  if (!WritePicture(path, indices, palette16)) return;  // said there; the old picture stays
+  if (!WriteBackgroundPicture(path, picture)) return;  // said there; the old picture stays
   bool set = false;
   std::string error;
   switch (paper.setter->way) {
     case SetterWay::Commands: set = RunCommands(SetterCommands(path), path); break;
     case SetterWay::KeepRunning: set = RunKeptProgram(SetterCommands(path)[0], path); break;
     case SetterWay::RootPixmap:
-      ScalePicture(indices, palette16);
-      set = X11SetRootPicture(paper.pixels.data(), paper.width, paper.height, error);
+      set = X11SetRootPicture(ScreenPicture(picture), paper.width, paper.height, error);
       if (!set) SayFailure("cannot set the X11 root window's background: " + error + "; the picture is " + path);
       break;
   }

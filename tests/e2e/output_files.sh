@@ -83,6 +83,8 @@ if [[ $(id -u) == 0 ]] && mount -t tmpfs -o size=48k tmpfs small 2>/dev/null; th
   mounted=$work/small
   run --at 1989-03-21T00:00:00 --snapshot small/a.png >/dev/null || fail "a picture to the small disk"
   cp small/a.png keep.png
+  # The rest of the disk filled, whatever size the pictures have.
+  cat /dev/zero > small/filler 2>/dev/null || true
   run --at 1989-06-21T00:00:00 --snapshot small/a.png >/dev/null 2>err.txt && fail "a full disk exits 0"
   grep -q "No space left on device" err.txt || fail "full disk not reported: $(cat err.txt)"
   cmp -s small/a.png keep.png || fail "the full disk cost the old picture"

@@ -20,7 +20,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for f in ./usr/bin/dayglobe ./usr/share/dayglobe/Map1.EGA ./usr/share/dayglobe/Map1.vec ./usr/share/dayglobe/dgconfig.dat \
          ./usr/share/dayglobe/dayglobe.dat ./usr/share/dayglobe/14x9.fon ./usr/share/man/man1/dayglobe.1.gz \
          ./usr/lib/dayglobe/dayglobe-window.so ./usr/share/applications/dayglobe.desktop ./usr/share/icons/hicolor/48x48/apps/dayglobe.png \
-         ./usr/share/icons/hicolor/256x256/apps/dayglobe.png; do
+         ./usr/share/icons/hicolor/256x256/apps/dayglobe.png ./usr/lib/dayglobe/dayglobe-x11.so \
+         ./usr/lib/systemd/user/dayglobe-wallpaper.service ./usr/share/xscreensaver/config/dayglobe.xml; do
   grep -qx -- "$f" "$work/contents" || fail "package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -35,6 +36,10 @@ if dpkg-deb -f "$deb" Description | tail -n +2 | grep -q '^  '; then
 fi
 
 dpkg-deb -x "$deb" "$work/root"
+grep -qx 'ExecStart=dayglobe --wallpaper' "$work/root/usr/lib/systemd/user/dayglobe-wallpaper.service" ||
+  fail "the wallpaper unit does not start dayglobe --wallpaper"
+grep -q '<command arg="--root"/>' "$work/root/usr/share/xscreensaver/config/dayglobe.xml" ||
+  fail "the xscreensaver entry does not run --root"
 grep -qx 'Icon=dayglobe' "$work/root/usr/share/applications/dayglobe.desktop" || fail "desktop entry names no icon"
 if command -v man >/dev/null; then
   MANWIDTH=80 man -l "$work/root/usr/share/man/man1/dayglobe.1.gz" >"$work/man.txt" 2>/dev/null || fail "man page does not render"

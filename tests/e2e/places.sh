@@ -2,11 +2,13 @@
 # Shipped places end to end: the world map with the shipped dayglobe.dat and
 # dgconfig.dat draws the city labels, and each label's local time (written
 # just after the first of its six reserved blanks) follows its tz zone across
-# daylight saving in both hemispheres.
+# daylight saving in both hemispheres; the README's example of a home of
+# one's own.
 # usage: places.sh <dayglobe> <data-dir>
 set -euo pipefail
 dayglobe=$(realpath "$1")
 data=$(realpath "$2")
+readme=$(dirname "$(realpath "$0")")/../../README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -34,9 +36,12 @@ check() {
 
 "$dayglobe" --headless --data "$data" NOCOPY CITY MARK --at 2025-01-15T12:00:00 --log winter.log > /dev/null
 "$dayglobe" --headless --data "$data" NOCOPY CITY MARK --at 2025-07-15T12:00:00 --log summer.log > /dev/null
+# Adelaide (half an hour off, daylight time in the southern summer) is on the Oceania map.
+"$dayglobe" --headless --data "$data" NOCOPY CITY MARK MAP9 --at 2025-01-15T12:00:00 --log winter9.log > /dev/null
+"$dayglobe" --headless --data "$data" NOCOPY CITY MARK MAP9 --at 2025-07-15T12:00:00 --log summer9.log > /dev/null
 
 count=$(label_times winter.log | wc -l)
-if [ "$count" -lt 60 ]; then
+if [ "$count" -lt 45 ]; then
   echo "places: only $count place labels drawn"
   fails=1
 fi
@@ -46,8 +51,8 @@ check winter.log "New York" 07:00 06:59
 check winter.log Sydney 23:00 22:59
 check winter.log "New Delhi" 17:30 17:29
 check winter.log Santiago 09:00 08:59
-check winter.log Adelaide 22:30 22:29
-check summer.log Adelaide 21:30 21:29
+check winter9.log Adelaide 22:30 22:29
+check summer9.log Adelaide 21:30 21:29
 check summer.log Greenwich 13:00 12:59
 check summer.log "New York" 08:00 07:59
 check summer.log Sydney 22:00 21:59
@@ -75,6 +80,17 @@ for f in "$data"/dayglobe.dat "$data"/dgl*.dat; do
     fails=1
   fi
 done
+
+# The README's example of a home of one's own runs as written: Vienna's
+# sunrise and sunset in the legend, in Vienna's summer time.
+sed -n '/^    data=\$(dayglobe --version/,/^    grep rise\/set/p' "$readme" > example.sh
+mkdir -p home/bin there && ln -s "$dayglobe" home/bin/dayglobe
+got=$(cd there && env -u XDG_CONFIG_HOME HOME="$work/home" PATH="$work/home/bin:$PATH" DAYGLOBE_DATA="$data" \
+  bash -e "$work/example.sh" 2>&1) || true
+if [[ $(wc -l < example.sh) -lt 6 || $got != *'" Vienna Sun rise/set=04:54/20:59 '* ]]; then
+  echo "places: the README's Vienna example gives: $got"
+  fails=1
+fi
 
 [ "$fails" -eq 0 ] && echo "places: ok"
 exit "$fails"

@@ -83,4 +83,15 @@ unlimited|--data plainfile|1|plainfile
 CASES
 "$dayglobe" --headless --data "$data" NOCOPY SHOWZONE >&- 2>err.txt && fail "SHOWZONE to a closed standard output exits 0"
 grep -q "standard output" err.txt || fail "no message for a closed standard output"
+# A mistyped keyword and a map that does not exist change nothing, with one
+# line each on standard error; in dgconfig.dat a line with blanks is a comment.
+mkdir -p warn && printf 'CITY\nCTIY\n# my own settings\n' > warn/dgconfig.dat
+(cd warn && "$dayglobe" --headless --data "$data" NOCOPY TIEM MAP99 --snapshot w.png 2>err.txt >/dev/null) ||
+  fail "unknown keywords: exit code $?"
+grep -qx 'dayglobe: "TIEM" on the command line is no keyword and was ignored (dayglobe --help lists them)' warn/err.txt ||
+  fail "no warning for TIEM: $(cat warn/err.txt)"
+grep -qF '"CTIY" in dgconfig.dat, line 2, is no keyword' warn/err.txt || fail "no warning for CTIY: $(cat warn/err.txt)"
+grep -qF 'map 99 was ignored: no map file Map99.EGA' warn/err.txt || fail "no warning for MAP99: $(cat warn/err.txt)"
+[[ $(wc -l < warn/err.txt) == 3 ]] || fail "not one line a mistake: $(cat warn/err.txt)"
+[[ -s warn/w.png ]] || fail "no picture with the mistakes ignored"
 echo "platform_cli: ok"

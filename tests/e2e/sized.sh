@@ -39,5 +39,4 @@ run --size 200x100 --frames 3 --step 1h --snapshot day.gif >/dev/null || fail "t
 # A background run at a size writes its pictures at the size too.
 timeout -s TERM 5 "$dayglobe" --data "$data" NOCOPY --size 200x100 --every 1m --snapshot bg.png >/dev/null || true
 [[ $(od -An -tu1 -j16 -N10 bg.png | tr -s ' ') == " 0 0 0 200 0 0 0 100 8 2" ]] || fail "--every with --size: no 200x100 RGB PNG"
-if "$dayglobe" --wallpaper --size 200x100 NOCOPY >out.txt 2>&1; then fail "--wallpaper with --size accepted"; fi
 echo "sized: ok"

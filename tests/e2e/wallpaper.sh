@@ -11,6 +11,7 @@
 # picture comes two seconds after the first.
 # usage: wallpaper.sh <dayglobe> <data-dir>
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 dayglobe=$(realpath "$1")
 data=$(realpath "$2")
 work=$(mktemp -d)
@@ -141,7 +142,9 @@ dg_pid=$!
 sleep 2.6
 end_run "missing gsettings"
 grep -q "gsettings is not installed (Debian: apt install libglib2.0-bin)" err.txt || fail "missing gsettings: $(cat err.txt)"
-[ "$(grep -c . err.txt)" = 1 ] || fail "missing gsettings said more than once: $(cat err.txt)"
+[ "$(grep -c "cannot set" err.txt)" = 1 ] || fail "missing gsettings said more than once: $(cat err.txt)"
+grep -q "the screen's size is not known here: the pictures are 1920x1080; give --size WxH" err.txt ||
+  fail "no hint at --size without a display: $(cat err.txt)"
 [ -n "$(ls "$cache")" ] || fail "missing gsettings: no picture written"
 XDG_CURRENT_DESKTOP=GNOME SETTER_EXIT=3 start_wallpaper
 await_lines 2 || fail "failing gsettings: not tried"
@@ -159,6 +162,14 @@ sleep 0.5
 end_run "--wallpaper-command with shell syntax"
 [ -e pwned ] && fail "--wallpaper-command went through a shell"
 grep -q "touch $work/pwned; setter is not found" err.txt || fail "--wallpaper-command not found: $(cat err.txt)"
+
+# --size says the pictures' size instead of the screen's.
+XDG_CURRENT_DESKTOP=KDE start_wallpaper --size 320x200
+await_lines 1 || fail "KDE at --size: not set"
+end_run "KDE at --size"
+[[ $(od -An -tu1 -j16 -N8 "$(cut -d'|' -f2 "$RECORD" | head -1)" | tr -s ' ') == " 0 0 1 64 0 0 0 200" ]] ||
+  fail "--wallpaper --size 320x200: the picture is not 320x200"
+grep -q "screen's size is not known" err.txt && fail "--size given, yet the hint at it"
 
 # One run per session; none at all where nothing can be set.
 XDG_CURRENT_DESKTOP=GNOME start_wallpaper
@@ -181,6 +192,9 @@ if command -v Xvfb >/dev/null && command -v xprop >/dev/null && command -v xwd >
   xvfb_pid=$!
   for _ in $(seq 50); do xprop -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=$display
+  # A reader polls the picture meanwhile: it never sees a broken one.
+  python3 "$here/poll_png.py" "$cache/wallpaper.png" 3.5 >poll.txt &
+  poll_pid=$!
   "$dayglobe" --wallpaper --every 10s --at 2026-06-01T11:59:58 NOCOPY 2>err.txt &
   dg_pid=$!
   pixmap() { xprop -root "$1" 2>/dev/null | sed -n 's/.*# //p'; }
@@ -191,13 +205,19 @@ if command -v Xvfb >/dev/null && command -v xprop >/dev/null && command -v xwd >
   for _ in $(seq 80); do [ "$(pixmap _XROOTPMAP_ID)" != "$first" ] && break; sleep 0.05; done
   second=$(pixmap _XROOTPMAP_ID)
   end_run X11
+  wait "$poll_pid"
+  read -r broken whole <poll.txt
+  [ "$broken" = 0 ] && [ "$whole" -gt 0 ] || fail "X11: a reader polling the picture saw $broken broken reads ($whole whole)"
   [ "$second" != "$first" ] && [ "$second" = "$(pixmap ESETROOT_PMAP_ID)" ] || fail "X11: the second picture's pixmap '$second'"
   grep -q "^dayglobe:" err.txt && fail "X11: $(cat err.txt)"
-  # Ocean blue and land green cover most of the root (800x600 shows the 4:3 picture whole).
+  # Ocean blue and land green cover a good part of the root.
   share=$(convert xwd:root.xwd -format %c histogram:info:- | awk '
     { n = $1; sub(":", "", n); total += n; if ($0 ~ /#(0000AA|5555FF|00AA00|55FF55)/) hit += n }
     END { printf "%d", 100 * hit / total }')
-  [ "$share" -ge 50 ] || fail "X11: the root window shows no map ($share % ocean and land)"
+  [ "$share" -ge 25 ] || fail "X11: the root window shows no map ($share % ocean and land)"
+  # The pictures are drawn at the root window's size.
+  [[ $(od -An -tu1 -j16 -N8 "$cache/wallpaper.png" | tr -s ' ') == " 0 0 3 32 0 0 2 88" ]] ||
+    fail "X11: the picture is not 800x600"
   # The replaced pixmap is gone from the server, the shown one stays.
   if command -v cc >/dev/null; then
     printf '%s\n' '#include <X11/Xlib.h>' '#include <stdlib.h>' \

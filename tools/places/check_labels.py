@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-# Label checker: runs the program headless on every shipped map and compares each place
-# label's local time with the tz database's local time of that place's own tz location.
-"""Checks the local times of the shipped place labels against Python's zoneinfo.
+# Label checker: runs the program headless on every shipped map, compares each place label's
+# local time with the tz database's local time of that place's own tz location, and measures
+# the gaps between the labels.
+"""Checks the local times of the shipped place labels against Python's zoneinfo, and the room
+between them.
 
 Each map is run with --log at the given instants (as --at, and also typed with T from a
 later clock); every label's "hh:mm" is compared with the local time of the tz location the
 place maker took the place from (cities.txt or the zone tables), not with the zone key the
 place file names, so a key shared by two locations that disagree shows up as a wrong label.
-Prints one line per wrong label and a count per run; exits 1 when any label is wrong.
+Prints one line per wrong label and a count per run. Then each map is run once more at the
+default keywords and the closest two labels' gap is measured from the transcript (the larger
+of the blank pixels across and down, as the place maker keeps them); a map whose labels come
+nearer than one glyph counts as wrong. Exits 1 when any label is wrong.
 """
 
 import argparse
@@ -70,6 +75,59 @@ def labels_of_last_redraw(log_path):
     return result
 
 
+PLACE_COLOURS = (5, 7)   # the colour indices place labels are drawn in (aux text, frame)
+GAP_INSTANT = "2026-03-20T12:00:30"
+
+
+def label_boxes_of_last_redraw(log_path):
+    """(name, box) of every place label of the last full redraw, the box as the place maker
+    gives it: (position, x, y, width), the width that of the name with its reserved time."""
+    labels = []
+    with open(log_path, encoding="latin-1") as f:
+        for line in f:
+            m = TEXT_LINE.match(line.rstrip("\n"))
+            if not m or int(m[3]) not in PLACE_COLOURS:
+                continue
+            x, y, text = int(m[1]), int(m[2]), m[4]
+            if TIME_TEXT.match(text):
+                continue
+            if labels and (x, y) == labels[0][1][1:3]:   # the first label again: a new redraw
+                labels = []
+            labels.append((text.strip(), (None, x, y, 8 * len(text))))
+    return labels
+
+
+def closest_gap(labels):
+    """(gap, name, name) of the two labels nearest each other, or None with fewer than two."""
+    best = None
+    for i, (a, p) in enumerate(labels):
+        for b, q in labels[i + 1:]:
+            gap = make_places.label_gap(p, q)
+            if best is None or gap < best[0]:
+                best = (gap, a, b)
+    return best
+
+
+def check_gaps(program, data, quiet):
+    """Maps whose closest two labels are nearer than one glyph at the default keywords."""
+    crowded = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        log_path = os.path.join(tmp, "run.log")
+        for number in map_numbers(data):
+            run_map(program, data, number, GAP_INSTANT, "", log_path)
+            labels = label_boxes_of_last_redraw(log_path)
+            best = closest_gap(labels)
+            if best is None:
+                continue
+            gap, a, b = best
+            if gap < make_places.GAP:
+                crowded += 1
+            if not quiet or gap < make_places.GAP:
+                print(f"  map {number}: {len(labels)} labels, closest gap {gap} px ({a} / {b})")
+    print(f"label gaps: {crowded} maps with labels nearer than {make_places.GAP} px")
+    return crowded
+
+
 def run_map(program, data, number, at, keys, log_path):
     cmd = [program, "--headless", "--data", data, "--at", at, "--log", log_path]
     if keys:
@@ -119,6 +177,7 @@ def main():
     for instant in args.instants:
         wrong += check(program, data, instant, False, locations, args.quiet)
     wrong += check(program, data, args.instants[0], True, locations, args.quiet)
+    wrong += check_gaps(program, data, args.quiet)
     sys.exit(1 if wrong else 0)
 
 

@@ -9,7 +9,8 @@ zone of its own tz location, one key per location, so every label follows its ow
 rules on every date. For every
 map in the data folder the placement of the program (right, left, below, above; no label may
 touch another or leave the map area above the full legend) is run on the candidates in order,
-and only places that are drawn are written, so every shipped place appears on its map.
+keeping one glyph of blank between any two labels, and only places that are drawn are written,
+so every shipped place appears on its map where the file puts it.
 """
 
 import argparse
@@ -258,6 +259,24 @@ def touches(p, q):
     return ly + h >= oy and oy + h >= ly and ox + ow >= lx and lx + w >= ox
 
 
+GAP = 8   # blank pixels kept between two labels, across or down: one glyph of the 8x8 font
+
+
+def label_gap(p, q):
+    """Blank pixels between two label boxes (lx, ly, w; height LABEL_HEIGHT): the larger of the
+    gap across and the gap down, negative when they overlap."""
+    _, lx, ly, w = p
+    _, ox, oy, ow = q
+    across = max(ox - (lx + w), lx - (ox + ow))
+    down = max(oy - (ly + LABEL_HEIGHT), ly - (oy + LABEL_HEIGHT))
+    return max(across, down)
+
+
+def too_close(p, q):
+    """Labels nearer each other than one glyph: they read as one."""
+    return label_gap(p, q) < GAP
+
+
 def place_label(m, city, drawn):
     """The program's automatic (or fixed) placement against the labels drawn so far."""
     for box in label_boxes(m, city):
@@ -267,14 +286,14 @@ def place_label(m, city, drawn):
 
 
 def fit_places(m, candidates, zones, limit, fill=None):
-    """Places drawn without any two labels touching, most important first. A place whose
+    """Places drawn with no two labels nearer than one glyph, most important first. A place whose
     every position is blocked may still come in when the labels in its way can move to
     another of their positions; the positions found are written as option letters where
     the program's automatic placement would choose differently."""
     kept = []      # [city, boxes, chosen box]
 
     def free(box, skip):
-        return not any(i not in skip and touches(box, k[2]) for i, k in enumerate(kept))
+        return not any(i not in skip and too_close(box, k[2]) for i, k in enumerate(kept))
 
     def try_add(city, boxes, repair):
         for box in boxes:
@@ -285,13 +304,13 @@ def fit_places(m, candidates, zones, limit, fill=None):
             return False
         # Move the labels in the way (at most two) to other positions of theirs.
         for box in boxes:
-            blocking = [i for i, k in enumerate(kept) if touches(box, k[2])]
+            blocking = [i for i, k in enumerate(kept) if too_close(box, k[2])]
             if len(blocking) > 2 or 0 in blocking:   # the home place stays where the program puts it
                 continue
             moves, placed = {}, [box]
             for i in blocking:
                 alt = next((b for b in kept[i][1] if b != kept[i][2] and free(b, set(blocking))
-                            and not any(touches(b, q) for q in placed)), None)
+                            and not any(too_close(b, q) for q in placed)), None)
                 if alt is None:
                     break
                 moves[i] = alt
@@ -330,7 +349,7 @@ def fit_places(m, candidates, zones, limit, fill=None):
         if not pool:
             break
         c, b = min(pool, key=lambda cb: sum(1 for c2, b2 in pool
-                                              if c2 is not cb[0] and touches(cb[1], b2)))
+                                              if c2 is not cb[0] and too_close(cb[1], b2)))
         if not usable(c):
             rest.remove(c)
             continue

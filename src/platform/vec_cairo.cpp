@@ -320,23 +320,33 @@ void MakeShades(ShadeTable& t, const VecDrawing& d, int colour) {
   for (int w = 0; w <= kWeightFull; ++w) t.colour[w] = Mix(night, day, w);
 }
 
-// The band's pixels := the colour's shade over them by the mask's coverage.
+// The band's pixels := the colour's shade over them by the mask's coverage,
+// eight pixels at a time where they are all uncovered or all covered.
 void PutMask(const Band& m, const VecDrawing& d, uint32_t* pixels, const ShadeTable& shades) {
+  constexpr uint64_t kAllCovered = ~uint64_t(0);
   cairo_surface_flush(m.surface);
   for (int y = m.top; y < m.bottom; ++y) {
     const uint8_t* cover = m.data + size_t(y - m.top) * size_t(m.stride);
     const size_t row = size_t(y) * size_t(d.width);
     const uint8_t* weight = d.dayWeight + row;
     uint32_t* out = pixels + row;
-    for (int x = 0; x < d.width; ++x) {
-      if (x + 8 <= d.width) {
-        uint64_t eight;
-        std::memcpy(&eight, cover + x, sizeof eight);
-        if (eight == 0) {
-          x += 7;
-          continue;
-        }
+    int x = 0;
+    for (; x + 8 <= d.width; x += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, cover + x, sizeof eight);
+      if (eight == 0) continue;
+      if (eight == kAllCovered) {
+        for (int i = x; i < x + 8; ++i) out[i] = shades.colour[weight[i]];
+        continue;
       }
+      for (int i = x; i < x + 8; ++i) {
+        const int c = cover[i];
+        if (c == 0) continue;
+        const uint32_t colour = shades.colour[weight[i]];
+        out[i] = c == kWeightFull ? colour : Mix(out[i], colour, c);
+      }
+    }
+    for (; x < d.width; ++x) {
       const int c = cover[x];
       if (c == 0) continue;
       const uint32_t colour = shades.colour[weight[x]];

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +15,8 @@
 namespace {
 
 constexpr int kGifColourBits = 4;          // 16 colours
+constexpr int kGifMostColours = 256;
+constexpr int kGifTrueColourBits = 8;      // a colour map of up to 256 entries
 constexpr size_t kWordPixels = 8;          // pixels compared at once (a 64-bit word of indices)
 constexpr int kFrameDelayCentiseconds = 10;  // 10 frames a second
 constexpr unsigned char kLoopForever[] = {1, 0, 0};  // NETSCAPE2.0 sub-block: loop, count 0
@@ -111,13 +112,15 @@ int WriteBytes(GifFileType* gif, const GifByteType* data, int size) {
 // The errno of a failed write, for the report.
 int WriterError(const GifWriter* writer) { return writer->file.error ? writer->file.error : EIO; }
 
-}  // namespace
-
-GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16, int* error) {
+// Opens the file and writes the header and the loop extension: with
+// palette16 a global colour map of those 16 colours, without it none (each
+// frame then brings the palette of its own colours). Null when it cannot be
+// written (with the errno value in *error when error is given).
+GifWriter* StartGif(const std::string& path, int width, int height, const uint32_t* palette16, int* error) {
   auto* writer = new GifWriter{};
   writer->width = width;
   writer->height = height;
-  std::memcpy(writer->palette, palette16, sizeof writer->palette);
+  if (palette16) std::memcpy(writer->palette, palette16, sizeof writer->palette);
   int gifError = 0;
   GifFileType* gif = nullptr;
   if (OpenOutputFile(writer->file, path)) gif = EGifOpen(writer, WriteBytes, &gifError);
@@ -127,13 +130,14 @@ GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_
     return nullptr;
   }
   writer->gif = gif;
-  ColorMapObject* map = MakeColourMap(palette16);
+  ColorMapObject* map = palette16 ? MakeColourMap(palette16) : nullptr;
+  const int colourBits = palette16 ? kGifColourBits : kGifTrueColourBits;
   EGifSetGifVersion(gif, true);
-  bool ok = map && EGifPutScreenDesc(gif, width, height, kGifColourBits, 0, map) == GIF_OK &&
-            EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-            EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-            EGifPutExtensionBlock(gif, sizeof kLoopForever, kLoopForever) == GIF_OK &&
-            EGifPutExtensionTrailer(gif) == GIF_OK;
+  const bool ok = (map || !palette16) && EGifPutScreenDesc(gif, width, height, colourBits, 0, map) == GIF_OK &&
+                  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+                  EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+                  EGifPutExtensionBlock(gif, sizeof kLoopForever, kLoopForever) == GIF_OK &&
+                  EGifPutExtensionTrailer(gif) == GIF_OK;
   GifFreeMapObject(map);
   if (!ok) {
     if (error) *error = WriterError(writer);
@@ -141,6 +145,21 @@ GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_
     return nullptr;
   }
   return writer;
+}
+
+// Writes a frame's graphic control extension: shown 1/10 s, with disposal
+// and transparent (a colour index or NO_TRANSPARENT_COLOR); false on a write failure.
+bool PutFrameControl(GifFileType* gif, int disposal, int transparent) {
+  GraphicsControlBlock control{disposal, false, kFrameDelayCentiseconds, transparent};
+  GifByteType extension[4];
+  const size_t length = EGifGCBToExtension(&control, extension);
+  return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
+}
+
+}  // namespace
+
+GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16, int* error) {
+  return StartGif(path, width, height, palette16, error);
 }
 
 GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16) {
@@ -157,10 +176,7 @@ bool AddGifFrame(GifWriter* writer, const uint8_t* indices, const uint32_t* pale
       writer->haveShown && std::memcmp(writer->shownPalette, palette16, sizeof writer->shownPalette) == 0;
   if (sameColours) area = FindChangedArea(writer->shown.data(), indices, width, writer->height);
 
-  GraphicsControlBlock control{DISPOSE_DO_NOT, false, kFrameDelayCentiseconds, area.transparent};
-  GifByteType extension[4];
-  const size_t length = EGifGCBToExtension(&control, extension);
-  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK) return false;
+  if (!PutFrameControl(gif, DISPOSE_DO_NOT, area.transparent)) return false;
   // A frame whose palette differs from the first one carries its own.
   ColorMapObject* local = nullptr;
   if (std::memcmp(writer->palette, palette16, sizeof writer->palette) != 0) local = MakeColourMap(palette16);
@@ -206,8 +222,6 @@ void AbortGif(GifWriter* writer) {
 
 namespace {
 
-constexpr int kGifMostColours = 256;
-constexpr int kGifTrueColourBits = 8;  // a colour map of up to 256 entries
 constexpr size_t kColourSlots = 1024;  // the exact palette's hash table (4 x its most colours)
 
 // The picture's own colours when it has at most 256: palette and indices;
@@ -245,31 +259,7 @@ bool ExactPalette(const uint32_t* pixels, size_t count, GifColorType* palette, i
 }  // namespace
 
 GifWriter* OpenRgbGif(const std::string& path, int width, int height, int* error) {
-  auto* writer = new GifWriter{};
-  writer->width = width;
-  writer->height = height;
-  int gifError = 0;
-  GifFileType* gif = nullptr;
-  if (OpenOutputFile(writer->file, path)) gif = EGifOpen(writer, WriteBytes, &gifError);
-  if (!gif) {
-    if (error) *error = WriterError(writer);
-    delete writer;
-    return nullptr;
-  }
-  writer->gif = gif;
-  EGifSetGifVersion(gif, true);
-  // No global colour map: each frame brings the palette of its own colours.
-  const bool ok = EGifPutScreenDesc(gif, width, height, kGifTrueColourBits, 0, nullptr) == GIF_OK &&
-                  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-                  EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-                  EGifPutExtensionBlock(gif, sizeof kLoopForever, kLoopForever) == GIF_OK &&
-                  EGifPutExtensionTrailer(gif) == GIF_OK;
-  if (!ok) {
-    if (error) *error = WriterError(writer);
-    AbortGif(writer);
-    return nullptr;
-  }
-  return writer;
+  return StartGif(path, width, height, nullptr, error);
 }
 
 bool AddRgbGifFrame(GifWriter* writer, const uint32_t* pixels) {
@@ -293,10 +283,7 @@ bool AddRgbGifFrame(GifWriter* writer, const uint32_t* pixels) {
   }
   ColorMapObject* map = GifMakeMapObject(1 << kGifTrueColourBits, palette);
   if (!map) return false;
-  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, kFrameDelayCentiseconds, NO_TRANSPARENT_COLOR};
-  GifByteType extension[4];
-  const size_t length = EGifGCBToExtension(&control, extension);
-  bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK &&
+  bool ok = PutFrameControl(gif, DISPOSAL_UNSPECIFIED, NO_TRANSPARENT_COLOR) &&
             EGifPutImageDesc(gif, 0, 0, writer->width, writer->height, false, map) == GIF_OK;
   GifFreeMapObject(map);
   for (int y = 0; ok && y < writer->height; y++)

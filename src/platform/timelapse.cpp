@@ -22,6 +22,46 @@ struct TimeLapseState {
 
 TimeLapseState lapse;
 
+// The errno of a GIF writer's failed write, for the report.
+int GifWriteError(const GifWriter* gif) { return gif->file.error ? gif->file.error : EIO; }
+
+// Completes the one-frame GIF at path: gif is its writer (null: it could not
+// be opened, error the errno), added whether its frame was written. It is
+// closed into place, or given up and the failure said; true when it is in place.
+bool CompleteOneFrameGif(const std::string& path, GifWriter* gif, bool added, int error) {
+  bool ok = gif != nullptr;
+  if (ok && !added) {
+    error = GifWriteError(gif);
+    AbortGif(gif);
+    ok = false;
+  } else if (ok) {
+    ok = CloseGif(gif, &error);
+  }
+  if (!ok) SnapshotWriteFailed(path, error);
+  return ok;
+}
+
+// Checks a frame given to the time-lapse GIF: when it was not added (the GIF
+// could not be opened, error the errno, or not written) the GIF is given up
+// and the failure said. Returns added.
+bool CheckGifFrame(bool added, int error) {
+  if (added) return true;
+  if (lapse.gif) error = GifWriteError(lapse.gif);
+  AbortGif(lapse.gif);
+  lapse.gif = nullptr;
+  SnapshotWriteFailed(platformOptions.snapshotPath, error);
+  return false;
+}
+
+// After a time-lapse picture (kept: it was written) counts it and moves the
+// clock on by the step; returns kept.
+bool CountFrame(bool kept) {
+  if (!kept) return false;
+  lapse.framesWritten++;
+  plat.clockOffsetSeconds += platformOptions.stepSeconds;
+  return true;
+}
+
 // Where the frame number goes: the % of "%d" or "%0Nd", its length; or
 // false when the name holds no such field, another %, or more than one.
 bool FindFrameField(const std::string& name, size_t& at, size_t& length) {
@@ -119,32 +159,14 @@ bool WritePicture(const std::string& path, const uint8_t* indices, const uint32_
   if (!TimeLapseIsGif(path)) return WritePng(path, indices, kPictureWidth, kPictureHeight, palette16);
   int error = EIO;
   GifWriter* gif = OpenGif(path, kPictureWidth, kPictureHeight, palette16, &error);
-  bool ok = gif != nullptr;
-  if (ok && !AddGifFrame(gif, indices, palette16)) {
-    error = gif->file.error ? gif->file.error : EIO;
-    AbortGif(gif);
-    ok = false;
-  } else if (ok) {
-    ok = CloseGif(gif, &error);
-  }
-  if (!ok) SnapshotWriteFailed(path, error);
-  return ok;
+  return CompleteOneFrameGif(path, gif, gif && AddGifFrame(gif, indices, palette16), error);
 }
 
 bool WriteRgbPicture(const std::string& path, const uint32_t* pixels, int width, int height) {
   if (!TimeLapseIsGif(path)) return WriteRgbPng(path, pixels, width, height);
   int error = EIO;
   GifWriter* gif = OpenRgbGif(path, width, height, &error);
-  bool ok = gif != nullptr;
-  if (ok && !AddRgbGifFrame(gif, pixels)) {
-    error = gif->file.error ? gif->file.error : EIO;
-    AbortGif(gif);
-    ok = false;
-  } else if (ok) {
-    ok = CloseGif(gif, &error);
-  }
-  if (!ok) SnapshotWriteFailed(path, error);
-  return ok;
+  return CompleteOneFrameGif(path, gif, gif && AddRgbGifFrame(gif, pixels), error);
 }
 
 bool AddTimeLapseRgbFrame(const uint32_t* pixels, int width, int height) {
@@ -153,20 +175,13 @@ bool AddTimeLapseRgbFrame(const uint32_t* pixels, int width, int height) {
   if (TimeLapseIsGif(name)) {
     int error = EIO;
     if (!lapse.gif) lapse.gif = OpenRgbGif(name, width, height, &error);
-    ok = lapse.gif && lapse.gif->width == width && lapse.gif->height == height && AddRgbGifFrame(lapse.gif, pixels);
-    if (!ok) {
-      if (lapse.gif) error = lapse.gif->file.error ? lapse.gif->file.error : EIO;
-      AbortGif(lapse.gif);
-      lapse.gif = nullptr;
-      SnapshotWriteFailed(name, error);
-    }
+    ok = CheckGifFrame(
+        lapse.gif && lapse.gif->width == width && lapse.gif->height == height && AddRgbGifFrame(lapse.gif, pixels),
+        error);
   } else {
     ok = WriteRgbPng(FrameFileName(name, lapse.framesWritten + 1), pixels, width, height);
   }
-  if (!ok) return false;
-  lapse.framesWritten++;
-  plat.clockOffsetSeconds += platformOptions.stepSeconds;
-  return true;
+  return CountFrame(ok);
 }
 
 bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
@@ -175,21 +190,12 @@ bool AddTimeLapseFrame(const uint8_t* indices, const uint32_t* palette16) {
   if (TimeLapseIsGif(name)) {
     int error = EIO;
     if (!lapse.gif) lapse.gif = OpenGif(name, kPictureWidth, kPictureHeight, palette16, &error);
-    ok = lapse.gif && AddGifFrame(lapse.gif, indices, palette16);
-    if (!ok) {
-      if (lapse.gif) error = lapse.gif->file.error ? lapse.gif->file.error : EIO;
-      AbortGif(lapse.gif);
-      lapse.gif = nullptr;
-      SnapshotWriteFailed(name, error);
-    }
+    ok = CheckGifFrame(lapse.gif && AddGifFrame(lapse.gif, indices, palette16), error);
   } else {
     ok = WritePng(FrameFileName(name, lapse.framesWritten + 1), indices, kPictureWidth, kPictureHeight,
                   palette16);
   }
-  if (!ok) return false;
-  lapse.framesWritten++;
-  plat.clockOffsetSeconds += platformOptions.stepSeconds;
-  return true;
+  return CountFrame(ok);
 }
 
 bool FinishTimeLapse() {

@@ -194,17 +194,23 @@ std::string MissingProgram(const std::string& program) {
   return message + "installed (Debian: apt install " + paper.setter->package + ")";
 }
 
+// Starts the setter program args (kept: it goes on running to show the
+// picture); its id, or -1 (said) when it is missing or cannot start.
+int StartSetter(const std::vector<std::string>& args, bool kept) {
+  int error = 0;
+  const int pid = StartProgram(args, kept, error);
+  if (pid < 0)
+    SayFailure(error == ENOENT ? MissingProgram(args[0])
+                               : "cannot set " + SetterName(args[0]) + ": cannot start " + args[0] + ": " +
+                                     std::strerror(error));
+  return pid;
+}
+
 // Runs the commands one after the other; false (said) when one is missing or fails.
 bool RunCommands(const std::vector<std::vector<std::string>>& commands, const std::string& path) {
   for (const std::vector<std::string>& args : commands) {
-    int error = 0;
-    const int pid = StartProgram(args, false, error);
-    if (pid < 0) {
-      SayFailure(error == ENOENT ? MissingProgram(args[0])
-                                 : "cannot set " + SetterName(args[0]) + ": cannot start " + args[0] + ": " +
-                                       std::strerror(error));
-      return false;
-    }
+    const int pid = StartSetter(args, false);
+    if (pid < 0) return false;
     int status = 0;
     if (!AwaitProgram(pid, kSetterTimeLimit, status)) {
       EndProgram(pid);
@@ -224,14 +230,8 @@ bool RunCommands(const std::vector<std::vector<std::string>>& commands, const st
 // Starts the program that shows the new picture and, once it runs, ends the
 // one that showed the old, so the background is never empty.
 bool RunKeptProgram(const std::vector<std::string>& args, const std::string& path) {
-  int error = 0;
-  const int pid = StartProgram(args, true, error);
-  if (pid < 0) {
-    SayFailure(error == ENOENT ? MissingProgram(args[0])
-                               : "cannot set " + SetterName(args[0]) + ": cannot start " + args[0] + ": " +
-                                     std::strerror(error));
-    return false;
-  }
+  const int pid = StartSetter(args, true);
+  if (pid < 0) return false;
   int status = 0;
   if (AwaitProgram(pid, kKeptRunningCheck, status)) {
     SayFailure("cannot set " + SetterName(args[0]) + ": " + args[0] + " ended at once with " +

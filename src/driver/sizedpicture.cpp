@@ -522,10 +522,18 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   AddLegend(l, mapHeight);
 
   // Day and night: LIGHT all lit, DARK all dark, else by the sun.
-  picture.weights.assign(size_t(width) * size_t(height), settings.screenStyle == kStyleLight ? kFullDayWeight : 0);
-  if (TerminatorStyle())
+  // SizedDayWeights writes every pixel of the map's rows, so only the
+  // legend's below are cleared (a picture's memory is written once).
+  const size_t count = size_t(width) * size_t(height);
+  if (TerminatorStyle()) {
+    picture.weights.resize(count);
+    const size_t mapPixels = size_t(width) * size_t(l.map.height);
+    std::fill(picture.weights.begin() + long(mapPixels), picture.weights.end(), uint8_t(0));
     SizedDayWeights(l.map, g.sunLat, g.sunLon, ReversedMap(), sunState.sunAngleSin,
                     settings.twilightOn && !gd.fullColourMap, picture.weights.data());
+  } else {
+    picture.weights.assign(count, settings.screenStyle == kStyleLight ? kFullDayWeight : 0);
+  }
   d.dayWeight = picture.weights.data();
   d.keepMap = TimeLapseActive() || BackgroundActive();
 }

@@ -329,22 +329,24 @@ void BuildWeightTable(WeightTable& t, bool twilight, double pixelAngle, double s
   const LevelSines levels = CurrentLevelSines(sunAngleSin);
   for (int k = twilight ? 0 : kTwilightBands; k < kLevels; ++k)
     steps[count++] = {levels.sine[k], k < kTwilightBands ? TwilightBandDensity(kTwilightBandTable[k]) : 1.0};
-  std::sort(steps, steps + count, [](const Step& a, const Step& b) { return a.sine < b.sine; });
+  std::stable_sort(steps, steps + count, [](const Step& a, const Step& b) { return a.sine < b.sine; });
   // A level above a heavier one adds nothing: the heavier one holds its pixels.
   double reached = 0, rise[kLevels];
   for (int k = 0; k < count; ++k) {
     rise[k] = std::max(0.0, steps[k].weight - reached);
     reached = std::max(reached, steps[k].weight);
   }
-  for (int i = 0; i < kWeightSteps; ++i) {
-    const double s = -1 + 2.0 * i / (kWeightSteps - 1);
-    double w = 0;
-    for (int k = 0; k < count; ++k) {
-      const double ramp = pixelAngle * std::sqrt(std::max(1e-6, 1 - steps[k].sine * steps[k].sine));
-      w += rise[k] * std::clamp((s - steps[k].sine) / ramp + 0.5, 0.0, 1.0);
+  RunRowBands(kWeightSteps, [&](int first, int end) {
+    for (int i = first; i < end; ++i) {
+      const double s = -1 + 2.0 * i / (kWeightSteps - 1);
+      double w = 0;
+      for (int k = 0; k < count; ++k) {
+        const double ramp = pixelAngle * std::sqrt(std::max(1e-6, 1 - steps[k].sine * steps[k].sine));
+        w += rise[k] * std::clamp((s - steps[k].sine) / ramp + 0.5, 0.0, 1.0);
+      }
+      t.weight[i] = static_cast<uint8_t>(std::lrint(std::min(w, 1.0) * kFullDayWeight));
     }
-    t.weight[i] = static_cast<uint8_t>(std::lrint(std::min(w, 1.0) * kFullDayWeight));
-  }
+  });
 }
 
 uint8_t WeightOf(const WeightTable& t, double sine) {
@@ -369,20 +371,22 @@ void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool rever
       hourCos[static_cast<size_t>(x)] = static_cast<float>(std::cos((lon - sunLon) * kDegToRad));
     }
     constexpr float kHalfSteps = (kWeightSteps - 1) / 2.0f;
-    for (int y = 0; y < m.height; ++y) {
-      uint8_t* row = weights + static_cast<size_t>(y) * static_cast<size_t>(m.width);
-      const double lat = m.topLat - (y + 0.5) / m.scale;
-      if (lat > 90 || lat < -90) {
-        std::memset(row, 0, static_cast<size_t>(m.width));
-        continue;
+    RunRowBands(m.height, [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        uint8_t* row = weights + static_cast<size_t>(y) * static_cast<size_t>(m.width);
+        const double lat = m.topLat - (y + 0.5) / m.scale;
+        if (lat > 90 || lat < -90) {
+          std::memset(row, 0, static_cast<size_t>(m.width));
+          continue;
+        }
+        const float a = static_cast<float>(std::sin(lat * kDegToRad) * sinD);
+        const float b = static_cast<float>(std::cos(lat * kDegToRad) * cosD);
+        for (int x = 0; x < m.width; ++x) {
+          const float s = std::clamp(a + b * hourCos[static_cast<size_t>(x)], -1.0f, 1.0f);
+          row[x] = table.weight[static_cast<int>((s + 1) * kHalfSteps + 0.5f)];
+        }
       }
-      const float a = static_cast<float>(std::sin(lat * kDegToRad) * sinD);
-      const float b = static_cast<float>(std::cos(lat * kDegToRad) * cosD);
-      for (int x = 0; x < m.width; ++x) {
-        const float s = std::clamp(a + b * hourCos[static_cast<size_t>(x)], -1.0f, 1.0f);
-        row[x] = table.weight[static_cast<int>((s + 1) * kHalfSteps + 0.5f)];
-      }
-    }
+    });
     return;
   }
   // Polar: the latitude follows the distance r from the pole, tabulated in
@@ -399,23 +403,24 @@ void SizedDayWeights(const SizedMap& m, double sunLat, double sunLon, bool rever
     cosLat[static_cast<size_t>(i)] = std::cos(lat);
   }
   const double cosSun = std::cos(sunLon * kDegToRad), sinSun = std::sin(sunLon * kDegToRad);
-  for (int y = 0; y < m.height; ++y) {
-    uint8_t* row = weights + static_cast<size_t>(y) * static_cast<size_t>(m.width);
-    // Longitude 0 points down from the north pole, up from the south pole.
-    const double dy = m.north ? y + 0.5 - m.centreY : m.centreY - (y + 0.5);
-    for (int x = 0; x < m.width; ++x) {
-      // Beyond the disc the globe goes on, so the disc's soft edge is shaded too.
-      const double dx = x + 0.5 - m.centreX;
-      const double r = std::sqrt(dx * dx + dy * dy);
-      const double at = r * kRadiusSteps;
-      const int i = static_cast<int>(at);
-      const double f = at - i;
-      const size_t k = static_cast<size_t>(i);
-      const double sl = sinLat[k] + (sinLat[k + 1] - sinLat[k]) * f;
-      const double cl = cosLat[k] + (cosLat[k + 1] - cosLat[k]) * f;
-      const double hour = r > 0 ? (dy * cosSun + dx * sinSun) / r : 1;  // cos(lon - sun's lon)
-      row[x] = WeightOf(table, sl * sinD + cl * cosD * hour);
+  RunRowBands(m.height, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* row = weights + static_cast<size_t>(y) * static_cast<size_t>(m.width);
+      // Longitude 0 points down from the north pole, up from the south pole.
+      const double dy = m.north ? y + 0.5 - m.centreY : m.centreY - (y + 0.5);
+      for (int x = 0; x < m.width; ++x) {
+        // Beyond the disc the globe goes on, so the disc's soft edge is shaded too.
+        const double dx = x + 0.5 - m.centreX;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        const double at = r * kRadiusSteps;
+        const int i = static_cast<int>(at);
+        const double f = at - i;
+        const size_t k = static_cast<size_t>(i);
+        const double sl = sinLat[k] + (sinLat[k + 1] - sinLat[k]) * f;
+        const double cl = cosLat[k] + (cosLat[k + 1] - cosLat[k]) * f;
+        const double hour = r > 0 ? (dy * cosSun + dx * sinSun) / r : 1;  // cos(lon - sun's lon)
+        row[x] = WeightOf(table, sl * sinD + cl * cosD * hour);
+      }
     }
-  }
-
+  });
 }

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -606,6 +608,14 @@ struct PictureAllocator {
   template <typename U>
   PictureAllocator(const PictureAllocator<U>&) {}
   T* allocate(size_t n) { return static_cast<T*>(PictureAlloc(n * sizeof(T))); }
+  // Elements made without a value are left as the memory holds them (zero
+  // when newly mapped): the painters write every pixel, so a picture's
+  // buffer is not written twice, nor faulted in by one thread alone.
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   void deallocate(T* p, size_t n) { PictureFree(p, n * sizeof(T)); }
   template <typename U>
   bool operator==(const PictureAllocator<U>&) const { return true; }
@@ -613,6 +623,11 @@ struct PictureAllocator {
 // A buffer of a picture's size.
 template <typename T>
 using PictureBuffer = std::vector<T, PictureAllocator<T>>;
+
+// Runs work(first, end) for bands of rows [first, end) that together make
+// [0, rows), several at once on a few threads; returns when all are done.
+// work may write only its own rows' memory.
+void RunRowBands(int rows, const std::function<void(int first, int end)>& work);
 
 // Loads the vector module (once); false with a message when it is missing
 // or does not load.

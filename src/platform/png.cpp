@@ -4,14 +4,17 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/bands.h"
 
 namespace {
 
@@ -104,39 +107,123 @@ bool EncodeImage(png_structp png, png_infop info, std::vector<uint8_t>* file, co
   return true;
 }
 
-// The same for a truecolour picture of 0xRRGGBB pixels, 8 bits a channel.
-// Rows are filtered with Sub: the anti-aliased pictures are runs of one
-// colour with soft edges, which Sub turns into runs of zeros.
-bool EncodeRgbImage(png_structp png, png_infop info, std::vector<uint8_t>* file, const uint32_t* pixels,
-                    int width, int height, png_byte* row) {
+// [SECTION] Truecolour pictures, encoded in bands in parallel
+//
+// A truecolour picture is tens of megabytes of rows, and deflating them is
+// most of the time a picture at a size takes. The rows are cut into bands
+// deflated each on a thread of its own as raw deflate data; every band but
+// the last ends on a byte boundary (a sync flush) and no band ends the
+// stream, so laid one after the other behind the zlib header they are one
+// standard zlib stream (as pigz makes them), its Adler-32 combined from the
+// bands'. libpng writes the signature, the header and the chunks around it.
+
+// zlib's fastest level, run-length matches only: the anti-aliased pictures
+// are runs of one colour with soft edges, which the Sub filter turns into
+// runs of zeros.
+constexpr int kRgbLevel = 1;
+constexpr int kRgbStrategy = Z_RLE;
+constexpr int kRawDeflate = -15;  // window bits: 32 KB window, no zlib header or trailer
+constexpr int kMemLevel = 8;
+constexpr int kBytesPerPixel = 3;
+constexpr png_byte kFilterSub = 1;         // the filter type byte that starts each row
+constexpr size_t kFlushRoom = 16;         // past deflateBound: the sync flush's empty block
+constexpr size_t kRowBatchBytes = 64 * 1024;  // filtered rows handed to zlib at once
+// The zlib stream's header for a 32 KB window at the fastest level (RFC 1950).
+constexpr png_byte kZlibHeader[2] = {0x78, 0x01};
+
+// One band's deflated rows.
+struct RgbBand {
+  std::unique_ptr<uint8_t[]> data;  // raw deflate data, ending on a byte boundary (room for the worst
+                                    // case, left untouched, so not in memory, past what is used)
+  size_t size = 0;                  // bytes of it used
+  uLong adler = 1;            // Adler-32 of the band's filtered rows
+  uLong length = 0;           // bytes of filtered rows
+  bool ok = false;            // deflated whole
+};
+
+// Deflates rows [first, end) of the picture, filtered with Sub, into band;
+// the last band ends the deflate stream.
+void DeflateBand(const uint32_t* pixels, int width, int first, int end, bool last, RgbBand& band) {
+  const size_t rowBytes = 1 + size_t(width) * kBytesPerPixel;
+  const int rowsPerBatch = int(std::max<size_t>(1, kRowBatchBytes / rowBytes));
+  std::vector<png_byte> batch(rowBytes * size_t(rowsPerBatch));
+  z_stream z{};
+  if (deflateInit2(&z, kRgbLevel, Z_DEFLATED, kRawDeflate, kMemLevel, kRgbStrategy) != Z_OK) return;
+  band.length = uLong(rowBytes) * uLong(end - first);
+  const size_t room = deflateBound(&z, band.length) + kFlushRoom;
+  band.data.reset(new uint8_t[room]);
+  z.next_out = band.data.get();
+  z.avail_out = uInt(room);
+  bool ok = true;
+  for (int y = first; y < end && ok; y += rowsPerBatch) {
+    const int rows = std::min(rowsPerBatch, end - y);
+    for (int r = 0; r < rows; ++r) {
+      const uint32_t* source = pixels + size_t(y + r) * size_t(width);
+      png_byte* row = batch.data() + size_t(r) * rowBytes;
+      row[0] = kFilterSub;
+      uint32_t left = 0;  // the pixel before, 0 before the first
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = source[x];
+        row[1 + 3 * x] = png_byte((p >> 16) - (left >> 16));
+        row[2 + 3 * x] = png_byte((p >> 8) - (left >> 8));
+        row[3 + 3 * x] = png_byte(p - left);
+        left = p;
+      }
+    }
+    const uInt bytes = uInt(size_t(rows) * rowBytes);
+    band.adler = adler32(band.adler, batch.data(), bytes);
+    z.next_in = batch.data();
+    z.avail_in = bytes;
+    const bool final = last && y + rows >= end;
+    const int result = deflate(&z, final ? Z_FINISH : y + rows >= end ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+    ok = z.avail_in == 0 && (final ? result == Z_STREAM_END : result == Z_OK);
+  }
+  if (first == end && last) ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  band.size = room - z.avail_out;
+  band.ok = ok;
+  deflateEnd(&z);
+}
+
+// The libpng calls around the deflated bands; libpng reports errors by
+// longjmp to here, so this function holds no C++ objects of its own.
+bool FrameRgbImage(png_structp png, png_infop info, std::vector<uint8_t>* file, int width, int height,
+                   const RgbBand* bands, int count, const png_byte* trailer) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, file, AppendBytes, NoFlush);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, kCompressionLevel);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_compression_buffer_size(png, kFileRoom);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
-  for (int y = 0; y < height; y++) {
-    const uint32_t* source = pixels + size_t(y) * size_t(width);
-    for (int x = 0; x < width; x++) {
-      row[3 * x] = png_byte(source[x] >> 16);
-      row[3 * x + 1] = png_byte(source[x] >> 8);
-      row[3 * x + 2] = png_byte(source[x]);
-    }
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
+  size_t length = sizeof kZlibHeader + 4;
+  for (int b = 0; b < count; ++b) length += bands[b].size;
+  static const png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
+  png_write_chunk_start(png, kIdat, png_uint_32(length));
+  png_write_chunk_data(png, kZlibHeader, sizeof kZlibHeader);
+  for (int b = 0; b < count; ++b) png_write_chunk_data(png, bands[b].data.get(), bands[b].size);
+  png_write_chunk_data(png, trailer, 4);
+  png_write_chunk_end(png);
+  png_write_chunk(png, kIend, nullptr, 0);
   return true;
 }
 
 bool EncodeRgbPng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* file) {
-  file->reserve(kFileRoom);
+  const int count = BandCount(height);
+  std::vector<RgbBand> bands(static_cast<size_t>(count));
+  RunBands(count, [&](int b) {
+    DeflateBand(pixels, width, BandFirstRow(b, count, height), BandFirstRow(b + 1, count, height), b == count - 1,
+                bands[size_t(b)]);
+  });
+  uLong adler = adler32(0, nullptr, 0);
+  for (const RgbBand& band : bands) {
+    if (!band.ok) return false;
+    adler = adler32_combine(adler, band.adler, z_off_t(band.length));
+  }
+  const png_byte trailer[4] = {png_byte(adler >> 24), png_byte(adler >> 16), png_byte(adler >> 8), png_byte(adler)};
+  size_t length = kFileRoom;
+  for (const RgbBand& band : bands) length += band.size;
+  file->reserve(length);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(size_t(width) * 3);
-  const bool ok = png && info && EncodeRgbImage(png, info, file, pixels, width, height, row.data());
+  const bool ok = png && info && FrameRgbImage(png, info, file, width, height, bands.data(), count, trailer);
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   return ok;
 }

@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <latch>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/bands.h"
 #include "platform/vec_module.h"
 
 namespace {
@@ -24,6 +28,17 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
 };
 constexpr int kWeightFull = 255;  // day weight of a fully lit pixel
+constexpr int kTextMargin = 2;    // pixels around a text's ink in its coverage mask
+
+// A text's glyphs drawn once, whole, as a coverage mask that the bands
+// paint with: cairo draws a glyph that crosses the edge of its surface a
+// little differently from a whole one, so glyphs are not drawn into bands.
+struct TextMask {
+  cairo_surface_t* surface = nullptr;  // A8 coverage of the glyphs, null when they have no ink
+  int x = 0, y = 0;                    // its top-left corner in the picture
+  int width = 0, height = 0;
+  double advance = 0, lineHeight = 0;  // the text's box: advance and ascent and descent
+};
 
 // The module's state: the font, once loaded, and the day picture's memory.
 struct VectorState {
@@ -32,8 +47,9 @@ struct VectorState {
   cairo_font_face_t* font = nullptr;  // the face as cairo's
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
-  PictureBuffer<uint8_t> swap;        // the coverage mask of one layer at a time (A8)
-  std::string utf8;                   // a text as cairo takes it
+  std::vector<float> pathTop, pathBottom;  // the picture's paths' extent in y, by path
+  std::vector<TextMask> mapTextMasks, topTextMasks;  // the picture's texts' glyphs, by text
+  std::latch* textMasksMade = nullptr;               // counted down when they are made
 };
 VectorState state;
 
@@ -56,10 +72,10 @@ bool LoadFont(std::string& error) {
 }
 
 // Text from code page 437 to UTF-8 (controls shown as their PC symbols).
-const char* Utf8(std::string_view text) {
-  state.utf8.clear();
-  for (char c : text) state.utf8 += Cp437ToUtf8(uint8_t(c));
-  return state.utf8.c_str();
+std::string Utf8(std::string_view text) {
+  std::string utf8;
+  for (char c : text) utf8 += Cp437ToUtf8(uint8_t(c));
+  return utf8;
 }
 
 void UseFont(cairo_t* cr, double size) {
@@ -79,7 +95,7 @@ VecTextMetrics Measure(std::string_view text, double size) {
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
   cairo_text_extents_t extents;
-  cairo_text_extents(cr, Utf8(text), &extents);
+  cairo_text_extents(cr, Utf8(text).c_str(), &extents);
   return {extents.x_advance, font.ascent, font.ascent + font.descent};
 }
 
@@ -87,21 +103,103 @@ void SetColour(cairo_t* cr, uint32_t rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
 }
 
-void AddPaths(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
-  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
-    const VecPath& path = d.paths[size_t(p)];
-    if (path.count <= 0) continue;
-    const VecPoint* pt = &d.points[size_t(path.first)];
-    cairo_move_to(cr, pt[0].x, pt[0].y);
-    for (int32_t i = 1; i < path.count; ++i) cairo_line_to(cr, pt[i].x, pt[i].y);
-    if (path.closed) cairo_close_path(cr);
+// [SECTION] Bands: the picture is painted a band of rows at a time, on
+// several threads; each band has a coverage mask of its own rows.
+
+// One band of rows and its coverage mask, which all map layers are drawn
+// into in turn; cr draws in picture coordinates.
+struct Band {
+  int top = 0, bottom = 0;                // rows [top, bottom) of the picture
+  std::unique_ptr<uint8_t[]> memory;      // the mask's bytes (A8), row by row
+  uint8_t* data = nullptr;
+  int stride = 0;                         // bytes of a mask row
+  cairo_surface_t* surface = nullptr;     // the mask as cairo's
+  cairo_t* cr = nullptr;
+};
+
+// The extent in y of every path, so a band skips the paths that do not reach it.
+void MeasurePaths(const VecDrawing& d) {
+  state.pathTop.resize(d.paths.size());
+  state.pathBottom.resize(d.paths.size());
+  for (size_t p = 0; p < d.paths.size(); ++p) {
+    float top = 1e30f, bottom = -1e30f;
+    const VecPath& path = d.paths[p];
+    for (int32_t i = 0; i < path.count; ++i) {
+      const float y = d.points[size_t(path.first + i)].y;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+    state.pathTop[p] = top;
+    state.pathBottom[p] = bottom;
   }
+}
+
+// Whether a text's mask covers a row of the band.
+bool TextReaches(const Band& b, const TextMask& t) { return t.y < b.bottom && t.y + t.height > b.top; }
+
+// Whether path p, widened by reach pixels, may cover a pixel of the band.
+bool PathReaches(const Band& b, int32_t p, double reach) {
+  return state.pathBottom[size_t(p)] + reach >= b.top && state.pathTop[size_t(p)] - reach <= b.bottom;
+}
+
+// The pixels beyond its points that a shape's paint may cover.
+double ShapeReach(const VecShape& shape) { return shape.paint == kVecStroke ? shape.lineWidth + 2 : 2; }
+
+void AddPath(cairo_t* cr, const VecDrawing& d, const VecPath& path) {
+  if (path.count <= 0) return;
+  const VecPoint* pt = &d.points[size_t(path.first)];
+  cairo_move_to(cr, pt[0].x, pt[0].y);
+  for (int32_t i = 1; i < path.count; ++i) cairo_line_to(cr, pt[i].x, pt[i].y);
+  if (path.closed) cairo_close_path(cr);
+}
+
+// The runs of a stroked path's segments that reach the band, into cr. A
+// run ends at a point beyond the band by more than reach, where its cap or
+// join covers none of the band's pixels, so the band's pixels are those of
+// the whole path's stroke; a band meets only the part of a coast it shows.
+void AddStrokeRuns(cairo_t* cr, const VecDrawing& d, const VecPath& path, const Band& b, double reach) {
+  const int n = path.count;
+  if (n < 2) return AddPath(cr, d, path);
+  const VecPoint* pt = &d.points[size_t(path.first)];
+  const int segments = path.closed ? n : n - 1;
+  auto reaches = [&](int i) {
+    const float y0 = pt[i % n].y, y1 = pt[(i + 1) % n].y;
+    return std::max(y0, y1) + reach >= b.top && std::min(y0, y1) - reach <= b.bottom;
+  };
+  // A closed path is gone round from a segment that misses the band, so
+  // that no run is cut where it crosses the band.
+  int start = -1;
+  for (int i = 0; i < segments && start < 0; ++i)
+    if (!reaches(i)) start = i;
+  if (start < 0) return AddPath(cr, d, path);
+  if (!path.closed) start = 0;
+  bool inRun = false;
+  for (int k = 0; k < segments; ++k) {
+    const int i = (start + k) % n;
+    if (!reaches(i)) {
+      inRun = false;
+      continue;
+    }
+    if (!inRun) cairo_move_to(cr, pt[i].x, pt[i].y);
+    const VecPoint& next = pt[(i + 1) % n];
+    cairo_line_to(cr, next.x, next.y);
+    inRun = true;
+  }
+}
+
+// The shape's paths that reach the band, into cr. A path wholly above or
+// below the band crosses none of its rows, so leaving it out changes no
+// pixel of the band, whatever the fill rule.
+void AddPaths(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const Band& b) {
+  const double reach = ShapeReach(shape);
+  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p)
+    if (PathReaches(b, p, reach)) AddPath(cr, d, d.paths[size_t(p)]);
 }
 
 // Puts a shape's path and paint into cr (colour and clip as the caller set
 // them) and paints it; strokes have butt caps and bevel joins, the cheapest
 // that keeps thin lines whole.
-void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
+void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const Band& b) {
   if (shape.clip != kVecClipNone) {
     cairo_save(cr);
     cairo_new_path(cr);
@@ -112,7 +210,7 @@ void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
   }
   cairo_new_path(cr);
   if (shape.paint != kVecStroke) {
-    AddPaths(cr, d, shape);
+    AddPaths(cr, d, shape, b);
     cairo_set_fill_rule(cr, shape.paint == kVecFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   } else {
@@ -120,65 +218,85 @@ void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape) {
     cairo_set_line_width(cr, shape.lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    const double reach = ShapeReach(shape);
     for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
-      VecShape one = shape;
-      one.firstPath = p;
-      one.pathCount = 1;
-      AddPaths(cr, d, one);
+      if (!PathReaches(b, p, reach)) continue;
+      AddStrokeRuns(cr, d, d.paths[size_t(p)], b, reach);
       cairo_stroke(cr);
     }
   }
   if (shape.clip != kVecClipNone) cairo_restore(cr);
 }
 
-// Puts a text (and the box behind it) into cr in the colours given (-1: none).
-void PaintText(cairo_t* cr, const VecText& t, const uint32_t* palette, int textColour, int boxColour) {
-  UseFont(cr, t.size);
+// The mask of text t, made whole.
+void MakeTextMask(TextMask& m, const VecText& t) {
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* measure = cairo_create(probe);
+  UseFont(measure, t.size);
   cairo_font_extents_t font;
-  cairo_font_extents(cr, &font);
-  const char* text = Utf8(t.text);
-  if (boxColour >= 0) {
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text, &extents);
-    SetColour(cr, palette[boxColour & 15]);
-    cairo_rectangle(cr, t.x, t.y, extents.x_advance, font.ascent + font.descent);
-    cairo_fill(cr);
-  }
-  SetColour(cr, palette[textColour & 15]);
-  cairo_move_to(cr, t.x, t.y + font.ascent);
-  cairo_show_text(cr, text);
+  cairo_font_extents(measure, &font);
+  const std::string utf8 = Utf8(t.text);
+  cairo_text_extents_t ink;
+  cairo_text_extents(measure, utf8.c_str(), &ink);
+  cairo_destroy(measure);
+  cairo_surface_destroy(probe);
+  m.advance = ink.x_advance;
+  m.lineHeight = font.ascent + font.descent;
+  if (ink.width <= 0 || ink.height <= 0) return;
+  const double baseline = t.y + font.ascent;
+  m.x = int(std::floor(t.x + ink.x_bearing)) - kTextMargin;
+  m.y = int(std::floor(baseline + ink.y_bearing)) - kTextMargin;
+  m.width = int(std::ceil(t.x + ink.x_bearing + ink.width)) + kTextMargin - m.x;
+  m.height = int(std::ceil(baseline + ink.y_bearing + ink.height)) + kTextMargin - m.y;
+  m.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, m.width, m.height);
+  cairo_t* cr = cairo_create(m.surface);
+  UseFont(cr, t.size);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_move_to(cr, t.x - m.x, baseline - m.y);
+  cairo_show_text(cr, utf8.c_str());
+  cairo_destroy(cr);
+  cairo_surface_flush(m.surface);
+}
+
+// The masks of texts, made one after another: cairo lets one thread at a
+// time use the font, and threads would only wait for each other.
+void MakeTextMasks(std::vector<TextMask>& masks, const std::vector<VecText>& texts) {
+  masks.assign(texts.size(), TextMask{});
+  for (int i = 0; i < int(texts.size()); ++i) MakeTextMask(masks[size_t(i)], texts[size_t(i)]);
+}
+
+void FreeTextMasks(std::vector<TextMask>& masks) {
+  for (TextMask& m : masks)
+    if (m.surface) cairo_surface_destroy(m.surface);
+  masks.clear();
 }
 
 // [SECTION] The map: one coverage mask a layer, put into both shades
 
-// The coverage mask all map layers are drawn into in turn.
-struct Mask {
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  uint8_t* data = nullptr;
-  int stride = 0;
-};
-
-Mask OpenMask(const VecDrawing& d) {
-  Mask m;
-  m.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
-  state.swap.assign(size_t(m.stride) * size_t(d.height), 0);
-  m.data = state.swap.data();
-  m.surface = cairo_image_surface_create_for_data(m.data, CAIRO_FORMAT_A8, d.width, d.height, m.stride);
-  m.cr = cairo_create(m.surface);
-  cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
-  return m;
+// The band's mask, cleared, with cr drawing into it in picture coordinates.
+void OpenBand(Band& b, const VecDrawing& d, int top, int bottom) {
+  b.top = top;
+  b.bottom = bottom;
+  b.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
+  b.memory.reset(new uint8_t[size_t(b.stride) * size_t(bottom - top)]);
+  b.data = b.memory.get();
+  std::memset(b.data, 0, size_t(b.stride) * size_t(bottom - top));
+  b.surface = cairo_image_surface_create_for_data(b.data, CAIRO_FORMAT_A8, d.width, bottom - top, b.stride);
+  b.cr = cairo_create(b.surface);
+  cairo_translate(b.cr, 0, -top);
+  cairo_set_source_rgba(b.cr, 0, 0, 0, 1);
 }
 
-void CloseMask(Mask& m) {
-  cairo_destroy(m.cr);
-  cairo_surface_destroy(m.surface);
+void CloseBand(Band& b) {
+  cairo_destroy(b.cr);
+  cairo_surface_destroy(b.surface);
+  b.memory.reset();
 }
 
-void ClearMask(Mask& m) {
-  cairo_surface_flush(m.surface);
-  std::memset(m.data, 0, state.swap.size());
-  cairo_surface_mark_dirty(m.surface);
+void ClearMask(Band& b) {
+  cairo_surface_flush(b.surface);
+  std::memset(b.data, 0, size_t(b.stride) * size_t(b.bottom - b.top));
+  cairo_surface_mark_dirty(b.surface);
 }
 
 uint32_t Mix(uint32_t a, uint32_t b, int w) {
@@ -202,23 +320,33 @@ void MakeShades(ShadeTable& t, const VecDrawing& d, int colour) {
   for (int w = 0; w <= kWeightFull; ++w) t.colour[w] = Mix(night, day, w);
 }
 
-// pixels := the colour's shade over them by the mask's coverage.
-void PutMask(const Mask& m, const VecDrawing& d, uint32_t* pixels, const ShadeTable& shades) {
+// The band's pixels := the colour's shade over them by the mask's coverage,
+// eight pixels at a time where they are all uncovered or all covered.
+void PutMask(const Band& m, const VecDrawing& d, uint32_t* pixels, const ShadeTable& shades) {
+  constexpr uint64_t kAllCovered = ~uint64_t(0);
   cairo_surface_flush(m.surface);
-  for (int y = 0; y < d.height; ++y) {
-    const uint8_t* cover = m.data + size_t(y) * size_t(m.stride);
+  for (int y = m.top; y < m.bottom; ++y) {
+    const uint8_t* cover = m.data + size_t(y - m.top) * size_t(m.stride);
     const size_t row = size_t(y) * size_t(d.width);
     const uint8_t* weight = d.dayWeight + row;
     uint32_t* out = pixels + row;
-    for (int x = 0; x < d.width; ++x) {
-      if (x + 8 <= d.width) {
-        uint64_t eight;
-        std::memcpy(&eight, cover + x, sizeof eight);
-        if (eight == 0) {
-          x += 7;
-          continue;
-        }
+    int x = 0;
+    for (; x + 8 <= d.width; x += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, cover + x, sizeof eight);
+      if (eight == 0) continue;
+      if (eight == kAllCovered) {
+        for (int i = x; i < x + 8; ++i) out[i] = shades.colour[weight[i]];
+        continue;
       }
+      for (int i = x; i < x + 8; ++i) {
+        const int c = cover[i];
+        if (c == 0) continue;
+        const uint32_t colour = shades.colour[weight[i]];
+        out[i] = c == kWeightFull ? colour : Mix(out[i], colour, c);
+      }
+    }
+    for (; x < d.width; ++x) {
       const int c = cover[x];
       if (c == 0) continue;
       const uint32_t colour = shades.colour[weight[x]];
@@ -236,15 +364,15 @@ void ClipPath(cairo_t* cr, const VecClip& clip) {
   }
 }
 
-// The feature image where the map's clip covers a pixel's centre.
-void PutFeatures(uint32_t* pixels, const VecDrawing& d) {
+// The feature image where the map's clip covers a pixel's centre, in the band.
+void PutFeatures(uint32_t* pixels, const VecDrawing& d, const Band& b) {
   ShadeTable shades[16];
   for (int c = 0; c < 8; ++c) MakeShades(shades[c], d, c);
   // A map with colours of its own keeps bit 3 where it stores it: lit whatever the sun.
   for (int c = 8; c < 16; ++c)
     for (int w = 0; w <= kWeightFull; ++w) shades[c].colour[w] = d.palette[c];
   const VecClip& c = d.mapClip;
-  for (int y = 0; y < d.height; ++y) {
+  for (int y = b.top; y < b.bottom; ++y) {
     const double cy = y + 0.5;
     int x0 = 0, x1 = d.width;
     if (c.disc) {
@@ -268,37 +396,36 @@ void PutFeatures(uint32_t* pixels, const VecDrawing& d) {
 
 // The day weight turned over under the swap shapes (the markers): their
 // coverage, overlapping ones adding up, so a pixel under both is turned once.
-void SwapWeights(const VecDrawing& d, Mask& m) {
+void SwapWeights(const VecDrawing& d, Band& m) {
   if (d.swapShapes.empty()) return;
   ClearMask(m);
   cairo_save(m.cr);
   cairo_set_operator(m.cr, CAIRO_OPERATOR_ADD);
-  for (const VecShape& shape : d.swapShapes) PaintShape(m.cr, d, shape);
+  for (const VecShape& shape : d.swapShapes) PaintShape(m.cr, d, shape, m);
   cairo_restore(m.cr);
   cairo_surface_flush(m.surface);
-  for (int y = 0; y < d.height; ++y) {
-    const uint8_t* swap = m.data + size_t(y) * size_t(m.stride);
+  for (int y = m.top; y < m.bottom; ++y) {
+    const uint8_t* swap = m.data + size_t(y - m.top) * size_t(m.stride);
     uint8_t* weight = d.dayWeight + size_t(y) * size_t(d.width);
     for (int x = 0; x < d.width; ++x)
       if (swap[x]) weight[x] = uint8_t(weight[x] + (swap[x] * (kWeightFull - 2 * weight[x]) + 127) / kWeightFull);
   }
 }
 
-// The map, shaded by the day weight: background, the map's area in its base
-// colour (or the feature image), each run of shapes of one colour, then the
-// texts a colour at a time.
-void PaintMap(uint32_t* pixels, const VecDrawing& d, Mask& m) {
-  const size_t count = size_t(d.width) * size_t(d.height);
+// The band of the map, shaded by the day weight: background, the map's area
+// in its base colour (or the feature image), each run of shapes of one colour.
+void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
+  const size_t first = size_t(m.top) * size_t(d.width), end = size_t(m.bottom) * size_t(d.width);
   ShadeTable shades;
   if (d.featureImage) {
-    std::fill(pixels, pixels + count, d.palette[d.background & 15]);
-    PutFeatures(pixels, d);
+    std::fill(pixels + first, pixels + end, d.palette[d.background & 15]);
+    PutFeatures(pixels, d, m);
   } else if (!d.mapClip.disc && d.mapClip.left <= 0 && d.mapClip.top <= 0 && d.mapClip.right >= d.width &&
              d.mapClip.bottom >= d.height) {
     MakeShades(shades, d, d.mapBase);  // the map fills the picture
-    for (size_t i = 0; i < count; ++i) pixels[i] = shades.colour[d.dayWeight[i]];
+    for (size_t i = first; i < end; ++i) pixels[i] = shades.colour[d.dayWeight[i]];
   } else {
-    std::fill(pixels, pixels + count, d.palette[d.background & 15]);
+    std::fill(pixels + first, pixels + end, d.palette[d.background & 15]);
     ClearMask(m);
     cairo_new_path(m.cr);
     ClipPath(m.cr, d.mapClip);
@@ -316,21 +443,25 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Mask& m) {
     const int colour = list[i].colour & 7;
     ClearMask(m);
     size_t j = i;
-    for (; j < list.size() && (list[j].colour & 7) == colour; ++j) PaintShape(m.cr, d, list[j]);
+    for (; j < list.size() && (list[j].colour & 7) == colour; ++j) PaintShape(m.cr, d, list[j], m);
     MakeShades(shades, d, colour);
     PutMask(m, d, pixels, shades);
     i = j;
   }
   cairo_restore(m.cr);
   // Texts are not clipped: labels may reach past a disc.
-  const uint32_t opaque[16] = {};
+  state.textMasksMade->wait();
   for (int colour = 0; colour < 8; ++colour) {
     bool any = false;
-    for (const VecText& t : d.mapTexts) any = any || (t.colour & 7) == colour;
+    for (size_t i = 0; i < d.mapTexts.size(); ++i) {
+      const TextMask& t = state.mapTextMasks[i];
+      if ((d.mapTexts[i].colour & 7) != colour || !t.surface || !TextReaches(m, t)) continue;
+      if (!any) ClearMask(m);
+      any = true;
+      cairo_set_source_surface(m.cr, t.surface, t.x, t.y);
+      cairo_paint(m.cr);
+    }
     if (!any) continue;
-    ClearMask(m);
-    for (const VecText& t : d.mapTexts)
-      if ((t.colour & 7) == colour) PaintText(m.cr, t, opaque, 0, -1);
     cairo_set_source_rgba(m.cr, 0, 0, 0, 1);
     MakeShades(shades, d, colour);
     PutMask(m, d, pixels, shades);
@@ -401,18 +532,9 @@ bool KeptMatches(const VecDrawing& d) {
   return !d.featureImage || std::memcmp(kept.features.data(), d.featureImage, kept.features.size()) == 0;
 }
 
-// Paints the map of d in its night and its day shades and keeps both.
-void KeepMap(const VecDrawing& d, Mask& m) {
+// Notes what the kept pictures were painted from (their pixels painted by the bands).
+void NoteKeptMap(const VecDrawing& d) {
   const size_t count = size_t(d.width) * size_t(d.height);
-  kept.valid = false;
-  kept.night.resize(count);
-  kept.day.resize(count);
-  VecDrawing shade = d;  // the same list with a weight the same everywhere
-  std::vector<uint8_t> weight(count, 0);
-  shade.dayWeight = weight.data();
-  PaintMap(kept.night.data(), shade, m);
-  std::fill(weight.begin(), weight.end(), uint8_t(kWeightFull));
-  PaintMap(kept.day.data(), shade, m);
   kept.width = d.width;
   kept.height = d.height;
   std::memcpy(kept.palette, d.palette, sizeof kept.palette);
@@ -426,49 +548,126 @@ void KeepMap(const VecDrawing& d, Mask& m) {
   kept.shapes = d.mapShapes;
   kept.texts = d.mapTexts;
   kept.features.assign(d.featureImage ? d.featureImage : nullptr, d.featureImage ? d.featureImage + count : nullptr);
-  kept.valid = true;
 }
 
-// pixels := the kept night picture blended towards the kept day picture by the day weight.
-void BlendKept(const VecDrawing& d, uint32_t* pixels) {
-  const size_t count = size_t(d.width) * size_t(d.height);
+// Paints the band of the map of d in its night and its day shades into the
+// kept pictures; shade is d with a weight of the picture's size to use.
+void KeepMapBand(const VecDrawing& shade, Band& m) {
+  const size_t first = size_t(m.top) * size_t(shade.width), end = size_t(m.bottom) * size_t(shade.width);
+  std::fill(shade.dayWeight + first, shade.dayWeight + end, uint8_t(0));
+  PaintMap(kept.night.data(), shade, m);
+  std::fill(shade.dayWeight + first, shade.dayWeight + end, uint8_t(kWeightFull));
+  PaintMap(kept.day.data(), shade, m);
+}
+
+// The band's pixels := the kept night picture blended towards the kept day picture by the day weight.
+void BlendKept(const VecDrawing& d, uint32_t* pixels, const Band& m) {
+  const size_t first = size_t(m.top) * size_t(d.width), end = size_t(m.bottom) * size_t(d.width);
   const uint32_t* night = kept.night.data();
   const uint32_t* day = kept.day.data();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = first; i < end; ++i) {
     const int w = d.dayWeight[i];
     const uint32_t a = night[i], b = day[i];
     pixels[i] = w == 0 || a == b ? a : w == kWeightFull ? b : Mix(a, b, w);
   }
 }
 
-void Render(const VecDrawing& d, uint32_t* pixels) {
-  const size_t count = size_t(d.width) * size_t(d.height);
-  Mask m = OpenMask(d);
-  SwapWeights(d, m);
-  if (d.keepMap) {
-    if (!KeptMatches(d)) KeepMap(d, m);
-    BlendKept(d, pixels);
-  } else {
-    kept = KeptMap{};
-    PaintMap(pixels, d, m);
-  }
-  CloseMask(m);
-  state.swap = {};
-
-  // The legend and the place times over the map.
-  for (size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
+// The legend and the place times over the band's part of the map: the
+// shapes, then the texts on their boxes.
+void PaintTop(const VecDrawing& d, uint32_t* pixels, const Band& b) {
+  if (d.topShapes.empty() && d.topTexts.empty()) return;
+  state.textMasksMade->wait();
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels + size_t(b.top) * size_t(d.width)),
+                                          CAIRO_FORMAT_RGB24, d.width, b.bottom - b.top, d.width * 4);
   cairo_t* cr = cairo_create(surface);
+  cairo_translate(cr, 0, -b.top);
   for (const VecShape& shape : d.topShapes) {
     SetColour(cr, d.palette[shape.colour & 15]);
-    PaintShape(cr, d, shape);
+    PaintShape(cr, d, shape, b);
   }
-  for (const VecText& t : d.topTexts) PaintText(cr, t, d.palette, t.colour, t.background);
+  for (size_t i = 0; i < d.topTexts.size(); ++i) {
+    const VecText& t = d.topTexts[i];
+    const TextMask& m = state.topTextMasks[i];
+    if (t.background >= 0 && t.y < b.bottom && t.y + m.lineHeight > b.top) {
+      SetColour(cr, d.palette[t.background & 15]);
+      cairo_rectangle(cr, t.x, t.y, m.advance, m.lineHeight);
+      cairo_fill(cr);
+    }
+    if (m.surface && TextReaches(b, m)) {
+      SetColour(cr, d.palette[t.colour & 15]);
+      cairo_mask_surface(cr, m.surface, m.x, m.y);
+    }
+  }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
-  for (size_t i = 0; i < count; ++i) pixels[i] &= 0xFFFFFFu;
+  // cairo may leave its own bits in the unused byte of a pixel.
+  uint32_t* rows = pixels + size_t(b.top) * size_t(d.width);
+  const size_t count = size_t(b.bottom - b.top) * size_t(d.width);
+  for (size_t i = 0; i < count; ++i) rows[i] &= 0xFFFFFFu;
+}
+
+// Runs work(band) for every band of the picture, on several threads; the
+// band has its mask when withMask.
+template <class Work>
+void ForEachBand(const VecDrawing& d, bool withMask, Work&& work) {
+  const int bands = BandCount(d.height);
+  RunBands(bands, [&](int i) {
+    Band b;
+    b.top = BandFirstRow(i, bands, d.height);
+    b.bottom = BandFirstRow(i + 1, bands, d.height);
+    if (withMask) OpenBand(b, d, b.top, b.bottom);
+    work(b);
+    if (withMask) CloseBand(b);
+  });
+}
+
+// The picture in bands on several threads: the day weight turned over
+// under the markers, the map (or the kept map's blend), the shapes and the
+// texts over it.
+void Render(const VecDrawing& d, uint32_t* pixels) {
+  const size_t count = size_t(d.width) * size_t(d.height);
+  MeasurePaths(d);
+  // A time-lapse keeps the map in both shades while it stays the same.
+  bool paintKept = false;
+  VecDrawing shade;  // d with a weight of its own for painting them
+  std::unique_ptr<uint8_t[]> shadeWeight;
+  if (!d.keepMap) {
+    kept = KeptMap{};
+  } else if (!KeptMatches(d)) {
+    paintKept = true;
+    kept.valid = false;
+    kept.night.resize(count);
+    kept.day.resize(count);
+    shade = d;
+    shadeWeight.reset(new uint8_t[count]);
+    shade.dayWeight = shadeWeight.get();
+  }
+  // The texts' masks are made on a thread of their own while the bands
+  // paint the shapes under them.
+  std::latch made(1);
+  state.textMasksMade = &made;
+  std::thread masks([&] {
+    if (paintKept || !d.keepMap) MakeTextMasks(state.mapTextMasks, d.mapTexts);
+    MakeTextMasks(state.topTextMasks, d.topTexts);
+    made.count_down();
+  });
+  ForEachBand(d, true, [&](Band& b) {
+    SwapWeights(d, b);
+    if (paintKept) KeepMapBand(shade, b);
+    if (d.keepMap) BlendKept(d, pixels, b);
+    else PaintMap(pixels, d, b);
+    PaintTop(d, pixels, b);
+  });
+  masks.join();
+  state.textMasksMade = nullptr;
+  if (paintKept) {
+    NoteKeptMap(d);
+    kept.valid = true;
+  }
+  FreeTextMasks(state.mapTextMasks);
+  FreeTextMasks(state.topTextMasks);
 }
 
 bool Start(std::string& error) { return LoadFont(error); }

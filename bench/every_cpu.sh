@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dayglobe=$(realpath "${1:-$here/../build/dayglobe}")
 data=$(realpath "${2:-$here/../data}")
 seconds=${3:-600}
+source "$here/lib.sh"
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -17,8 +18,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-cpu_ns() { awk '{ print $1 }' "/proc/$1/schedstat"; }
 
 # Prints the CPU share of one run with ARGS over the measured seconds and
 # the time one picture took.

@@ -11,6 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dayglobe=$(realpath "${1:-$here/../build/dayglobe}")
 data=$(realpath "${2:-$here/../data}")
 seconds=${3:-60}
+source "$here/lib.sh"
 xvfb_pid=
 pid=
 cleanup() {
@@ -19,17 +20,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=
-for n in $(seq 100 129); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
+start_xvfb 100 129 1920x1080x24
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 
-cpu_ns() { awk '{ print $1 }' "/proc/$1/schedstat"; }
 measure() {
   local label=$1 before after; shift
   "$dayglobe" --data "$data" NOCOPY "$@" &

@@ -14,6 +14,7 @@ build=$(realpath "${1:-$here/../build}")
 data=$(realpath "${2:-$here/../data}")
 runs=${3:-5}
 dayglobe=$build/dayglobe
+source "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -27,31 +28,13 @@ if ! command -v xplanet >/dev/null; then
   fi
 fi
 
-# Median wall milliseconds of RUNS runs after one warm-up, and the median
-# peak resident size in KB: "MS KB".
-measure() {
-  local ms=() kb=() start end
-  "$@" >/dev/null 2>&1
-  for _ in $(seq "$runs"); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    end=$EPOCHREALTIME
-    ms+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
-    kb+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)")
-  done
-  local m k
-  m=$(printf '%s\n' "${ms[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  k=$(printf '%s\n' "${kb[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  echo "$m $k"
-}
-
 at=2027-06-21T12:00:00
 xdate=20270621.120000
 keywords=(NOCOPY CITY TWILIGHT MOON PRECISE)
 for size in 3840x2160 1920x1080; do
-  read -r ms kb < <(measure "$dayglobe" --data "$data" --headless --at "$at" "${keywords[@]}" --size "$size" \
+  read -r ms kb < <(measure_runs "$dayglobe" --data "$data" --headless --at "$at" "${keywords[@]}" --size "$size" \
     --snapshot "$work/d.png")
-  read -r xms xkb < <(measure xplanet -projection rectangular -date "$xdate" -geometry "$size" -num_times 1 \
+  read -r xms xkb < <(measure_runs xplanet -projection rectangular -date "$xdate" -geometry "$size" -num_times 1 \
     -output "$work/x.png")
   printf '%s dayglobe: %7.1f ms %6.1f MB   xplanet: %7.1f ms %6.1f MB   %.1f times faster, memory %.2f of xplanet'"'"'s\n' \
     "$size" "$ms" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$xms" "$(awk -v k="$xkb" 'BEGIN { print k / 1024 }')" \
@@ -59,9 +42,9 @@ for size in 3840x2160 1920x1080; do
 done
 
 # One time-lapse picture: 11 pictures less 1, over 10.
-read -r one _ < <(measure "$dayglobe" --data "$data" --at "$at" "${keywords[@]}" --size 1920x1080 \
+read -r one _ < <(measure_runs "$dayglobe" --data "$data" --at "$at" "${keywords[@]}" --size 1920x1080 \
   --frames 1 --step 1h --snapshot "$work/f-%02d.png")
-read -r eleven _ < <(measure "$dayglobe" --data "$data" --at "$at" "${keywords[@]}" --size 1920x1080 \
+read -r eleven _ < <(measure_runs "$dayglobe" --data "$data" --at "$at" "${keywords[@]}" --size 1920x1080 \
   --frames 11 --step 1h --snapshot "$work/f-%02d.png")
 awk -v a="$one" -v b="$eleven" 'BEGIN { printf "1920x1080 time-lapse: %.1f ms a picture\n", (b - a) / 10 }'
 

@@ -11,33 +11,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 dayglobe=$(realpath "${1:-$here/../build/dayglobe}")
 data=$(realpath "${2:-$here/../data}")
 runs=${3:-11}
+source "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Runs the command RUNS times after one warm-up; prints "MEDIAN-MS MEDIAN-KB"
-# (the peak resident size needs /usr/bin/time, else it reads 0).
-measure() {
-  local ms=() kb=() start end
-  "$@" >/dev/null 2>&1
-  for _ in $(seq "$runs"); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    end=$EPOCHREALTIME
-    ms+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) * 1000 }')")
-    if [ -x /usr/bin/time ]; then
-      kb+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)")
-    else
-      kb+=(0)
-    fi
-  done
-  local m k
-  m=$(printf '%s\n' "${ms[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  k=$(printf '%s\n' "${kb[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  echo "$m $k"
-}
-
-read -r ms kb < <(measure "$dayglobe" --data "$data" --headless --at 2027-06-21T12:00:00 NOCOPY CITY \
+read -r ms kb < <(measure_runs "$dayglobe" --data "$data" --headless --at 2027-06-21T12:00:00 NOCOPY CITY \
   --snapshot "$work/x.png")
 printf 'dayglobe snapshot: %s ms, %.1f MB (median of %d)\n' "$ms" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$runs"
 
@@ -51,17 +30,16 @@ for _ in $(seq "$runs"); do
     start=$EPOCHREALTIME
     snapshot "$m" >/dev/null 2>&1
     end=$EPOCHREALTIME
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) * 1000 }')
+    t=$(elapsed_ms "$start" "$end")
     if [ "$m" = MAP1 ]; then world+=("$t"); else polar+=("$t"); fi
   done
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 wms=$(median "${world[@]}") pms=$(median "${polar[@]}")
 printf 'world / polar snapshot in turn: %s / %s ms (median of %d)\n' "$wms" "$pms" "$runs"
 awk -v a="$pms" -v b="$wms" 'BEGIN { printf "polar / world: %.2f (goal: at most 1.5)\n", a / b }'
 
 if command -v xplanet >/dev/null; then
-  read -r xms xkb < <(measure xplanet -geometry 640x350 -num_times 1 -output "$work/xplanet.png")
+  read -r xms xkb < <(measure_runs xplanet -geometry 640x350 -num_times 1 -output "$work/xplanet.png")
   printf 'xplanet 640x350:   %s ms, %.1f MB (median of %d)\n' "$xms" "$(awk -v k="$xkb" 'BEGIN { print k / 1024 }')" "$runs"
   awk -v a="$xms" -v b="$ms" 'BEGIN { printf "ratio: dayglobe %.1f times faster\n", a / b }'
 else

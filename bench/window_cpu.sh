@@ -15,6 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dayglobe=$(realpath "${1:-$here/../build/dayglobe}")
 data=$(realpath "${2:-$here/../data}")
 seconds=${3:-30}
+source "$here/lib.sh"
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -26,14 +27,7 @@ trap cleanup EXIT
 cc -O2 -o "$work/first_picture" "$here/window_first_picture.c" -lX11
 
 # A display of our own.
-display=
-for n in $(seq 70 99); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
+start_xvfb 70 99 1280x1024x24
 cd "$work"
 
 # Starts dayglobe with ARGS, prints "MS PID" of its first picture.

@@ -2,7 +2,8 @@
 # script's own arguments, <dayglobe> <data-dir>: dayglobe and data as
 # absolute paths, and a scratch folder work made the current folder; at exit
 # the programs the script started (dg_pid, win_pid, xvfb_pid, where set) are
-# ended and work removed.
+# ended and work removed; start_xvfb starts an X server (scripts/xvfb.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"  # start_xvfb
 dayglobe=$(realpath "$1")
 data=$(realpath "$2")
 work=$(mktemp -d)
@@ -17,17 +18,3 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 cd "$work"
-
-# start_xvfb FIRST LAST SCREEN: an Xvfb with the screen SCREEN (WxHxDEPTH) on
-# the first free display from :FIRST to :LAST (xvfb_pid), waited for and made
-# DISPLAY.
-start_xvfb() {
-  local n display=
-  for n in $(seq "$1" "$2"); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-  done
-  Xvfb "$display" -screen 0 "$3" -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-  export DISPLAY=$display
-}

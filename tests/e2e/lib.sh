@@ -18,3 +18,13 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 cd "$work"
+
+# end_run LABEL: ends the run in dg_pid with SIGTERM; the script's fail is
+# called (with LABEL) unless it exits 0.
+end_run() {
+  kill -TERM "$dg_pid"
+  local code=0
+  wait "$dg_pid" || code=$?
+  dg_pid=
+  [ "$code" = 0 ] || fail "$1: exit code $code at SIGTERM"
+}

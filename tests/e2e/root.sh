@@ -45,13 +45,6 @@ map_share() {
     { n = $1; sub(":", "", n); total += n; if ($0 ~ /#(0000AA|5555FF|00AA00|55FF55|005500)/) hit += n }
     END { printf "%d", total ? 100 * hit / total : 0 }'
 }
-end_run() {
-  kill -TERM "$dg_pid"
-  local code=0
-  wait "$dg_pid" || code=$?
-  dg_pid=
-  [ "$code" = 0 ] || fail "$1: exit code $code at SIGTERM"
-}
 
 # --root: the map on the root window.
 "$dayglobe" --data "$data" --root NOCOPY 2>err.txt &

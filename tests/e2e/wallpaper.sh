@@ -43,14 +43,6 @@ await_lines() {
   done
   return 1
 }
-# Ends the run in dg_pid with SIGTERM; fails unless it exits 0.
-end_run() {
-  kill -TERM "$dg_pid"
-  local code=0
-  wait "$dg_pid" || code=$?
-  dg_pid=
-  [ "$code" = 0 ] || fail "$1: exit code $code at SIGTERM"
-}
 # Starts a wallpaper run two seconds before a deadline with PATH on the stand-ins.
 start_wallpaper() {
   rm -f "$RECORD"

@@ -12,10 +12,6 @@
 #include "platform/platform.h"
 #include "time/calendar.h"
 
-namespace {
-
-}  // namespace
-
 std::string LegendNumber(double value) { return FormatReal(value, 7, 2); }
 
 int LegendLineCount() {

@@ -115,7 +115,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
   int16_t x, y;
   MapToScreen(lat, lon, x, y);
 
-  const int t = kCharWidth * ComposeLabelText(text, p.timeCode, p.zoneIndex);
+  const int timeChars = ComposeLabelText(text, p.timeCode, p.zoneIndex);
   const int w = kCharWidth * static_cast<int>(text.size());
   const int h = labelHeight;
   p.nameLength = static_cast<uint8_t>(text.size());
@@ -133,7 +133,7 @@ bool PlaceLabel(int slot, int choice, int labelHeight, int n) {
   drawnLabels[n] = {lx, ly, double(w)};
   if (p.timeCode > -100) {
     places.placeTimesOn = 1;
-    p.labelX = static_cast<int16_t>(TimeLabelX(lx, t / kCharWidth, kCharWidth));
+    p.labelX = static_cast<int16_t>(TimeLabelX(lx, timeChars, kCharWidth));
   }
   DrawPlace(settings.markersOn, settings.placesOn, lat, lon, text, p.nameX, p.labelY, p.labelFont, p.labelColour);
   return true;

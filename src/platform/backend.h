@@ -211,7 +211,7 @@ struct FrontendModule {
 // module folder of the prefix the program was installed to, or the
 // configured one, and finds its function entry. Null when the file is in
 // none (looked: the folders tried), when it will not load (failure: why) or
-// has no such function; path: the file tried last.
+// has no such function; path: the file found, empty when none is.
 void* OpenModule(const char* fileName, const char* entry, std::string& path, std::string& looked,
                  std::string& failure);
 

@@ -22,9 +22,6 @@ struct TimeLapseState {
 
 TimeLapseState lapse;
 
-// The errno of a GIF writer's failed write, for the report.
-int GifWriteError(const GifWriter* gif) { return gif->file.error ? gif->file.error : EIO; }
-
 // Completes the one-frame GIF at path: gif is its writer (null: it could not
 // be opened, error the errno), added whether its frame was written. It is
 // closed into place, or given up and the failure said; true when it is in place.

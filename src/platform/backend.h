@@ -277,6 +277,8 @@ bool CloseGif(GifWriter* writer, int* error);
 bool CloseGif(GifWriter* writer);
 // Gives the GIF up (the old target stays) and frees the writer.
 void AbortGif(GifWriter* writer);
+// The errno value of the writer's failed write (EIO when the system gave none).
+int GifWriteError(const GifWriter* writer);
 // The same for pictures of 0xRRGGBB pixels: no global colour map, each frame
 // with a colour map of its own colours (giflib's median cut when it has more
 // than 256).

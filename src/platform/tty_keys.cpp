@@ -175,8 +175,9 @@ bool ParseTerminalReply(const uint8_t* bytes, size_t length, TtyReplies& replies
   if (reply.starts_with("\x1b[?") && length >= 4) {
     const uint8_t* p = bytes + 3;
     const uint8_t* end = bytes + length - 1;
-    int values[32];
-    const int n = ReadNumbers(p, end, values, 32);
+    constexpr int kMostNumbers = 32;  // numbers of a reply that are kept; the rest are skipped
+    int values[kMostNumbers];
+    const int n = ReadNumbers(p, end, values, kMostNumbers);
     if (p != end) return false;
     if (reply.back() == 'c') {
       replies.attributes = true;

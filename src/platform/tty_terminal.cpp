@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 
 TerminalState tty;
 
@@ -65,6 +65,7 @@ constexpr int kLeastImageColumns = 40;        // a sixel picture held narrower t
 constexpr size_t kSymbolMemoSize = 1 << 14;  // cells' symbols kept (a power of two)
 constexpr int kStripCells = 128;              // cells libchafa chooses symbols for in one call, at most
 constexpr int kLeastStripCells = 8;           // ... in the narrowest canvas (widths double up to the most)
+constexpr int kStripCanvases = std::countr_zero(unsigned(kStripCells / kLeastStripCells)) + 1;  // 8, 16, .. 128
 
 volatile sig_atomic_t resized = 0;       // SIGWINCH came
 volatile sig_atomic_t suspendAsked = 0;  // SIGTSTP came: give the terminal back and stop
@@ -940,7 +941,7 @@ bool TerminalStart(std::string& error) {
   plat.mouseInstalled = true;
   tty.lastBell = Clock::now() - kBellInterval;
   tty.symbolMemo.assign(kSymbolMemoSize, TtySymbolMemo{});
-  tty.symbolCanvases.assign(8, nullptr);  // kLeastStripCells doubled up to kStripCells
+  tty.symbolCanvases.assign(kStripCanvases, nullptr);
   ShowPicture(Clock::now());
   return true;
 }

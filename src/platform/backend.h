@@ -211,7 +211,7 @@ struct FrontendModule {
 // module folder of the prefix the program was installed to, or the
 // configured one, and finds its function entry. Null when the file is in
 // none (looked: the folders tried), when it will not load (failure: why) or
-// has no such function; path: the file tried last.
+// has no such function; path: the file found, empty when none is.
 void* OpenModule(const char* fileName, const char* entry, std::string& path, std::string& looked,
                  std::string& failure);
 
@@ -277,6 +277,8 @@ bool CloseGif(GifWriter* writer, int* error);
 bool CloseGif(GifWriter* writer);
 // Gives the GIF up (the old target stays) and frees the writer.
 void AbortGif(GifWriter* writer);
+// The errno value of the writer's failed write (EIO when the system gave none).
+int GifWriteError(const GifWriter* writer);
 // The same for pictures of 0xRRGGBB pixels: no global colour map, each frame
 // with a colour map of its own colours (giflib's median cut when it has more
 // than 256).

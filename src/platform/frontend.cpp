@@ -255,11 +255,13 @@ void* OpenModule(const char* fileName, const char* entry, std::string& path, std
   const bool inBin = program.size() >= kBin.size() && program.ends_with(kBin);
   const std::string folders[] = {program, inBin ? program + "../" + DG_MODULE_LIBDIR + "/" : std::string(),
                                  std::string(DG_INSTALL_MODULE_DIR) + "/"};
+  path.clear();
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
-    path = folder + fileName;
+    const std::string candidate = folder + fileName;
     looked += (looked.empty() ? "" : " and ") + folder;
-    if (access(path.c_str(), F_OK) != 0) continue;
+    if (access(candidate.c_str(), F_OK) != 0) continue;
+    path = candidate;
     // The module stays loaded to the end: its libraries may keep threads.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -279,7 +281,7 @@ const FrontendModule* LoadModule(const ModuleInfo& info, std::string& error) {
   std::string looked, failure;
   std::string path;
   const auto entry = reinterpret_cast<const FrontendModule* (*)()>(OpenModule(info.fileName, info.entry, path, looked, failure));
-  if (!entry && failure.empty() && !path.empty() && access(path.c_str(), F_OK) == 0) {
+  if (!entry && failure.empty() && !path.empty()) {
     error = path + " is not from this build of Dayglobe; reinstall it, or " + kHeadlessHint;
     return nullptr;
   }

@@ -109,9 +109,6 @@ int WriteBytes(GifFileType* gif, const GifByteType* data, int size) {
   return WriteOutputFile(writer->file, data, size_t(size)) ? size : 0;
 }
 
-// The errno of a failed write, for the report.
-int WriterError(const GifWriter* writer) { return writer->file.error ? writer->file.error : EIO; }
-
 // Opens the file and writes the header and the loop extension: with
 // palette16 a global colour map of those 16 colours, without it none (each
 // frame then brings the palette of its own colours). Null when it cannot be
@@ -125,7 +122,7 @@ GifWriter* StartGif(const std::string& path, int width, int height, const uint32
   GifFileType* gif = nullptr;
   if (OpenOutputFile(writer->file, path)) gif = EGifOpen(writer, WriteBytes, &gifError);
   if (!gif) {
-    if (error) *error = WriterError(writer);
+    if (error) *error = GifWriteError(writer);
     delete writer;
     return nullptr;
   }
@@ -140,7 +137,7 @@ GifWriter* StartGif(const std::string& path, int width, int height, const uint32
                   EGifPutExtensionTrailer(gif) == GIF_OK;
   GifFreeMapObject(map);
   if (!ok) {
-    if (error) *error = WriterError(writer);
+    if (error) *error = GifWriteError(writer);
     AbortGif(writer);
     return nullptr;
   }
@@ -157,6 +154,8 @@ bool PutFrameControl(GifFileType* gif, int disposal, int transparent) {
 }
 
 }  // namespace
+
+int GifWriteError(const GifWriter* writer) { return writer->file.error ? writer->file.error : EIO; }
 
 GifWriter* OpenGif(const std::string& path, int width, int height, const uint32_t* palette16, int* error) {
   return StartGif(path, width, height, palette16, error);
@@ -205,7 +204,7 @@ bool CloseGif(GifWriter* writer, int* error) {
   int gifError = 0;
   const bool ok = EGifCloseFile(static_cast<GifFileType*>(writer->gif), &gifError) == GIF_OK &&
                   CommitOutputFile(writer->file);
-  if (!ok && error) *error = WriterError(writer);
+  if (!ok && error) *error = GifWriteError(writer);
   delete writer;
   return ok;
 }

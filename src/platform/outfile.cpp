@@ -136,13 +136,6 @@ std::string RandomChars() {
   return chars;
 }
 
-// The folder part of path ("." for a bare name) and the name in it.
-void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-  const size_t slash = path.rfind('/');
-  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The name of a temporary file for target: in its folder, hidden, ending in
 // the target's extension (image tools tell the type by it):
 // "day.png" -> ".day.png.Xy12Ab.png".
@@ -207,6 +200,20 @@ bool OpenTarget(OutputFile& file) {
 
 }  // namespace
 
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string name = resolved;
+  std::free(resolved);
+  return name;
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 OutputFile::~OutputFile() { AbortOutputFile(*this); }
 
 bool OpenOutputFile(OutputFile& file, const std::string& path) {
@@ -222,10 +229,7 @@ bool OpenOutputFile(OutputFile& file, const std::string& path) {
   // A link is followed: the file it names is the one replaced.
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      file.target = resolved;
-      std::free(resolved);
-    }
+    if (std::string resolved = RealPath(path); !resolved.empty()) file.target = resolved;
   }
   if (OpenTarget(file)) return true;
   file.error = errno ? errno : EIO;
@@ -321,11 +325,8 @@ bool OutputPathWritable(const std::string& path, std::string& reason) {
     if (!S_ISREG(info.st_mode)) return true;  // a device is written in place
   }
   // The temporary file is made in the folder of the file a link names.
-  std::string target = path;
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
-  }
+  std::string target = RealPath(path);
+  if (target.empty()) target = path;
   std::string folder, name;
   SplitPath(target, folder, name);
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -341,19 +342,14 @@ std::string ResolvedOutputName(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return {};
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string name = resolved;
-    std::free(resolved);
-    return name;
+    const std::string resolved = RealPath(path);
+    return resolved.empty() ? path : resolved;
   }
   std::string folder, name;
   SplitPath(path, folder, name);
-  char* resolved = realpath(folder.c_str(), nullptr);
-  if (!resolved) return path;
-  folder = resolved;
-  std::free(resolved);
-  return (folder == "/" ? "" : folder) + "/" + name;
+  const std::string resolvedFolder = RealPath(folder);
+  if (resolvedFolder.empty()) return path;
+  return (resolvedFolder == "/" ? "" : resolvedFolder) + "/" + name;
 }
 
 bool SameOutputFile(const std::string& a, const std::string& b) {

@@ -381,6 +381,11 @@ std::string ResolvedOutputName(const std::string& path);
 // The outputs a and b would write one regular file (through links, or two
 // names of one file).
 bool SameOutputFile(const std::string& a, const std::string& b);
+// The absolute name of path with every link and "." or ".." resolved
+// (realpath), or empty when it cannot be resolved (nothing there).
+std::string RealPath(const std::string& path);
+// The folder part of path ("." for a bare name, "/" at the root) and the name in it.
+void SplitPath(const std::string& path, std::string& folder, std::string& name);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Video hand-off and pacing

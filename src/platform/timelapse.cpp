@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/backend.h"
 
@@ -21,9 +20,6 @@ struct TimeLapseState {
 };
 
 TimeLapseState lapse;
-
-// The errno of a GIF writer's failed write, for the report.
-int GifWriteError(const GifWriter* gif) { return gif->file.error ? gif->file.error : EIO; }
 
 // Completes the one-frame GIF at path: gif is its writer (null: it could not
 // be opened, error the errno), added whether its frame was written. It is
@@ -110,13 +106,10 @@ bool FrameSeriesIncludes(const std::string& pattern, int frames, const std::stri
     return false;
   }
   // The number is in the file name: the folders must be one, and the name a frame's.
-  const size_t slash = pattern.rfind('/', at);
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : pattern.substr(0, slash);
-  const std::string name = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
-  char* folderResolved = realpath(folder.c_str(), nullptr);
-  if (!folderResolved) return false;
-  const std::string resolvedFolder = folderResolved;
-  std::free(folderResolved);
+  std::string folder, name;
+  SplitPath(pattern, folder, name);
+  const std::string resolvedFolder = RealPath(folder);
+  if (resolvedFolder.empty()) return false;
   const size_t split = resolved.rfind('/');
   if (resolved.substr(0, std::max<size_t>(split, 1)) != resolvedFolder) return false;
   const std::string fileName = resolved.substr(split + 1);

@@ -1,8 +1,6 @@
 // The X display's services for the program: each call goes to the module
 // dayglobe-x11.so (Xlib and XRandR), loaded at the first call, so a run that
 // never asks maps neither library.
-#include <unistd.h>
-
 #include "platform/backend.h"
 
 namespace {
@@ -29,7 +27,7 @@ const X11Module* Module(std::string& error) {
     if (module && module->version == kX11ModuleVersion) x11.module = module;
     else if (!failure.empty())
       x11.failure = "cannot load " + path + " (" + failure + "); it needs " + kLibraries;
-    else if (entry || access(path.c_str(), F_OK) == 0)
+    else if (!path.empty())
       x11.failure = path + " is not from this build of Dayglobe; reinstall it";
     else x11.failure = std::string("the X11 part of Dayglobe (") + kModuleFile + ") is not installed (looked in " + looked + ")";
   }

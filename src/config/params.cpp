@@ -149,10 +149,10 @@ int16_t RoundToInt16(double x) {
 // upper-cased form.
 void ApplyEffect(KeywordEffect effect, const std::string& upper, std::string_view text) {
   switch (effect) {
-    case KeywordEffect::Norm: settings.styleReal = 0.0; settings.screenStyle = 0; break;
-    case KeywordEffect::Rev: settings.styleReal = 180.0; settings.screenStyle = 1; break;
-    case KeywordEffect::Light: settings.screenStyle = 2; break;
-    case KeywordEffect::Dark: settings.screenStyle = 3; break;
+    case KeywordEffect::Norm: settings.styleReal = 0.0; settings.screenStyle = kStyleNorm; break;
+    case KeywordEffect::Rev: settings.styleReal = 180.0; settings.screenStyle = kStyleRev; break;
+    case KeywordEffect::Light: settings.screenStyle = kStyleLight; break;
+    case KeywordEffect::Dark: settings.screenStyle = kStyleDark; break;
     case KeywordEffect::Help: ShowHelpScreen(false); break;
     case KeywordEffect::Map: settings.mapNumber = RoundToInt16(ExtractNumber(upper)); break;
     case KeywordEffect::NoMap: settings.mapNumber = 0; break;
@@ -187,11 +187,11 @@ void ApplyEffect(KeywordEffect effect, const std::string& upper, std::string_vie
     case KeywordEffect::Sound: settings.quiet = 0; break;
     case KeywordEffect::Quiet: settings.quiet = 1; break;
     case KeywordEffect::NoCopy: settings.showHelpAtStart = 0; break;
-    case KeywordEffect::LegendNone: settings.legendMode = 0; break;
-    case KeywordEffect::LegendTime: settings.legendMode = 2; break;
-    case KeywordEffect::LegendFull: settings.legendMode = 4; break;
-    case KeywordEffect::LegendSun: settings.legendMode = 3; break;
-    case KeywordEffect::LegendTimeB: settings.legendMode = 2; break;
+    case KeywordEffect::LegendNone: settings.legendMode = kLegendNone; break;
+    case KeywordEffect::LegendTime: settings.legendMode = kLegendTime; break;
+    case KeywordEffect::LegendFull: settings.legendMode = kLegendFull; break;
+    case KeywordEffect::LegendSun: settings.legendMode = kLegendSun; break;
+    case KeywordEffect::LegendTimeB: settings.legendMode = kLegendTime; break;
     case KeywordEffect::ColourSet: EditColourSet(); break;
     case KeywordEffect::ColourCode: ApplyColourCode(upper); break;
     case KeywordEffect::TzZone: DefineTzZone(text); break;

@@ -249,7 +249,7 @@ void LoadMap() {
   }
   // Pictures at any size draw the map from its planes when it has no vectors.
   const bool sized = platformOptions.sizeWidth > 0;
-  if (sized) mapFile.fileName = haveMap ? "Map" + std::to_string(settings.mapNumber) + ".EGA" : std::string();
+  if (sized) mapFile.fileName = haveMap ? name : std::string();
   mapFile.havePlanes = sized && haveMap;
   if (mapFile.havePlanes)
     for (int k = 0; k < 4; ++k) std::memcpy(mapFile.planes[k], gd.planes[gd.drawPage][k], kPlaneBytes);

@@ -7,18 +7,12 @@
 
 namespace {
 
-// The scale factors of the fixed-point angles and sines.
-constexpr double kUnitsPerDegree = kTurnUnits / 360.0;        // BinaryAngle units per degree
-constexpr double kDegreesPerUnit = 1.0 / kUnitsPerDegree;     // degrees per BinaryAngle unit
-constexpr double kSineScale = kSineUnit;                      // 1.0 in the fixed-point sines
-constexpr double kUnitsPerRadian = 10430.378350470453;        // BinaryAngle units per radian (32768 / pi)
-static_assert(kUnitsPerDegree * 90 == kQuarterTurnUnits && kDegreesPerUnit * kQuarterTurnUnits == 90);
-static_assert(kSineScale == kSineUnit);
+constexpr double kUnitsPerRadian = 10430.378350470453;  // BinaryAngle units per radian (32768 / pi)
 
 // The sine and arctangent tables, built once by BuildTrigTables.
 constexpr int kTrigEntries = 129;  // rows 0..128
 struct TrigTables {
-  int16_t sinTable[kTrigEntries];   // sine of i/128 of a quarter turn, in 1/kSineScale
+  int16_t sinTable[kTrigEntries];   // sine of i/128 of a quarter turn, in 1/kSineUnit
   int16_t sinDelta[kTrigEntries];   // sinTable[i + 1] - sinTable[i] (0 at the end)
   int16_t atanTable[kTrigEntries];  // arctangent of i/128 as a BinaryAngle
   int16_t atanDelta[kTrigEntries];  // atanTable[i + 1] - atanTable[i] (0 at the end)

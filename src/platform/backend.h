@@ -291,6 +291,10 @@ bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int
 // (error: an errno value).
 void SnapshotWriteFailed(const std::string& path, int error);
 
+// Waits for the vector module's loading, if it was started, to end (before
+// the process ends, whether or not a picture was drawn).
+void SettleVectorModule();
+
 // Gives up a time-lapse cut short: a GIF being written is removed (the old
 // file stays); the numbered pictures already written stay.
 void AbortTimeLapse();

@@ -97,10 +97,12 @@ bool PlatformStart(std::string& error) {
   }
   if (!OpenLog(platformOptions.logPath)) {
     error = "cannot write the log file " + platformOptions.logPath + ": " + std::strerror(errno);
+    SettleVectorModule();
     StopBackground();
     return false;
   }
   if (!FrontendStart(error)) {
+    SettleVectorModule();
     StopBackground();
     CloseLog();
     return false;
@@ -154,6 +156,7 @@ void PlatformStop() {
   } catch (const RunErrorException&) {
   }
   AbortTimeLapse();  // a run cut short leaves the old GIF, not a part of the new one
+  SettleVectorModule();
   StopBackground();
   if (plat.started) FrontendStop();
   plat.started = false;

@@ -634,13 +634,16 @@ using PictureBuffer = std::vector<T, PictureAllocator<T>>;
 // work may write only its own rows' memory.
 void RunRowBands(int rows, const std::function<void(int first, int end)>& work);
 
-// Loads the vector module (once); false with a message when it is missing
-// or does not load.
+// Starts loading the vector module (once) on a thread of its own; false
+// with a message when it is not installed.
 bool VectorModuleLoad(std::string& error);
-// The font's measure of text (code page 437) at size pixels. The module must be loaded.
+// The font's measure of text (code page 437) at size pixels. Waits for the
+// module's loading; a module that did not load ends the run with its
+// message and exit 1.
 VecTextMetrics VectorTextMetrics(std::string_view text, double size);
 // Paints the drawing into pixels (width x height opaque 0xRRGGBB, row by
-// row); scratch memory of the module's own. The module must be loaded.
+// row); scratch memory of the module's own. Waits for the module as
+// VectorTextMetrics does.
 void VectorRender(const VecDrawing& drawing, uint32_t* pixels);
 
 // ---------------------------------------------------------------------------

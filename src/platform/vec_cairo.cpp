@@ -40,22 +40,13 @@ struct TextMask {
   double advance = 0, lineHeight = 0;  // the text's box: advance and ascent and descent
 };
 
-// Threads that draw the texts' masks at once, each with a face of its own:
-// cairo lets one thread at a time draw with a face.
-constexpr int kTextThreads = 4;
-
-// One face of the font, as cairo's, with a context to measure text on.
-struct FontFace {
+// The module's state: the font, once loaded, and the day picture's memory.
+struct VectorState {
+  FT_Library library = nullptr;
   FT_Face face = nullptr;
   cairo_font_face_t* font = nullptr;  // the face as cairo's
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
-};
-
-// The module's state: the font, once loaded, and the day picture's memory.
-struct VectorState {
-  FT_Library library = nullptr;
-  FontFace faces[kTextThreads];       // the layout measures with the first
   std::vector<float> pathTop, pathBottom;  // the picture's paths' extent in y, by path
   std::vector<TextMask> mapTextMasks, topTextMasks;  // the picture's texts' glyphs, by text
   std::latch* textMasksMade = nullptr;               // counted down when they are made
@@ -63,28 +54,20 @@ struct VectorState {
 VectorState state;
 
 bool LoadFont(std::string& error) {
-  if (state.faces[0].font) return true;
+  if (state.font) return true;
   if (FT_Init_FreeType(&state.library) != 0) {
     error = "FreeType does not start";
     return false;
   }
-  const char* file = nullptr;
-  for (const char* candidate : kFontFiles)
-    if (FT_New_Face(state.library, candidate, 0, &state.faces[0].face) == 0) {
-      file = candidate;
-      break;
-    }
-  if (!file) {
+  for (const char* file : kFontFiles)
+    if (FT_New_Face(state.library, file, 0, &state.face) == 0) break;
+  if (!state.face) {
     error = std::string("no font: ") + kFontFiles[0] + " is missing (Debian: fonts-dejavu-core)";
     return false;
   }
-  for (int i = 1; i < kTextThreads; ++i)
-    if (FT_New_Face(state.library, file, 0, &state.faces[i].face) != 0) state.faces[i].face = state.faces[0].face;
-  for (FontFace& f : state.faces) {
-    f.font = cairo_ft_font_face_create_for_ft_face(f.face, 0);
-    f.measure = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    f.measureContext = cairo_create(f.measure);
-  }
+  state.font = cairo_ft_font_face_create_for_ft_face(state.face, 0);
+  state.measure = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  state.measureContext = cairo_create(state.measure);
   return true;
 }
 
@@ -95,8 +78,8 @@ std::string Utf8(std::string_view text) {
   return utf8;
 }
 
-void UseFont(cairo_t* cr, const FontFace& face, double size) {
-  cairo_set_font_face(cr, face.font);
+void UseFont(cairo_t* cr, double size) {
+  cairo_set_font_face(cr, state.font);
   cairo_set_font_size(cr, size);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -107,8 +90,8 @@ void UseFont(cairo_t* cr, const FontFace& face, double size) {
 }
 
 VecTextMetrics Measure(std::string_view text, double size) {
-  cairo_t* cr = state.faces[0].measureContext;
-  UseFont(cr, state.faces[0], size);
+  cairo_t* cr = state.measureContext;
+  UseFont(cr, size);
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
   cairo_text_extents_t extents;
@@ -245,15 +228,18 @@ void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const B
   if (shape.clip != kVecClipNone) cairo_restore(cr);
 }
 
-// The mask of text t, made whole with face.
-void MakeTextMask(TextMask& m, const VecText& t, const FontFace& face) {
-  cairo_t* measure = face.measureContext;
-  UseFont(measure, face, t.size);
+// The mask of text t, made whole.
+void MakeTextMask(TextMask& m, const VecText& t) {
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* measure = cairo_create(probe);
+  UseFont(measure, t.size);
   cairo_font_extents_t font;
   cairo_font_extents(measure, &font);
   const std::string utf8 = Utf8(t.text);
   cairo_text_extents_t ink;
   cairo_text_extents(measure, utf8.c_str(), &ink);
+  cairo_destroy(measure);
+  cairo_surface_destroy(probe);
   m.advance = ink.x_advance;
   m.lineHeight = font.ascent + font.descent;
   if (ink.width <= 0 || ink.height <= 0) return;
@@ -264,7 +250,7 @@ void MakeTextMask(TextMask& m, const VecText& t, const FontFace& face) {
   m.height = int(std::ceil(baseline + ink.y_bearing + ink.height)) + kTextMargin - m.y;
   m.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, m.width, m.height);
   cairo_t* cr = cairo_create(m.surface);
-  UseFont(cr, face, t.size);
+  UseFont(cr, t.size);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_move_to(cr, t.x - m.x, baseline - m.y);
   cairo_show_text(cr, utf8.c_str());
@@ -272,22 +258,11 @@ void MakeTextMask(TextMask& m, const VecText& t, const FontFace& face) {
   cairo_surface_flush(m.surface);
 }
 
-// The masks of the map's texts (when map) and of the top texts, on
-// kTextThreads threads, each with a face of its own, every one taking each
-// kTextThreads-th text; made counts down once they are all made.
-void MakeTextMasks(const VecDrawing& d, bool map, std::latch& made) {
-  if (map) state.mapTextMasks.assign(d.mapTexts.size(), TextMask{});
-  state.topTextMasks.assign(d.topTexts.size(), TextMask{});
-  for (int k = 0; k < kTextThreads; ++k)
-    std::thread([&d, map, &made, k] {
-      const FontFace& face = state.faces[k];
-      if (map)
-        for (size_t i = size_t(k); i < d.mapTexts.size(); i += kTextThreads)
-          MakeTextMask(state.mapTextMasks[i], d.mapTexts[i], face);
-      for (size_t i = size_t(k); i < d.topTexts.size(); i += kTextThreads)
-        MakeTextMask(state.topTextMasks[i], d.topTexts[i], face);
-      made.count_down();
-    }).detach();
+// The masks of texts, made one after another: cairo lets one thread at a
+// time use the font, and threads would only wait for each other.
+void MakeTextMasks(std::vector<TextMask>& masks, const std::vector<VecText>& texts) {
+  masks.assign(texts.size(), TextMask{});
+  for (int i = 0; i < int(texts.size()); ++i) MakeTextMask(masks[size_t(i)], texts[size_t(i)]);
 }
 
 void FreeTextMasks(std::vector<TextMask>& masks) {
@@ -669,11 +644,15 @@ void Render(const VecDrawing& d, uint32_t* pixels) {
     shadeWeight.reset(new uint8_t[count]);
     shade.dayWeight = shadeWeight.get();
   }
-  // The texts' masks are made on threads of their own while the bands
+  // The texts' masks are made on a thread of their own while the bands
   // paint the shapes under them.
-  std::latch made(kTextThreads);
+  std::latch made(1);
   state.textMasksMade = &made;
-  MakeTextMasks(d, paintKept || !d.keepMap, made);
+  std::thread masks([&] {
+    if (paintKept || !d.keepMap) MakeTextMasks(state.mapTextMasks, d.mapTexts);
+    MakeTextMasks(state.topTextMasks, d.topTexts);
+    made.count_down();
+  });
   ForEachBand(d, true, [&](Band& b) {
     SwapWeights(d, b);
     if (paintKept) KeepMapBand(shade, b);
@@ -681,7 +660,7 @@ void Render(const VecDrawing& d, uint32_t* pixels) {
     else PaintMap(pixels, d, b);
     PaintTop(d, pixels, b);
   });
-  made.wait();
+  masks.join();
   state.textMasksMade = nullptr;
   if (paintKept) {
     NoteKeptMap(d);

@@ -205,27 +205,62 @@ bool FrameRgbImage(png_structp png, png_infop info, std::vector<uint8_t>* file, 
   return true;
 }
 
-bool EncodeRgbPng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* file) {
-  const int count = BandCount(height);
-  std::vector<RgbBand> bands(static_cast<size_t>(count));
-  RunBands(count, [&](int b) {
-    DeflateBand(pixels, width, BandFirstRow(b, count, height), BandFirstRow(b + 1, count, height), b == count - 1,
-                bands[size_t(b)]);
-  });
+// A truecolour picture's rows deflated in bands.
+struct RgbBands {
+  const uint32_t* pixels = nullptr;  // the picture
+  int width = 0, height = 0;
+  int count = 0;                     // its bands (BandCount)
+  std::vector<RgbBand> bands;        // each band's deflated rows, once deflated
+};
+
+// A picture's bands deflated while it was painted, for the write that follows.
+RgbBands early;
+
+void StartBands(RgbBands& set, const uint32_t* pixels, int width, int height) {
+  set.pixels = pixels;
+  set.width = width;
+  set.height = height;
+  set.count = BandCount(height);
+  set.bands.clear();
+  set.bands.resize(size_t(set.count));
+}
+
+void DeflateBandOf(RgbBands& set, int b) {
+  DeflateBand(set.pixels, set.width, BandFirstRow(b, set.count, set.height),
+              BandFirstRow(b + 1, set.count, set.height), b == set.count - 1, set.bands[size_t(b)]);
+}
+
+// The PNG file of the deflated bands; false when a band did not deflate.
+bool FrameRgbBands(const RgbBands& set, std::vector<uint8_t>* file) {
   uLong adler = adler32(0, nullptr, 0);
-  for (const RgbBand& band : bands) {
+  for (const RgbBand& band : set.bands) {
     if (!band.ok) return false;
     adler = adler32_combine(adler, band.adler, z_off_t(band.length));
   }
   const png_byte trailer[4] = {png_byte(adler >> 24), png_byte(adler >> 16), png_byte(adler >> 8), png_byte(adler)};
   size_t length = kFileRoom;
-  for (const RgbBand& band : bands) length += band.size;
+  for (const RgbBand& band : set.bands) length += band.size;
   file->reserve(length);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const bool ok = png && info && FrameRgbImage(png, info, file, width, height, bands.data(), count, trailer);
+  const bool ok =
+      png && info && FrameRgbImage(png, info, file, set.width, set.height, set.bands.data(), set.count, trailer);
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   return ok;
+}
+
+// The picture's PNG file: from the bands deflated while it was painted when
+// they are of these pixels (taken once), else deflated now.
+bool EncodeRgbPng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* file) {
+  if (early.pixels == pixels && early.width == width && early.height == height) {
+    const bool ok = FrameRgbBands(early, file);
+    early = RgbBands{};
+    return ok;
+  }
+  RgbBands set;
+  StartBands(set, pixels, width, height);
+  RunBands(set.count, [&](int b) { DeflateBandOf(set, b); });
+  return FrameRgbBands(set, file);
 }
 
 // The whole PNG file of the picture; false when libpng could not make it.
@@ -257,6 +292,12 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
   if (!ok) SnapshotWriteFailed(path, error);
   return ok;
 }
+
+void StartEarlyRgbPng(const uint32_t* pixels, int width, int height) { StartBands(early, pixels, width, height); }
+
+void DeflateEarlyRgbBand(int band) { DeflateBandOf(early, band); }
+
+void DropEarlyRgbPng() { early = RgbBands{}; }
 
 bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height) {
   if (width <= 0 || height <= 0) return false;

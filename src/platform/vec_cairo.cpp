@@ -609,9 +609,9 @@ void PaintTop(const VecDrawing& d, uint32_t* pixels, const Band& b) {
 }
 
 // Runs work(band) for every band of the picture, on several threads; the
-// band has its mask when withMask.
+// band has its mask when withMask; then bandDone(band), when given.
 template <class Work>
-void ForEachBand(const VecDrawing& d, bool withMask, Work&& work) {
+void ForEachBand(const VecDrawing& d, bool withMask, void (*bandDone)(int band), Work&& work) {
   const int bands = BandCount(d.height);
   RunBands(bands, [&](int i) {
     Band b;
@@ -620,13 +620,14 @@ void ForEachBand(const VecDrawing& d, bool withMask, Work&& work) {
     if (withMask) OpenBand(b, d, b.top, b.bottom);
     work(b);
     if (withMask) CloseBand(b);
+    if (bandDone) bandDone(i);
   });
 }
 
 // The picture in bands on several threads: the day weight turned over
 // under the markers, the map (or the kept map's blend), the shapes and the
 // texts over it.
-void Render(const VecDrawing& d, uint32_t* pixels) {
+void Render(const VecDrawing& d, uint32_t* pixels, void (*bandDone)(int band)) {
   const size_t count = size_t(d.width) * size_t(d.height);
   MeasurePaths(d);
   // A time-lapse keeps the map in both shades while it stays the same.
@@ -653,7 +654,7 @@ void Render(const VecDrawing& d, uint32_t* pixels) {
     MakeTextMasks(state.topTextMasks, d.topTexts);
     made.count_down();
   });
-  ForEachBand(d, true, [&](Band& b) {
+  ForEachBand(d, true, bandDone, [&](Band& b) {
     SwapWeights(d, b);
     if (paintKept) KeepMapBand(shade, b);
     if (d.keepMap) BlendKept(d, pixels, b);

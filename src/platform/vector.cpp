@@ -86,6 +86,13 @@ const VectorModule& ReadyModule() {
   return *load.module;
 }
 
+// Whether the pictures at a size are written as PNG files (a snapshot, a
+// series of pictures, the background's), not as a GIF's frames.
+bool PicturesArePng() {
+  if (platformOptions.wallpaper) return true;
+  return !platformOptions.snapshotPath.empty() && !TimeLapseIsGif(platformOptions.snapshotPath);
+}
+
 }  // namespace
 
 void SettleVectorModule() {
@@ -109,4 +116,15 @@ bool VectorModuleLoad(std::string& error) {
 
 VecTextMetrics VectorTextMetrics(std::string_view text, double size) { return ReadyModule().measure(text, size); }
 
-void VectorRender(const VecDrawing& drawing, uint32_t* pixels) { ReadyModule().render(drawing, pixels); }
+void VectorRender(const VecDrawing& drawing, uint32_t* pixels) {
+  const VectorModule& module = ReadyModule();
+  // Pictures that become PNG files are deflated band by band as they are
+  // painted, on the painting threads, while the pixels are fresh in memory.
+  if (!PicturesArePng()) {
+    DropEarlyRgbPng();
+    module.render(drawing, pixels, nullptr);
+    return;
+  }
+  StartEarlyRgbPng(pixels, drawing.width, drawing.height);
+  module.render(drawing, pixels, DeflateEarlyRgbBand);
+}

@@ -15,8 +15,9 @@ constexpr int kBandsPerThread = 4;
 // Rows of the smallest band worth a thread of its own.
 constexpr int kMinBandRows = 32;
 
-// Threads that work on a picture at once.
-inline int BandThreads() { return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxBandThreads); }
+// Threads that work on a picture at once: one processor is left for the
+// work beside the bands (the texts' masks, the program's own thread).
+inline int BandThreads() { return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxBandThreads); }
 
 // How many bands a picture of height rows is cut into.
 inline int BandCount(int height) { return std::clamp(height / kMinBandRows, 1, kBandsPerThread * BandThreads()); }

@@ -29,6 +29,7 @@ constexpr const char* kFontFiles[] = {
 };
 constexpr int kWeightFull = 255;  // day weight of a fully lit pixel
 constexpr int kTextMargin = 2;    // pixels around a text's ink in its coverage mask
+constexpr int kStrokeBatchPoints = 256;  // points of map lines stroked at once
 
 // A text's glyphs drawn once, whole, as a coverage mask that the bands
 // paint with: cairo draws a glyph that crosses the edge of its surface a
@@ -214,16 +215,24 @@ void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const B
     cairo_set_fill_rule(cr, shape.paint == kVecFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   } else {
-    // Path by path: cairo strokes many short paths faster than one long one.
+    // A few hundred points a stroke: cairo strokes many short paths faster
+    // than one long one, and a stroke of its own for every small island
+    // costs more than its points.
     cairo_set_line_width(cr, shape.lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
     const double reach = ShapeReach(shape);
+    int batched = 0;  // points in cr's path, not yet stroked
     for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
       if (!PathReaches(b, p, reach)) continue;
       AddStrokeRuns(cr, d, d.paths[size_t(p)], b, reach);
-      cairo_stroke(cr);
+      batched += d.paths[size_t(p)].count;
+      if (batched >= kStrokeBatchPoints) {
+        cairo_stroke(cr);
+        batched = 0;
+      }
     }
+    if (batched > 0) cairo_stroke(cr);
   }
   if (shape.clip != kVecClipNone) cairo_restore(cr);
 }

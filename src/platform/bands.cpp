@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 #include "platform/platform.h"
@@ -30,6 +31,14 @@ struct BandPool {
 };
 
 BandPool* pool = nullptr;
+
+// Threads of work beside the program's own, each with what it threw.
+constexpr int kSideWorkSlots = 4;
+struct SideWork {
+  std::thread thread;            // joinable while its work may run
+  std::exception_ptr thrown;     // what the work threw, passed on by WaitSideWork
+};
+SideWork* sideWork = new SideWork[kSideWorkSlots];  // never destroyed: a run may end with one running
 
 void Drain(BandPool& p) {
   for (int b = p.next++; b < p.count; b = p.next++) p.work(p.context, b);
@@ -87,4 +96,31 @@ void RunBandsWith(int count, void (*work)(void* context, int band), void* contex
 void RunRowBands(int rows, const std::function<void(int first, int end)>& work) {
   const int count = BandCount(rows);
   RunBands(count, [&](int b) { work(BandFirstRow(b, count, rows), BandFirstRow(b + 1, count, rows)); });
+}
+
+void RunTasks(int count, const std::function<void(int task)>& work) { RunBands(count, work); }
+
+int StartSideWork(std::function<void()> work) {
+  for (int id = 0; id < kSideWorkSlots; ++id) {
+    SideWork& side = sideWork[id];
+    if (side.thread.joinable()) continue;
+    side.thrown = nullptr;
+    side.thread = std::thread([&side, work = std::move(work)] {
+      try {
+        work();
+      } catch (...) {
+        side.thrown = std::current_exception();
+      }
+    });
+    return id;
+  }
+  work();
+  return -1;
+}
+
+void WaitSideWork(int id) {
+  if (id < 0 || id >= kSideWorkSlots || !sideWork[id].thread.joinable()) return;
+  SideWork& side = sideWork[id];
+  side.thread.join();
+  if (side.thrown) std::rethrow_exception(std::exchange(side.thrown, nullptr));
 }

@@ -633,6 +633,16 @@ using PictureBuffer = std::vector<T, PictureAllocator<T>>;
 // [0, rows), several at once on a few threads; returns when all are done.
 // work may write only its own rows' memory.
 void RunRowBands(int rows, const std::function<void(int first, int end)>& work);
+// Runs work(t) for every task t in [0, count) on the same threads, several
+// at once; returns when all are done. Tasks share nothing they write.
+void RunTasks(int count, const std::function<void(int task)>& work);
+// Starts work on a thread of its own beside the caller's and returns a
+// number for WaitSideWork; work shares nothing with the caller's until
+// then. With every such thread busy, work is done here and now (-1).
+int StartSideWork(std::function<void()> work);
+// Returns once side work id (from StartSideWork) has ended, passing on
+// what it threw; -1 returns at once.
+void WaitSideWork(int id);
 
 // Starts loading the vector module (once) on a thread of its own; false
 // with a message when it is not installed.

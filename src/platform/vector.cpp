@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "platform/backend.h"
 #include "platform/vec_module.h"
@@ -24,7 +23,7 @@ struct VectorLoad {
   const VectorModule* linked = nullptr;  // the module's code linked into the program (tests)
   const VectorModule* module = nullptr;  // loaded (or linked in) and started; null until then
   std::string path;                      // the module file found, while it loads
-  std::thread loader;                    // loads and starts it, from VectorModuleLoad to the first use
+  int loader = -1;                       // the side work that loads and starts it (-1: none running)
   std::string error;                     // why it did not load, once the loader has ended
 };
 VectorLoad& load = *new VectorLoad;  // never destroyed: the loader may outlive main's statics
@@ -96,19 +95,19 @@ bool PicturesArePng() {
 }  // namespace
 
 void SettleVectorModule() {
-  if (load.loader.joinable()) load.loader.join();
+  WaitSideWork(std::exchange(load.loader, -1));
 }
 
 void UseLinkedVectorModule(const VectorModule* module) { load.linked = module; }
 
 bool VectorModuleLoad(std::string& error) {
-  if (load.module || load.loader.joinable()) return true;
+  if (load.module || load.loader >= 0) return true;
   if (!load.linked) load.path = FindVectorModule();
   if (!load.linked && load.path.empty()) {
     error = std::string("the picture drawing for --size (") + kModuleFile + ") is not installed";
     return false;
   }
-  load.loader = std::thread([] {
+  load.loader = StartSideWork([] {
     load.module = load.linked ? StartModule(load.linked, load.error) : LoadVectorModule(load.path, load.error);
   });
   return true;

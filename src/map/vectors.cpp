@@ -23,6 +23,7 @@ struct VectorSlot {
 };
 std::vector<std::unique_ptr<VectorSlot>> slots;  // one per name read; the records never move
 int readAhead = -1;  // the side work reading vector data ahead (-1: none); it owns slots until waited for
+std::string readAheadName;  // the map file whose vector data was read ahead last
 
 // The name of a map file's vector file: its extension replaced by ".vec".
 std::string VectorFileName(const std::string& mapFileName) {
@@ -99,7 +100,11 @@ MapVectors LoadMapVectors(const std::string& mapFileName) {
 }
 
 void ReadMapVectorsAhead(const std::string& mapFileName) {
+  // The same map loaded again (the start-up's and the first picture's):
+  // its data is being read, or is in its slot.
+  if (UpperCase(mapFileName) == readAheadName) return;
   WaitSideWork(std::exchange(readAhead, -1));
+  readAheadName = UpperCase(mapFileName);
   readAhead = StartSideWork([mapFileName] {
     const MapVectors map = MapVectorsNow(mapFileName);
     if (map.present && map.east - map.west < 360) WorldVectorsNow();
@@ -113,5 +118,6 @@ MapVectors LoadWorldVectors() {
 
 void ForgetMapVectors() {
   WaitSideWork(std::exchange(readAhead, -1));
+  readAheadName.clear();
   slots.clear();
 }

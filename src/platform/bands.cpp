@@ -32,13 +32,51 @@ struct BandPool {
 
 BandPool* pool = nullptr;
 
-// Threads of work beside the program's own, each with what it threw.
+// Threads of work beside the program's own, started together at the first
+// side work and kept: a thread started while another loads a library waits
+// for the loading to end (both need the loader's lock).
 constexpr int kSideWorkSlots = 4;
 struct SideWork {
-  std::thread thread;            // joinable while its work may run
-  std::exception_ptr thrown;     // what the work threw, passed on by WaitSideWork
+  std::thread thread;                // waits for work, kept for the run
+  std::mutex lock;                   // guards what follows
+  std::condition_variable changed;   // work was given, or it has ended
+  std::function<void()> work;        // the work given, until it has ended
+  bool busy = false;                 // work was given and has not been waited for
+  bool ended = false;                // the work given has ended
+  std::exception_ptr thrown;         // what it threw, passed on by WaitSideWork
 };
-SideWork* sideWork = new SideWork[kSideWorkSlots];  // never destroyed: a run may end with one running
+struct SideWorkers {
+  pid_t owner = 0;                   // the process that started the threads
+  SideWork slots[kSideWorkSlots];
+};
+SideWorkers* sideWorkers = nullptr;  // never destroyed: a run may end with work running
+
+void SideWorker(SideWork* side) {
+  std::unique_lock<std::mutex> guard(side->lock);
+  for (;;) {
+    side->changed.wait(guard, [&] { return side->busy && !side->ended; });
+    guard.unlock();
+    std::exception_ptr thrown;
+    try {
+      side->work();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    guard.lock();
+    side->thrown = thrown;
+    side->ended = true;
+    side->changed.notify_all();
+  }
+}
+
+SideWorkers& Workers() {
+  if (!sideWorkers || sideWorkers->owner != getpid()) {
+    sideWorkers = new SideWorkers;
+    sideWorkers->owner = getpid();
+    for (SideWork& side : sideWorkers->slots) side.thread = std::thread(SideWorker, &side);
+  }
+  return *sideWorkers;
+}
 
 void Drain(BandPool& p) {
   for (int b = p.next++; b < p.count; b = p.next++) p.work(p.context, b);
@@ -101,17 +139,16 @@ void RunRowBands(int rows, const std::function<void(int first, int end)>& work) 
 void RunTasks(int count, const std::function<void(int task)>& work) { RunBands(count, work); }
 
 int StartSideWork(std::function<void()> work) {
+  SideWorkers& workers = Workers();
   for (int id = 0; id < kSideWorkSlots; ++id) {
-    SideWork& side = sideWork[id];
-    if (side.thread.joinable()) continue;
+    SideWork& side = workers.slots[id];
+    std::lock_guard<std::mutex> guard(side.lock);
+    if (side.busy) continue;
+    side.work = std::move(work);
+    side.busy = true;
+    side.ended = false;
     side.thrown = nullptr;
-    side.thread = std::thread([&side, work = std::move(work)] {
-      try {
-        work();
-      } catch (...) {
-        side.thrown = std::current_exception();
-      }
-    });
+    side.changed.notify_all();
     return id;
   }
   work();
@@ -119,8 +156,12 @@ int StartSideWork(std::function<void()> work) {
 }
 
 void WaitSideWork(int id) {
-  if (id < 0 || id >= kSideWorkSlots || !sideWork[id].thread.joinable()) return;
-  SideWork& side = sideWork[id];
-  side.thread.join();
+  if (id < 0 || id >= kSideWorkSlots || !sideWorkers) return;
+  SideWork& side = sideWorkers->slots[id];
+  std::unique_lock<std::mutex> guard(side.lock);
+  if (!side.busy) return;
+  side.changed.wait(guard, [&] { return side.ended; });
+  side.busy = false;
+  side.work = nullptr;
   if (side.thrown) std::rethrow_exception(std::exchange(side.thrown, nullptr));
 }

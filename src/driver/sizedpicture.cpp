@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "config/settings.h"
 #include "config/zones.h"
@@ -442,6 +443,18 @@ void AddLegend(Layout& l, double top) {
   }
 }
 
+// Waits for side work when it goes out of scope, should the layout end on
+// an error while the work runs on what it lays out.
+struct SideWorkWaiter {
+  int id = -1;  // the side work (-1: none)
+  ~SideWorkWaiter() {
+    try {
+      WaitSideWork(id);
+    } catch (...) {
+    }
+  }
+};
+
 }  // namespace
 
 void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPicture& picture) {
@@ -472,6 +485,25 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   else
     l.map = LayOutSizedMap(width, mapHeight, proj.westLon, proj.eastLon, proj.bottomLat, proj.topLat);
   SetMapClip(l);
+
+  // Day and night, beside the layout below (they share nothing): LIGHT all
+  // lit, DARK all dark, else by the sun. SizedDayWeights writes every pixel
+  // of the map's rows, so only the legend's below are cleared (a picture's
+  // memory is written once).
+  const size_t count = size_t(width) * size_t(height);
+  SideWorkWaiter weights;
+  if (TerminatorStyle()) {
+    picture.weights.resize(count);
+    const size_t mapPixels = size_t(width) * size_t(l.map.height);
+    std::fill(picture.weights.begin() + long(mapPixels), picture.weights.end(), uint8_t(0));
+    weights.id = StartSideWork([map = l.map, sunLat = g.sunLat, sunLon = g.sunLon, reversed = ReversedMap(),
+                                sunAngleSin = sunState.sunAngleSin, twilight = settings.twilightOn && !gd.fullColourMap,
+                                out = picture.weights.data()] {
+      SizedDayWeights(map, sunLat, sunLon, reversed, sunAngleSin, twilight, out);
+    });
+  } else {
+    picture.weights.assign(count, settings.screenStyle == kStyleLight ? kFullDayWeight : 0);
+  }
   // Labels stay on the map: inside its box, or its disc.
   const VecClip& clip = d.mapClip;
   // The gaps above and below a marker were made for labels 8 pixels high.
@@ -521,19 +553,7 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   }
   AddLegend(l, mapHeight);
 
-  // Day and night: LIGHT all lit, DARK all dark, else by the sun.
-  // SizedDayWeights writes every pixel of the map's rows, so only the
-  // legend's below are cleared (a picture's memory is written once).
-  const size_t count = size_t(width) * size_t(height);
-  if (TerminatorStyle()) {
-    picture.weights.resize(count);
-    const size_t mapPixels = size_t(width) * size_t(l.map.height);
-    std::fill(picture.weights.begin() + long(mapPixels), picture.weights.end(), uint8_t(0));
-    SizedDayWeights(l.map, g.sunLat, g.sunLon, ReversedMap(), sunState.sunAngleSin,
-                    settings.twilightOn && !gd.fullColourMap, picture.weights.data());
-  } else {
-    picture.weights.assign(count, settings.screenStyle == kStyleLight ? kFullDayWeight : 0);
-  }
+  WaitSideWork(std::exchange(weights.id, -1));
   d.dayWeight = picture.weights.data();
   d.keepMap = TimeLapseActive() || BackgroundActive();
 }

@@ -36,12 +36,14 @@ BandPool* pool = nullptr;
 // side work and kept: a thread started while another loads a library waits
 // for the loading to end (both need the loader's lock).
 constexpr int kSideWorkSlots = 4;
+constexpr int kTicketsPerSlot = 1 << 20;  // a work's number: its ticket (modulo this) and its slot
 struct SideWork {
   std::thread thread;                // waits for work, kept for the run
   std::mutex lock;                   // guards what follows
   std::condition_variable changed;   // work was given, or it has ended
   std::function<void()> work;        // the work given, until it has ended
   bool busy = false;                 // work was given and has not been waited for
+  int64_t ticket = 0;                // counts the works given, so a number names one of them
   bool ended = false;                // the work given has ended
   std::exception_ptr thrown;         // what it threw, passed on by WaitSideWork
 };
@@ -148,20 +150,37 @@ int StartSideWork(std::function<void()> work) {
     side.busy = true;
     side.ended = false;
     side.thrown = nullptr;
+    ++side.ticket;
     side.changed.notify_all();
-    return id;
+    return int(side.ticket % kTicketsPerSlot) * kSideWorkSlots + id;
   }
   work();
   return -1;
 }
 
 void WaitSideWork(int id) {
-  if (id < 0 || id >= kSideWorkSlots || !sideWorkers) return;
-  SideWork& side = sideWorkers->slots[id];
+  if (id < 0 || !sideWorkers) return;
+  SideWork& side = sideWorkers->slots[id % kSideWorkSlots];
   std::unique_lock<std::mutex> guard(side.lock);
-  if (!side.busy) return;
+  if (!side.busy || side.ticket % kTicketsPerSlot != id / kSideWorkSlots) return;  // waited for already
   side.changed.wait(guard, [&] { return side.ended; });
   side.busy = false;
   side.work = nullptr;
   if (side.thrown) std::rethrow_exception(std::exchange(side.thrown, nullptr));
+}
+
+void WaitAllSideWork() {
+  if (!sideWorkers) return;
+  for (int slot = 0; slot < kSideWorkSlots; ++slot) {
+    const SideWork& side = sideWorkers->slots[slot];
+    int id = -1;
+    {
+      std::lock_guard<std::mutex> guard(sideWorkers->slots[slot].lock);
+      if (side.busy) id = int(side.ticket % kTicketsPerSlot) * kSideWorkSlots + slot;
+    }
+    try {
+      WaitSideWork(id);
+    } catch (...) {
+    }
+  }
 }

@@ -157,6 +157,7 @@ void PlatformStop() {
   }
   AbortTimeLapse();  // a run cut short leaves the old GIF, not a part of the new one
   SettleVectorModule();
+  WaitAllSideWork();
   StopBackground();
   if (plat.started) FrontendStop();
   plat.started = false;

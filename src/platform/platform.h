@@ -641,8 +641,11 @@ void RunTasks(int count, const std::function<void(int task)>& work);
 // then. With every such thread busy, work is done here and now (-1).
 int StartSideWork(std::function<void()> work);
 // Returns once side work id (from StartSideWork) has ended, passing on
-// what it threw; -1 returns at once.
+// what it threw; -1, or work waited for already, returns at once.
 void WaitSideWork(int id);
+// Returns once all side work has ended (what it threw is dropped): the
+// run's end, before the state it works on is taken down.
+void WaitAllSideWork();
 
 // Starts loading the vector module (once) on a thread of its own; false
 // with a message when it is not installed.

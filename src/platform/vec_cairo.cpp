@@ -421,9 +421,10 @@ void SwapWeights(const VecDrawing& d, Band& m) {
   }
 }
 
-// The band of the map, shaded by the day weight: background, the map's area
-// in its base colour (or the feature image), each run of shapes of one colour.
-void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
+// The band of the map's shapes, shaded by the day weight: background, the
+// map's area in its base colour (or the feature image), each run of shapes
+// of one colour.
+void PaintMapShapes(uint32_t* pixels, const VecDrawing& d, Band& m) {
   const size_t first = size_t(m.top) * size_t(d.width), end = size_t(m.bottom) * size_t(d.width);
   ShadeTable shades;
   if (d.featureImage) {
@@ -458,7 +459,12 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
     i = j;
   }
   cairo_restore(m.cr);
-  // Texts are not clipped: labels may reach past a disc.
+}
+
+// The map's texts over the band's map shapes, in the night and the day
+// colours. Texts are not clipped: labels may reach past a disc.
+void PaintMapTexts(uint32_t* pixels, const VecDrawing& d, Band& m) {
+  ShadeTable shades;
   state.textMasksMade->wait();
   for (int colour = 0; colour < 8; ++colour) {
     bool any = false;
@@ -475,6 +481,12 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
     MakeShades(shades, d, colour);
     PutMask(m, d, pixels, shades);
   }
+}
+
+// The band of the map, shapes and texts.
+void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
+  PaintMapShapes(pixels, d, m);
+  PaintMapTexts(pixels, d, m);
 }
 
 // [SECTION] A time-lapse: the map kept in both shades
@@ -617,12 +629,37 @@ void PaintTop(const VecDrawing& d, uint32_t* pixels, const Band& b) {
   for (size_t i = 0; i < count; ++i) rows[i] &= 0xFFFFFFu;
 }
 
-// Runs work(band) for every band of the picture, on several threads; the
-// band has its mask when withMask; then bandDone(band), when given.
-template <class Work>
-void ForEachBand(const VecDrawing& d, bool withMask, void (*bandDone)(int band), Work&& work) {
+// The picture's bands, those with the most points of the map's shapes
+// first: the bands are taken in this order, and a band full of coast taken
+// last would keep the others waiting.
+std::vector<int> HeaviestBandsFirst(const VecDrawing& d) {
   const int bands = BandCount(d.height);
-  RunBands(bands, [&](int i) {
+  std::vector<int64_t> points(static_cast<size_t>(bands), 0);
+  for (const VecShape& shape : d.mapShapes)
+    for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
+      const double reach = ShapeReach(shape);
+      const int top = std::clamp(int(state.pathTop[size_t(p)] - reach), 0, d.height - 1);
+      const int bottom = std::clamp(int(state.pathBottom[size_t(p)] + reach), 0, d.height - 1);
+      // Bands are cut evenly, so a row's band is found by division (and
+      // checked against the cut, which rounds down).
+      for (int b = std::max(0, int(int64_t(top) * bands / d.height) - 1); b < bands && BandFirstRow(b, bands, d.height) <= bottom; ++b)
+        if (BandFirstRow(b + 1, bands, d.height) > top) points[size_t(b)] += d.paths[size_t(p)].count;
+    }
+  std::vector<int> order(static_cast<size_t>(bands));
+  for (int b = 0; b < bands; ++b) order[size_t(b)] = b;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[size_t(a)] > points[size_t(b)]; });
+  return order;
+}
+
+// Runs work(band) for every band of the picture in the order given, on
+// several threads; the band has its mask when withMask; then
+// bandDone(band), when given.
+template <class Work>
+void ForEachBand(const VecDrawing& d, const std::vector<int>& order, bool withMask, void (*bandDone)(int band),
+                 Work&& work) {
+  const int bands = BandCount(d.height);
+  RunBands(bands, [&](int k) {
+    const int i = order[size_t(k)];
     Band b;
     b.top = BandFirstRow(i, bands, d.height);
     b.bottom = BandFirstRow(i + 1, bands, d.height);
@@ -663,13 +700,26 @@ void Render(const VecDrawing& d, uint32_t* pixels, void (*bandDone)(int band)) {
     MakeTextMasks(state.topTextMasks, d.topTexts);
     made.count_down();
   });
-  ForEachBand(d, true, bandDone, [&](Band& b) {
-    SwapWeights(d, b);
-    if (paintKept) KeepMapBand(shade, b);
-    if (d.keepMap) BlendKept(d, pixels, b);
-    else PaintMap(pixels, d, b);
-    PaintTop(d, pixels, b);
-  });
+  const std::vector<int> order = HeaviestBandsFirst(d);
+  if (d.keepMap) {
+    ForEachBand(d, order, true, bandDone, [&](Band& b) {
+      SwapWeights(d, b);
+      if (paintKept) KeepMapBand(shade, b);
+      BlendKept(d, pixels, b);
+      PaintTop(d, pixels, b);
+    });
+  } else {
+    // The shapes of every band while the texts' masks are made, then the
+    // texts: no band waits for the masks with others still to paint.
+    ForEachBand(d, order, true, nullptr, [&](Band& b) {
+      SwapWeights(d, b);
+      PaintMapShapes(pixels, d, b);
+    });
+    ForEachBand(d, order, true, bandDone, [&](Band& b) {
+      PaintMapTexts(pixels, d, b);
+      PaintTop(d, pixels, b);
+    });
+  }
   masks.join();
   state.textMasksMade = nullptr;
   if (paintKept) {

@@ -559,8 +559,12 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
 }
 
 void DrawSizedPicture(int width, int height, SizedPicture& picture) {
+  // The picture's memory is first touched beside the layout: the painting
+  // threads would otherwise queue for the pages as they first write them.
+  SideWorkWaiter memory;
+  memory.id = StartSideWork([&picture, count = size_t(width) * size_t(height)] { picture.pixels.resize(count); });
   const MapVectors vectors = mapFile.fileName.empty() ? MapVectors{} : LoadMapVectors(mapFile.fileName);
   BuildSizedPicture(width, height, vectors, picture);
-  picture.pixels.resize(size_t(width) * size_t(height));
+  WaitSideWork(std::exchange(memory.id, -1));
   VectorRender(picture.drawing, picture.pixels.data());
 }

@@ -111,8 +111,7 @@ void SetColour(cairo_t* cr, uint32_t rgb) {
 // into in turn; cr draws in picture coordinates.
 struct Band {
   int top = 0, bottom = 0;                // rows [top, bottom) of the picture
-  std::unique_ptr<uint8_t[]> memory;      // the mask's bytes (A8), row by row
-  uint8_t* data = nullptr;
+  uint8_t* data = nullptr;                // the mask's bytes (A8), row by row: the thread's band memory
   int stride = 0;                         // bytes of a mask row
   cairo_surface_t* surface = nullptr;     // the mask as cairo's
   cairo_t* cr = nullptr;
@@ -287,9 +286,13 @@ void OpenBand(Band& b, const VecDrawing& d, int top, int bottom) {
   b.top = top;
   b.bottom = bottom;
   b.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
-  b.memory.reset(new uint8_t[size_t(b.stride) * size_t(bottom - top)]);
-  b.data = b.memory.get();
-  std::memset(b.data, 0, size_t(b.stride) * size_t(bottom - top));
+  // A thread paints one band at a time: its bands share one mask's memory,
+  // kept for the run, so a picture's bands are not new memory each.
+  thread_local std::vector<uint8_t> bandMemory;
+  const size_t bytes = size_t(b.stride) * size_t(bottom - top);
+  if (bandMemory.size() < bytes) bandMemory.resize(bytes);
+  b.data = bandMemory.data();
+  std::memset(b.data, 0, bytes);
   b.surface = cairo_image_surface_create_for_data(b.data, CAIRO_FORMAT_A8, d.width, bottom - top, b.stride);
   b.cr = cairo_create(b.surface);
   cairo_translate(b.cr, 0, -top);
@@ -299,7 +302,7 @@ void OpenBand(Band& b, const VecDrawing& d, int top, int bottom) {
 void CloseBand(Band& b) {
   cairo_destroy(b.cr);
   cairo_surface_destroy(b.surface);
-  b.memory.reset();
+  b.data = nullptr;
 }
 
 void ClearMask(Band& b) {

@@ -48,6 +48,7 @@ struct VectorState {
   cairo_font_face_t* font = nullptr;  // the face as cairo's
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
+  std::vector<struct SizeMeasures> measures;  // the font's measures at the sizes asked for
   std::vector<float> pathTop, pathBottom;  // the picture's paths' extent in y, by path
   std::vector<TextMask> mapTextMasks, topTextMasks;  // the picture's texts' glyphs, by text
   std::latch* textMasksMade = nullptr;               // counted down when they are made
@@ -90,14 +91,40 @@ void UseFont(cairo_t* cr, double size) {
   cairo_font_options_destroy(options);
 }
 
+// The font's measures at one size, character by character as they are
+// asked for: a text's advance is its characters' advances added up, as
+// cairo adds them, so a layout of many labels asks cairo once a character.
+struct SizeMeasures {
+  double size = 0;
+  cairo_font_extents_t font{};
+  double advance[256] = {};  // by code page 437 character, once known
+  bool known[256] = {};
+};
+
 VecTextMetrics Measure(std::string_view text, double size) {
+  auto found = std::find_if(state.measures.begin(), state.measures.end(),
+                            [&](const SizeMeasures& m) { return m.size == size; });
   cairo_t* cr = state.measureContext;
-  UseFont(cr, size);
-  cairo_font_extents_t font;
-  cairo_font_extents(cr, &font);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, Utf8(text).c_str(), &extents);
-  return {extents.x_advance, font.ascent, font.ascent + font.descent};
+  if (found == state.measures.end()) {
+    found = state.measures.insert(state.measures.end(), SizeMeasures{});
+    found->size = size;
+    UseFont(cr, size);
+    cairo_font_extents(cr, &found->font);
+  }
+  SizeMeasures& m = *found;
+  double width = 0;
+  for (char c : text) {
+    const uint8_t code = uint8_t(c);
+    if (!m.known[code]) {
+      UseFont(cr, size);
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr, Utf8(std::string_view(&c, 1)).c_str(), &extents);
+      m.advance[code] = extents.x_advance;
+      m.known[code] = true;
+    }
+    width += m.advance[code];
+  }
+  return {width, m.font.ascent, m.font.ascent + m.font.descent};
 }
 
 void SetColour(cairo_t* cr, uint32_t rgb) {

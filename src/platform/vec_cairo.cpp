@@ -30,6 +30,7 @@ constexpr const char* kFontFiles[] = {
 constexpr int kWeightFull = 255;  // day weight of a fully lit pixel
 constexpr int kTextMargin = 2;    // pixels around a text's ink in its coverage mask
 constexpr int kStrokeBatchPoints = 256;  // points of map lines stroked at once
+constexpr double kWarmUpSize = 100;      // pixels: the size the font is first measured at
 
 // A text's glyphs drawn once, whole, as a coverage mask that the bands
 // paint with: cairo draws a glyph that crosses the edge of its surface a
@@ -760,7 +761,14 @@ void Render(const VecDrawing& d, uint32_t* pixels, void (*bandDone)(int band)) {
   FreeTextMasks(state.topTextMasks);
 }
 
-bool Start(std::string& error) { return LoadFont(error); }
+// Loads the font and measures with it once: FreeType's hinter studies a
+// face the first time it is used, a millisecond better spent while the
+// program reads its data than when it lays out its first picture.
+bool Start(std::string& error) {
+  if (!LoadFont(error)) return false;
+  Measure("0", kWarmUpSize);
+  return true;
+}
 
 const VectorModule kModule = {kVectorModuleVersion, Start, Measure, Render};
 

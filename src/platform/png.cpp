@@ -143,12 +143,30 @@ struct RgbBand {
 
 // Deflates rows [first, end) of the picture, filtered with Sub, into band;
 // the last band ends the deflate stream.
+// A thread's deflate state and filtered rows, kept from band to band: a
+// picture's bands would otherwise each take (and fault in) new memory.
+struct BandDeflater {
+  z_stream z{};
+  bool ready = false;           // z is initialised
+  std::vector<png_byte> batch;  // filtered rows handed to zlib at once
+  ~BandDeflater() {
+    if (ready) deflateEnd(&z);
+  }
+};
+
 void DeflateBand(const uint32_t* pixels, int width, int first, int end, bool last, RgbBand& band) {
   const size_t rowBytes = 1 + size_t(width) * kBytesPerPixel;
   const int rowsPerBatch = int(std::max<size_t>(1, kRowBatchBytes / rowBytes));
-  std::vector<png_byte> batch(rowBytes * size_t(rowsPerBatch));
-  z_stream z{};
-  if (deflateInit2(&z, kRgbLevel, Z_DEFLATED, kRawDeflate, kMemLevel, kRgbStrategy) != Z_OK) return;
+  thread_local BandDeflater deflater;
+  std::vector<png_byte>& batch = deflater.batch;
+  if (batch.size() < rowBytes * size_t(rowsPerBatch)) batch.resize(rowBytes * size_t(rowsPerBatch));
+  z_stream& z = deflater.z;
+  if (!deflater.ready) {
+    if (deflateInit2(&z, kRgbLevel, Z_DEFLATED, kRawDeflate, kMemLevel, kRgbStrategy) != Z_OK) return;
+    deflater.ready = true;
+  } else if (deflateReset(&z) != Z_OK) {
+    return;
+  }
   band.length = uLong(rowBytes) * uLong(end - first);
   const size_t room = deflateBound(&z, band.length) + kFlushRoom;
   band.data.reset(new uint8_t[room]);
@@ -181,7 +199,6 @@ void DeflateBand(const uint32_t* pixels, int width, int first, int end, bool las
   if (first == end && last) ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
   band.size = room - z.avail_out;
   band.ok = ok;
-  deflateEnd(&z);
 }
 
 // The libpng calls around the deflated bands; libpng reports errors by

@@ -117,11 +117,14 @@ bool EncodeImage(png_structp png, png_infop info, std::vector<uint8_t>* file, co
 // standard zlib stream (as pigz makes them), its Adler-32 combined from the
 // bands'. libpng writes the signature, the header and the chunks around it.
 
-// zlib's fastest level, run-length matches only: the anti-aliased pictures
+// zlib's fastest level with its usual matching. The anti-aliased pictures
 // are runs of one colour with soft edges, which the Sub filter turns into
-// runs of zeros.
+// runs of zeros; measured on the world map with places at 1920x1080 and
+// 3840x2160, the usual matching deflates as fast as run-length matches
+// only (Z_RLE) and makes files 10-15 % smaller (614,555 against 719,494
+// bytes at 1920x1080).
 constexpr int kRgbLevel = 1;
-constexpr int kRgbStrategy = Z_RLE;
+constexpr int kRgbStrategy = Z_DEFAULT_STRATEGY;
 constexpr int kRawDeflate = -15;  // window bits: 32 KB window, no zlib header or trailer
 constexpr int kMemLevel = 8;
 constexpr int kBytesPerPixel = 3;

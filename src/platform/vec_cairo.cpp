@@ -215,13 +215,56 @@ void AddStrokeRuns(cairo_t* cr, const VecDrawing& d, const VecPath& path, const 
   }
 }
 
+// points clipped to one side of the row y = line (Sutherland and Hodgman):
+// the side below it when below, else the side above; into out.
+void ClipToRow(const std::vector<VecPoint>& points, float line, bool below, std::vector<VecPoint>& out) {
+  out.clear();
+  const size_t n = points.size();
+  for (size_t i = 0; i < n; ++i) {
+    const VecPoint& p = points[i];
+    const VecPoint& q = points[(i + 1) % n];
+    const bool pIn = below ? p.y >= line : p.y <= line, qIn = below ? q.y >= line : q.y <= line;
+    if (pIn != qIn) {
+      const float t = (line - p.y) / (q.y - p.y);
+      out.push_back({p.x + t * (q.x - p.x), line});
+    }
+    if (qIn) out.push_back(q);
+  }
+}
+
+// A closed path cut to the rows between low and high, into cr. Its edges
+// beyond those rows are replaced by runs along them: a row between them
+// crosses the same edges at the same places, so the fill there is the
+// same whatever the rule, and cairo need not go through the whole outline
+// of a continent for every band it reaches.
+void AddPathBetween(cairo_t* cr, const VecDrawing& d, const VecPath& path, float low, float high,
+                    std::vector<VecPoint>& cut, std::vector<VecPoint>& scratch) {
+  const VecPoint* pt = &d.points[size_t(path.first)];
+  cut.assign(pt, pt + path.count);
+  ClipToRow(cut, low, true, scratch);
+  ClipToRow(scratch, high, false, cut);
+  if (cut.size() < 3) return;
+  cairo_move_to(cr, cut[0].x, cut[0].y);
+  for (size_t i = 1; i < cut.size(); ++i) cairo_line_to(cr, cut[i].x, cut[i].y);
+  cairo_close_path(cr);
+}
+
 // The shape's paths that reach the band, into cr. A path wholly above or
 // below the band crosses none of its rows, so leaving it out changes no
-// pixel of the band, whatever the fill rule.
+// pixel of the band, whatever the fill rule; a closed one that goes
+// beyond the band is cut to it.
 void AddPaths(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const Band& b) {
   const double reach = ShapeReach(shape);
-  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p)
-    if (PathReaches(b, p, reach)) AddPath(cr, d, d.paths[size_t(p)]);
+  const float low = float(b.top - reach), high = float(b.bottom + reach);
+  thread_local std::vector<VecPoint> cut, scratch;
+  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
+    if (!PathReaches(b, p, reach)) continue;
+    const VecPath& path = d.paths[size_t(p)];
+    if (path.closed && (state.pathTop[size_t(p)] < low || state.pathBottom[size_t(p)] > high))
+      AddPathBetween(cr, d, path, low, high, cut, scratch);
+    else
+      AddPath(cr, d, path);
+  }
 }
 
 // Puts a shape's path and paint into cr (colour and clip as the caller set

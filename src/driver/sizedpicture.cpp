@@ -123,11 +123,16 @@ void AddCircle(VecDrawing& d, VecShape& shape, double cx, double cy, double r, i
 
 // [SECTION] The map
 
+// A layer's paths projected into the picture, as AddPath would put them
+// into a drawing of their own.
+struct ProjectedLayer {
+  std::vector<VecPoint> points;
+  std::vector<VecPath> paths;  // first: into points
+};
+
 // A layer's paths projected into the picture; on rectangular maps whose
 // data goes round the globe, copies a turn to each side where they show.
-void AddLayer(Layout& l, const VectorLayer& layer, VecShape& shape, bool closed) {
-  VecDrawing& d = *l.d;
-  const SizedMap& m = l.map;
+void ProjectLayer(const SizedMap& m, const VectorLayer& layer, bool closed, ProjectedLayer& out) {
   std::vector<double> xy;
   for (int32_t p = 0; p < layer.pathCount; ++p) {
     const VectorPath& path = layer.paths[p];
@@ -155,11 +160,20 @@ void AddLayer(Layout& l, const VectorLayer& layer, VecShape& shape, bool closed)
       if (right + k * turn < 0 || left + k * turn > m.width) continue;
       if (k != 0)
         for (int i = 0; i < count; ++i) xy[2 * size_t(i)] += k * turn;
-      AddPath(d, shape, xy.data(), count, closed);
+      out.paths.push_back({int32_t(out.points.size()), count, uint8_t(closed)});
+      for (int i = 0; i < count; ++i) out.points.push_back({float(xy[2 * size_t(i)]), float(xy[2 * size_t(i) + 1])});
       if (k != 0)
         for (int i = 0; i < count; ++i) xy[2 * size_t(i)] -= k * turn;
     }
   }
+}
+
+// A projected layer's paths into the drawing as the shape's.
+void AppendLayer(VecDrawing& d, VecShape& shape, const ProjectedLayer& layer) {
+  const int32_t offset = int32_t(d.points.size());
+  d.points.insert(d.points.end(), layer.points.begin(), layer.points.end());
+  for (const VecPath& path : layer.paths) d.paths.push_back({path.first + offset, path.count, path.closed});
+  shape.pathCount += int32_t(layer.paths.size());
 }
 
 // The map from its planes: each pixel takes the colour of the screen pixel
@@ -486,6 +500,52 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
     l.map = LayOutSizedMap(width, mapHeight, proj.westLon, proj.eastLon, proj.bottomLat, proj.topLat);
   SetMapClip(l);
 
+  // Labels stay on the map: inside its box, or its disc.
+  const VecClip& clip = d.mapClip;
+  // The gaps above and below a marker were made for labels 8 pixels high.
+  const double unitY = l.font.height / kScreenLabelHeight;
+  if (clip.disc)
+    l.frame = {l.unit, unitY, 0, 0, double(width - 1), double(mapHeight - 1), double(mapHeight), clip.cx, clip.cy,
+               clip.r};
+  else
+    l.frame = {l.unit, unitY, clip.left, clip.top, clip.right - 1, clip.bottom - 1, clip.bottom, 0, 0, 0};
+
+  d.mapBase = kOceanColour;
+  // A regional map's data covers a box round it; around that box the world's.
+  const MapVectors world = regional ? LoadWorldVectors() : MapVectors{};
+  const VecClip box = RegionalBox(l, vectors);
+  // The vector layers projected all at once, each on a thread (they
+  // share nothing), and put into the drawing in their order below.
+  struct LayerJob {
+    const VectorLayer* layer;
+    bool closed;
+    ProjectedLayer projected;
+  };
+  std::vector<LayerJob> jobs;
+  size_t worldJob[kVectorLayerCount] = {}, mapJob[kVectorLayerCount] = {};  // by layer: its jobs
+  if (vectors.present)
+    for (const VectorLayerId id : {kVectorLand, kVectorLakes, kVectorCoast, kVectorBorders}) {
+      const bool closed = id == kVectorLand || id == kVectorLakes;
+      worldJob[id] = jobs.size();
+      if (world.present) jobs.push_back({&world.layers[id], closed, {}});
+      mapJob[id] = jobs.size();
+      jobs.push_back({&vectors.layers[id], closed, {}});
+    }
+  RunTasks(int(jobs.size()), [&](int k) {
+    LayerJob& job = jobs[size_t(k)];
+    ProjectLayer(l.map, *job.layer, job.closed, job.projected);
+  });
+  auto addLayers = [&](VectorLayerId id, uint8_t paint, uint8_t colour, double lineWidth) {
+    if (world.present) {
+      VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
+      SetShapeClip(shape, box, kVecClipOutside);
+      AppendLayer(d, shape, jobs[worldJob[id]].projected);
+    }
+    VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
+    if (world.present) SetShapeClip(shape, box, kVecClipInside);
+    AppendLayer(d, shape, jobs[mapJob[id]].projected);
+  };
+
   // Day and night, beside the layout below (they share nothing): LIGHT all
   // lit, DARK all dark, else by the sun. SizedDayWeights writes every pixel
   // of the map's rows, so only the legend's below are cleared (a picture's
@@ -504,31 +564,7 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   } else {
     picture.weights.assign(count, settings.screenStyle == kStyleLight ? kFullDayWeight : 0);
   }
-  // Labels stay on the map: inside its box, or its disc.
-  const VecClip& clip = d.mapClip;
-  // The gaps above and below a marker were made for labels 8 pixels high.
-  const double unitY = l.font.height / kScreenLabelHeight;
-  if (clip.disc)
-    l.frame = {l.unit, unitY, 0, 0, double(width - 1), double(mapHeight - 1), double(mapHeight), clip.cx, clip.cy,
-               clip.r};
-  else
-    l.frame = {l.unit, unitY, clip.left, clip.top, clip.right - 1, clip.bottom - 1, clip.bottom, 0, 0, 0};
 
-  d.mapBase = kOceanColour;
-  // A regional map's data covers a box round it; around that box the world's.
-  const MapVectors world = regional ? LoadWorldVectors() : MapVectors{};
-  const VecClip box = RegionalBox(l, vectors);
-  auto addLayers = [&](VectorLayerId id, uint8_t paint, uint8_t colour, double lineWidth) {
-    const bool closed = paint != kVecStroke;
-    if (world.present) {
-      VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
-      SetShapeClip(shape, box, kVecClipOutside);
-      AddLayer(l, world.layers[id], shape, closed);
-    }
-    VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
-    if (world.present) SetShapeClip(shape, box, kVecClipInside);
-    AddLayer(l, vectors.layers[id], shape, closed);
-  };
   if (vectors.present) {
     addLayers(kVectorLand, kVecFillEvenOdd, kLandColour, 0);
     addLayers(kVectorLakes, kVecFillEvenOdd, kOceanColour, 0);

@@ -57,6 +57,7 @@ constexpr double kCoastWidth = 0.45, kBorderWidth = 0.35, kGridWidth = 0.3, kMar
 constexpr double kThinnest = 1.0;
 constexpr int kCirclePoints = 180;       // points of a grid circle
 constexpr double kFinestStep = 1.5;      // picture pixels: map points closer than this to the last are dropped
+constexpr size_t kRoomForMarks = 4096;   // points and paths beyond the map's: grid, markers, boxes
 
 // The picture's text: the font size that gives a character kCharWidth
 // screen pixels, and the line box at that size.
@@ -535,6 +536,10 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
     LayerJob& job = jobs[size_t(k)];
     ProjectLayer(l.map, *job.layer, job.closed, job.projected);
   });
+  size_t points = 0, paths = 0;
+  for (const LayerJob& job : jobs) points += job.projected.points.size(), paths += job.projected.paths.size();
+  d.points.reserve(points + kRoomForMarks);
+  d.paths.reserve(paths + kRoomForMarks);
   auto addLayers = [&](VectorLayerId id, uint8_t paint, uint8_t colour, double lineWidth) {
     if (world.present) {
       VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);

@@ -58,6 +58,7 @@ constexpr double kThinnest = 1.0;
 constexpr int kCirclePoints = 180;       // points of a grid circle
 constexpr double kFinestStep = 1.5;      // picture pixels: map points closer than this to the last are dropped
 constexpr size_t kRoomForMarks = 4096;   // points and paths beyond the map's: grid, markers, boxes
+constexpr int64_t kLayerParts = 4;       // parts a vector layer is projected in, each on a thread
 
 // The picture's text: the font size that gives a character kCharWidth
 // screen pixels, and the line box at that size.
@@ -131,11 +132,13 @@ struct ProjectedLayer {
   std::vector<VecPath> paths;  // first: into points
 };
 
-// A layer's paths projected into the picture; on rectangular maps whose
-// data goes round the globe, copies a turn to each side where they show.
-void ProjectLayer(const SizedMap& m, const VectorLayer& layer, bool closed, ProjectedLayer& out) {
+// A layer's paths [firstPath, endPath) projected into the picture; on
+// rectangular maps whose data goes round the globe, copies a turn to each
+// side where they show.
+void ProjectLayer(const SizedMap& m, const VectorLayer& layer, int32_t firstPath, int32_t endPath, bool closed,
+                  ProjectedLayer& out) {
   std::vector<double> xy;
-  for (int32_t p = 0; p < layer.pathCount; ++p) {
+  for (int32_t p = firstPath; p < endPath; ++p) {
     const VectorPath& path = layer.paths[p];
     if (path.count < 2 || path.first < 0 || path.first + path.count > layer.pointCount) continue;
     // Points closer than kFinestStep to the last one kept add nothing the
@@ -515,40 +518,60 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   // A regional map's data covers a box round it; around that box the world's.
   const MapVectors world = regional ? LoadWorldVectors() : MapVectors{};
   const VecClip box = RegionalBox(l, vectors);
-  // The vector layers projected all at once, each on a thread (they
-  // share nothing), and put into the drawing in their order below.
+  // The vector layers projected all at once, in parts of about the same
+  // number of points, a thread each (they share nothing), and put into the
+  // drawing in their order below.
   struct LayerJob {
     const VectorLayer* layer;
+    int32_t firstPath, endPath;
     bool closed;
     ProjectedLayer projected;
   };
   std::vector<LayerJob> jobs;
-  size_t worldJob[kVectorLayerCount] = {}, mapJob[kVectorLayerCount] = {};  // by layer: its jobs
+  size_t worldJobs[kVectorLayerCount] = {}, mapJobs[kVectorLayerCount] = {};  // by layer: its first job
+  auto addJobs = [&](const VectorLayer& layer, bool closed) {
+    const int64_t part = std::max<int64_t>(1, layer.pointCount / kLayerParts);
+    int32_t first = 0;
+    int64_t points = 0;
+    for (int32_t p = 0; p < layer.pathCount; ++p) {
+      points += layer.paths[p].count;
+      if (points >= part || p + 1 == layer.pathCount) {
+        jobs.push_back({&layer, first, p + 1, closed, {}});
+        first = p + 1;
+        points = 0;
+      }
+    }
+    if (layer.pathCount == 0) jobs.push_back({&layer, 0, 0, closed, {}});
+  };
   if (vectors.present)
     for (const VectorLayerId id : {kVectorLand, kVectorLakes, kVectorCoast, kVectorBorders}) {
       const bool closed = id == kVectorLand || id == kVectorLakes;
-      worldJob[id] = jobs.size();
-      if (world.present) jobs.push_back({&world.layers[id], closed, {}});
-      mapJob[id] = jobs.size();
-      jobs.push_back({&vectors.layers[id], closed, {}});
+      worldJobs[id] = jobs.size();
+      if (world.present) addJobs(world.layers[id], closed);
+      mapJobs[id] = jobs.size();
+      addJobs(vectors.layers[id], closed);
     }
   RunTasks(int(jobs.size()), [&](int k) {
     LayerJob& job = jobs[size_t(k)];
-    ProjectLayer(l.map, *job.layer, job.closed, job.projected);
+    ProjectLayer(l.map, *job.layer, job.firstPath, job.endPath, job.closed, job.projected);
   });
   size_t points = 0, paths = 0;
   for (const LayerJob& job : jobs) points += job.projected.points.size(), paths += job.projected.paths.size();
   d.points.reserve(points + kRoomForMarks);
   d.paths.reserve(paths + kRoomForMarks);
+  // A layer's jobs from the first, in order.
+  auto appendJobs = [&](VecShape& shape, size_t first, const VectorLayer& layer) {
+    for (size_t k = first; k < jobs.size() && jobs[k].layer == &layer; ++k) AppendLayer(d, shape, jobs[k].projected);
+  };
   auto addLayers = [&](VectorLayerId id, uint8_t paint, uint8_t colour, double lineWidth) {
     if (world.present) {
       VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
       SetShapeClip(shape, box, kVecClipOutside);
-      AppendLayer(d, shape, jobs[worldJob[id]].projected);
+      appendJobs(shape, worldJobs[id], world.layers[id]);
     }
     VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
     if (world.present) SetShapeClip(shape, box, kVecClipInside);
-    AppendLayer(d, shape, jobs[mapJob[id]].projected);
+    appendJobs(shape, mapJobs[id], vectors.layers[id]);
   };
 
   // Day and night, beside the layout below (they share nothing): LIGHT all

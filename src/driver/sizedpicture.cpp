@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "config/settings.h"
 #include "config/zones.h"
@@ -56,6 +57,8 @@ constexpr double kCoastWidth = 0.45, kBorderWidth = 0.35, kGridWidth = 0.3, kMar
 constexpr double kThinnest = 1.0;
 constexpr int kCirclePoints = 180;       // points of a grid circle
 constexpr double kFinestStep = 1.5;      // picture pixels: map points closer than this to the last are dropped
+constexpr size_t kRoomForMarks = 4096;   // points and paths beyond the map's: grid, markers, boxes
+constexpr int64_t kLayerParts = 4;       // parts a vector layer is projected in, each on a thread
 
 // The picture's text: the font size that gives a character kCharWidth
 // screen pixels, and the line box at that size.
@@ -122,13 +125,20 @@ void AddCircle(VecDrawing& d, VecShape& shape, double cx, double cy, double r, i
 
 // [SECTION] The map
 
-// A layer's paths projected into the picture; on rectangular maps whose
-// data goes round the globe, copies a turn to each side where they show.
-void AddLayer(Layout& l, const VectorLayer& layer, VecShape& shape, bool closed) {
-  VecDrawing& d = *l.d;
-  const SizedMap& m = l.map;
+// A layer's paths projected into the picture, as AddPath would put them
+// into a drawing of their own.
+struct ProjectedLayer {
+  std::vector<VecPoint> points;
+  std::vector<VecPath> paths;  // first: into points
+};
+
+// A layer's paths [firstPath, endPath) projected into the picture; on
+// rectangular maps whose data goes round the globe, copies a turn to each
+// side where they show.
+void ProjectLayer(const SizedMap& m, const VectorLayer& layer, int32_t firstPath, int32_t endPath, bool closed,
+                  ProjectedLayer& out) {
   std::vector<double> xy;
-  for (int32_t p = 0; p < layer.pathCount; ++p) {
+  for (int32_t p = firstPath; p < endPath; ++p) {
     const VectorPath& path = layer.paths[p];
     if (path.count < 2 || path.first < 0 || path.first + path.count > layer.pointCount) continue;
     // Points closer than kFinestStep to the last one kept add nothing the
@@ -154,11 +164,20 @@ void AddLayer(Layout& l, const VectorLayer& layer, VecShape& shape, bool closed)
       if (right + k * turn < 0 || left + k * turn > m.width) continue;
       if (k != 0)
         for (int i = 0; i < count; ++i) xy[2 * size_t(i)] += k * turn;
-      AddPath(d, shape, xy.data(), count, closed);
+      out.paths.push_back({int32_t(out.points.size()), count, uint8_t(closed)});
+      for (int i = 0; i < count; ++i) out.points.push_back({float(xy[2 * size_t(i)]), float(xy[2 * size_t(i) + 1])});
       if (k != 0)
         for (int i = 0; i < count; ++i) xy[2 * size_t(i)] -= k * turn;
     }
   }
+}
+
+// A projected layer's paths into the drawing as the shape's.
+void AppendLayer(VecDrawing& d, VecShape& shape, const ProjectedLayer& layer) {
+  const int32_t offset = int32_t(d.points.size());
+  d.points.insert(d.points.end(), layer.points.begin(), layer.points.end());
+  for (const VecPath& path : layer.paths) d.paths.push_back({path.first + offset, path.count, path.closed});
+  shape.pathCount += int32_t(layer.paths.size());
 }
 
 // The map from its planes: each pixel takes the colour of the screen pixel
@@ -442,6 +461,18 @@ void AddLegend(Layout& l, double top) {
   }
 }
 
+// Waits for side work when it goes out of scope, should the layout end on
+// an error while the work runs on what it lays out.
+struct SideWorkWaiter {
+  int id = -1;  // the side work (-1: none)
+  ~SideWorkWaiter() {
+    try {
+      WaitSideWork(id);
+    } catch (...) {
+    }
+  }
+};
+
 }  // namespace
 
 void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPicture& picture) {
@@ -472,6 +503,7 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   else
     l.map = LayOutSizedMap(width, mapHeight, proj.westLon, proj.eastLon, proj.bottomLat, proj.topLat);
   SetMapClip(l);
+
   // Labels stay on the map: inside its box, or its disc.
   const VecClip& clip = d.mapClip;
   // The gaps above and below a marker were made for labels 8 pixels high.
@@ -486,17 +518,81 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   // A regional map's data covers a box round it; around that box the world's.
   const MapVectors world = regional ? LoadWorldVectors() : MapVectors{};
   const VecClip box = RegionalBox(l, vectors);
+  // The vector layers projected all at once, in parts of about the same
+  // number of points, a thread each (they share nothing), and put into the
+  // drawing in their order below.
+  struct LayerJob {
+    const VectorLayer* layer;
+    int32_t firstPath, endPath;
+    bool closed;
+    ProjectedLayer projected;
+  };
+  std::vector<LayerJob> jobs;
+  size_t worldJobs[kVectorLayerCount] = {}, mapJobs[kVectorLayerCount] = {};  // by layer: its first job
+  auto addJobs = [&](const VectorLayer& layer, bool closed) {
+    const int64_t part = std::max<int64_t>(1, layer.pointCount / kLayerParts);
+    int32_t first = 0;
+    int64_t points = 0;
+    for (int32_t p = 0; p < layer.pathCount; ++p) {
+      points += layer.paths[p].count;
+      if (points >= part || p + 1 == layer.pathCount) {
+        jobs.push_back({&layer, first, p + 1, closed, {}});
+        first = p + 1;
+        points = 0;
+      }
+    }
+    if (layer.pathCount == 0) jobs.push_back({&layer, 0, 0, closed, {}});
+  };
+  if (vectors.present)
+    for (const VectorLayerId id : {kVectorLand, kVectorLakes, kVectorCoast, kVectorBorders}) {
+      const bool closed = id == kVectorLand || id == kVectorLakes;
+      worldJobs[id] = jobs.size();
+      if (world.present) addJobs(world.layers[id], closed);
+      mapJobs[id] = jobs.size();
+      addJobs(vectors.layers[id], closed);
+    }
+  RunTasks(int(jobs.size()), [&](int k) {
+    LayerJob& job = jobs[size_t(k)];
+    ProjectLayer(l.map, *job.layer, job.firstPath, job.endPath, job.closed, job.projected);
+  });
+  size_t points = 0, paths = 0;
+  for (const LayerJob& job : jobs) points += job.projected.points.size(), paths += job.projected.paths.size();
+  d.points.reserve(points + kRoomForMarks);
+  d.paths.reserve(paths + kRoomForMarks);
+  // A layer's jobs from the first, in order.
+  auto appendJobs = [&](VecShape& shape, size_t first, const VectorLayer& layer) {
+    for (size_t k = first; k < jobs.size() && jobs[k].layer == &layer; ++k) AppendLayer(d, shape, jobs[k].projected);
+  };
   auto addLayers = [&](VectorLayerId id, uint8_t paint, uint8_t colour, double lineWidth) {
-    const bool closed = paint != kVecStroke;
     if (world.present) {
       VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
       SetShapeClip(shape, box, kVecClipOutside);
-      AddLayer(l, world.layers[id], shape, closed);
+      appendJobs(shape, worldJobs[id], world.layers[id]);
     }
     VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
     if (world.present) SetShapeClip(shape, box, kVecClipInside);
-    AddLayer(l, vectors.layers[id], shape, closed);
+    appendJobs(shape, mapJobs[id], vectors.layers[id]);
   };
+
+  // Day and night, beside the layout below (they share nothing): LIGHT all
+  // lit, DARK all dark, else by the sun. SizedDayWeights writes every pixel
+  // of the map's rows, so only the legend's below are cleared (a picture's
+  // memory is written once).
+  const size_t count = size_t(width) * size_t(height);
+  SideWorkWaiter weights;
+  if (TerminatorStyle()) {
+    picture.weights.resize(count);
+    const size_t mapPixels = size_t(width) * size_t(l.map.height);
+    std::fill(picture.weights.begin() + long(mapPixels), picture.weights.end(), uint8_t(0));
+    weights.id = StartSideWork([map = l.map, sunLat = g.sunLat, sunLon = g.sunLon, reversed = ReversedMap(),
+                                sunAngleSin = sunState.sunAngleSin, twilight = settings.twilightOn && !gd.fullColourMap,
+                                out = picture.weights.data()] {
+      SizedDayWeights(map, sunLat, sunLon, reversed, sunAngleSin, twilight, out);
+    });
+  } else {
+    picture.weights.assign(count, settings.screenStyle == kStyleLight ? kFullDayWeight : 0);
+  }
+
   if (vectors.present) {
     addLayers(kVectorLand, kVecFillEvenOdd, kLandColour, 0);
     addLayers(kVectorLakes, kVecFillEvenOdd, kOceanColour, 0);
@@ -521,26 +617,18 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   }
   AddLegend(l, mapHeight);
 
-  // Day and night: LIGHT all lit, DARK all dark, else by the sun.
-  // SizedDayWeights writes every pixel of the map's rows, so only the
-  // legend's below are cleared (a picture's memory is written once).
-  const size_t count = size_t(width) * size_t(height);
-  if (TerminatorStyle()) {
-    picture.weights.resize(count);
-    const size_t mapPixels = size_t(width) * size_t(l.map.height);
-    std::fill(picture.weights.begin() + long(mapPixels), picture.weights.end(), uint8_t(0));
-    SizedDayWeights(l.map, g.sunLat, g.sunLon, ReversedMap(), sunState.sunAngleSin,
-                    settings.twilightOn && !gd.fullColourMap, picture.weights.data());
-  } else {
-    picture.weights.assign(count, settings.screenStyle == kStyleLight ? kFullDayWeight : 0);
-  }
+  WaitSideWork(std::exchange(weights.id, -1));
   d.dayWeight = picture.weights.data();
   d.keepMap = TimeLapseActive() || BackgroundActive();
 }
 
 void DrawSizedPicture(int width, int height, SizedPicture& picture) {
+  // The picture's memory is first touched beside the layout: the painting
+  // threads would otherwise queue for the pages as they first write them.
+  SideWorkWaiter memory;
+  memory.id = StartSideWork([&picture, count = size_t(width) * size_t(height)] { picture.pixels.resize(count); });
   const MapVectors vectors = mapFile.fileName.empty() ? MapVectors{} : LoadMapVectors(mapFile.fileName);
   BuildSizedPicture(width, height, vectors, picture);
-  picture.pixels.resize(size_t(width) * size_t(height));
+  WaitSideWork(std::exchange(memory.id, -1));
   VectorRender(picture.drawing, picture.pixels.data());
 }

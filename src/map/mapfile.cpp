@@ -8,6 +8,7 @@
 #include "config/fields.h"
 #include "config/settings.h"
 #include "map/projection.h"
+#include "map/vectors.h"
 
 MapFileState mapFile = {1, 1, {}, {}, {}, 0, {}};
 
@@ -250,6 +251,7 @@ void LoadMap() {
   // Pictures at any size draw the map from its planes when it has no vectors.
   const bool sized = platformOptions.sizeWidth > 0;
   if (sized) mapFile.fileName = haveMap ? name : std::string();
+  if (sized && haveMap) ReadMapVectorsAhead(mapFile.fileName);
   mapFile.havePlanes = sized && haveMap;
   if (mapFile.havePlanes)
     for (int k = 0; k < 4; ++k) std::memcpy(mapFile.planes[k], gd.planes[gd.drawPage][k], kPlaneBytes);

@@ -2,6 +2,7 @@
 #include "map/vectors.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "map/vecfile.h"
@@ -21,6 +22,8 @@ struct VectorSlot {
   VectorFileData data;         // the decoded data, when valid
 };
 std::vector<std::unique_ptr<VectorSlot>> slots;  // one per name read; the records never move
+int readAhead = -1;  // the side work reading vector data ahead (-1: none); it owns slots until waited for
+std::string readAheadName;  // the map file whose vector data was read ahead last
 
 // The name of a map file's vector file: its extension replaced by ".vec".
 std::string VectorFileName(const std::string& mapFileName) {
@@ -69,9 +72,8 @@ MapVectors ViewOf(const VectorFileData& data) {
   return v;
 }
 
-}  // namespace
-
-MapVectors LoadMapVectors(const std::string& mapFileName) {
+// The map's vector data as LoadMapVectors gives it, read now.
+MapVectors MapVectorsNow(const std::string& mapFileName) {
   std::vector<uint8_t> map;
   if (!ReadWholeFile(mapFileName, kMaxMapFileSize, map)) return NoVectors();
   const VectorSlot& slot = ReadVectors(VectorFileName(mapFileName));
@@ -80,7 +82,8 @@ MapVectors LoadMapVectors(const std::string& mapFileName) {
   return ViewOf(slot.data);
 }
 
-MapVectors LoadWorldVectors() {
+// The world's vector data as LoadWorldVectors gives it, read now.
+MapVectors WorldVectorsNow() {
   const VectorSlot& slot = ReadVectors(kWorldVectorFile);
   const double slack = kVectorBoxSlack;
   if (!slot.valid || slot.data.west > -180 + slack || slot.data.east < 180 - slack || slot.data.south > -90 + slack ||
@@ -89,4 +92,32 @@ MapVectors LoadWorldVectors() {
   return ViewOf(slot.data);
 }
 
-void ForgetMapVectors() { slots.clear(); }
+}  // namespace
+
+MapVectors LoadMapVectors(const std::string& mapFileName) {
+  WaitSideWork(std::exchange(readAhead, -1));
+  return MapVectorsNow(mapFileName);
+}
+
+void ReadMapVectorsAhead(const std::string& mapFileName) {
+  // The same map loaded again (the start-up's and the first picture's):
+  // its data is being read, or is in its slot.
+  if (UpperCase(mapFileName) == readAheadName) return;
+  WaitSideWork(std::exchange(readAhead, -1));
+  readAheadName = UpperCase(mapFileName);
+  readAhead = StartSideWork([mapFileName] {
+    const MapVectors map = MapVectorsNow(mapFileName);
+    if (map.present && map.east - map.west < 360) WorldVectorsNow();
+  });
+}
+
+MapVectors LoadWorldVectors() {
+  WaitSideWork(std::exchange(readAhead, -1));
+  return WorldVectorsNow();
+}
+
+void ForgetMapVectors() {
+  WaitSideWork(std::exchange(readAhead, -1));
+  readAheadName.clear();
+  slots.clear();
+}

@@ -55,6 +55,10 @@ struct MapVectors {
 // Each map file name has its own storage: the data stays valid until the next
 // call for the same name. Never throws on bad data: bad data is none.
 MapVectors LoadMapVectors(const std::string& mapFileName);
+// Starts reading and decoding the vector data of mapFileName (and the
+// world's around a regional map's) beside the program's thread, for the
+// next LoadMapVectors, which waits for it.
+void ReadMapVectorsAhead(const std::string& mapFileName);
 
 // The world's vector data ("Map1.vec", whole world, 1:50m) to draw around a
 // regional map's covered box, whichever map file is in use; present is false

@@ -287,9 +287,22 @@ GifWriter* OpenRgbGif(const std::string& path, int width, int height, int* error
 bool AddRgbGifFrame(GifWriter* writer, const uint32_t* pixels);
 // Writes a truecolour PNG of 0xRRGGBB pixels; false as WritePng.
 bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height);
+// A truecolour picture about to be painted into pixels whose bands
+// (BandCount, BandFirstRow) are deflated as each is painted: the next
+// WriteRgbPng of those pixels uses them (once) instead of deflating again.
+void StartEarlyRgbPng(const uint32_t* pixels, int width, int height);
+// Deflates band b of that picture, which holds its final pixels; bands may
+// be deflated at once on several threads.
+void DeflateEarlyRgbBand(int band);
+// Forgets the bands deflated early (the picture was not painted whole).
+void DropEarlyRgbPng();
 // Says on standard error that the picture file path cannot be written
 // (error: an errno value).
 void SnapshotWriteFailed(const std::string& path, int error);
+
+// Waits for the vector module's loading, if it was started, to end (before
+// the process ends, whether or not a picture was drawn).
+void SettleVectorModule();
 
 // Gives up a time-lapse cut short: a GIF being written is removed (the old
 // file stays); the numbered pictures already written stay.

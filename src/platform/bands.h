@@ -8,15 +8,16 @@
 
 // At most this many threads work on one picture: past it the memory
 // bandwidth, not the processors, sets the pace.
-constexpr int kMaxBandThreads = 8;
+constexpr int kMaxBandThreads = 16;
 // Bands a thread takes on average: parts of the map hold far more coast
 // than others, and smaller bands even the threads' work out.
 constexpr int kBandsPerThread = 4;
 // Rows of the smallest band worth a thread of its own.
-constexpr int kMinBandRows = 64;
+constexpr int kMinBandRows = 32;
 
-// Threads that work on a picture at once.
-inline int BandThreads() { return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxBandThreads); }
+// Threads that work on a picture at once: one processor is left for the
+// work beside the bands (the texts' masks, the program's own thread).
+inline int BandThreads() { return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxBandThreads); }
 
 // How many bands a picture of height rows is cut into.
 inline int BandCount(int height) { return std::clamp(height / kMinBandRows, 1, kBandsPerThread * BandThreads()); }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "platform/backend.h"
@@ -102,11 +103,14 @@ std::string RefusalAt(const fs::path& path, bool& absent) {
   return why;
 }
 
-// Paths already said to be ignored: each is said once in a run.
+// Paths already said to be ignored: each is said once in a run. Data files
+// may be looked up beside the program's thread (vector data read ahead).
 std::vector<std::string> refusalsSaid;
+std::mutex refusalsLock;  // guards refusalsSaid
 
 // A data file is taken as missing: says so once, with the reason.
 void SayIgnored(const std::string& path, const std::string& why) {
+  std::lock_guard<std::mutex> guard(refusalsLock);
   if (std::find(refusalsSaid.begin(), refusalsSaid.end(), path) != refusalsSaid.end()) return;
   refusalsSaid.push_back(path);
   ReportWarning("ignoring " + path + ": " + why);
@@ -183,6 +187,9 @@ struct FolderListing {
   std::vector<std::string> names;  // its entries, sorted
 };
 std::vector<FolderListing> folderListings;
+// Held while a data file is looked up: the listings are shared by every
+// thread that looks one up (vector data is read ahead beside the program).
+std::mutex lookupLock;
 
 // A listing is used again only when the folder had been left alone this long
 // before it was made: a change within the same tick of the file system's
@@ -327,6 +334,7 @@ bool CheckDataFolder(const std::string& folder, std::string& error) {
 
 std::string ResolveDataFile(std::string_view name) {
   if (name.empty() || HasSeparator(name) || name == "." || name == "..") return {};
+  std::lock_guard<std::mutex> guard(lookupLock);
   for (const fs::path& folder : LookupFolders()) {
     std::string found = FindInFolder(folder, name);
     if (!found.empty()) return (folder / found).string();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -61,6 +62,9 @@ void EndProcess(int code) {
 int CoprocessorType() { return 3; }
 
 void ReportWarning(std::string_view message) {
+  // Data files are read beside the program's thread too (vector data read ahead).
+  static std::mutex reporting;
+  const std::lock_guard<std::mutex> guard(reporting);
   const std::string line = "dayglobe: " + EscapeControlBytes(message) + "\n";
   // Written into the terminal frontend's picture, a line would stay there:
   // it waits until the terminal is given back.
@@ -97,10 +101,12 @@ bool PlatformStart(std::string& error) {
   }
   if (!OpenLog(platformOptions.logPath)) {
     error = "cannot write the log file " + platformOptions.logPath + ": " + std::strerror(errno);
+    SettleVectorModule();
     StopBackground();
     return false;
   }
   if (!FrontendStart(error)) {
+    SettleVectorModule();
     StopBackground();
     CloseLog();
     return false;
@@ -154,6 +160,8 @@ void PlatformStop() {
   } catch (const RunErrorException&) {
   }
   AbortTimeLapse();  // a run cut short leaves the old GIF, not a part of the new one
+  SettleVectorModule();
+  WaitAllSideWork();
   StopBackground();
   if (plat.started) FrontendStop();
   plat.started = false;

@@ -633,14 +633,30 @@ using PictureBuffer = std::vector<T, PictureAllocator<T>>;
 // [0, rows), several at once on a few threads; returns when all are done.
 // work may write only its own rows' memory.
 void RunRowBands(int rows, const std::function<void(int first, int end)>& work);
+// Runs work(t) for every task t in [0, count) on the same threads, several
+// at once; returns when all are done. Tasks share nothing they write.
+void RunTasks(int count, const std::function<void(int task)>& work);
+// Starts work on a thread of its own beside the caller's and returns a
+// number for WaitSideWork; work shares nothing with the caller's until
+// then. With every such thread busy, work is done here and now (-1).
+int StartSideWork(std::function<void()> work);
+// Returns once side work id (from StartSideWork) has ended, passing on
+// what it threw; -1, or work waited for already, returns at once.
+void WaitSideWork(int id);
+// Returns once all side work has ended (what it threw is dropped): the
+// run's end, before the state it works on is taken down.
+void WaitAllSideWork();
 
-// Loads the vector module (once); false with a message when it is missing
-// or does not load.
+// Starts loading the vector module (once) on a thread of its own; false
+// with a message when it is not installed.
 bool VectorModuleLoad(std::string& error);
-// The font's measure of text (code page 437) at size pixels. The module must be loaded.
+// The font's measure of text (code page 437) at size pixels. Waits for the
+// module's loading; a module that did not load ends the run with its
+// message and exit 1.
 VecTextMetrics VectorTextMetrics(std::string_view text, double size);
 // Paints the drawing into pixels (width x height opaque 0xRRGGBB, row by
-// row); scratch memory of the module's own. The module must be loaded.
+// row); scratch memory of the module's own. Waits for the module as
+// VectorTextMetrics does.
 void VectorRender(const VecDrawing& drawing, uint32_t* pixels);
 
 // ---------------------------------------------------------------------------

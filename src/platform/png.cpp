@@ -117,11 +117,14 @@ bool EncodeImage(png_structp png, png_infop info, std::vector<uint8_t>* file, co
 // standard zlib stream (as pigz makes them), its Adler-32 combined from the
 // bands'. libpng writes the signature, the header and the chunks around it.
 
-// zlib's fastest level, run-length matches only: the anti-aliased pictures
+// zlib's fastest level with its usual matching. The anti-aliased pictures
 // are runs of one colour with soft edges, which the Sub filter turns into
-// runs of zeros.
+// runs of zeros; measured on the world map with places at 1920x1080 and
+// 3840x2160, the usual matching deflates as fast as run-length matches
+// only (Z_RLE) and makes files 10-15 % smaller (614,555 against 719,494
+// bytes at 1920x1080).
 constexpr int kRgbLevel = 1;
-constexpr int kRgbStrategy = Z_RLE;
+constexpr int kRgbStrategy = Z_DEFAULT_STRATEGY;
 constexpr int kRawDeflate = -15;  // window bits: 32 KB window, no zlib header or trailer
 constexpr int kMemLevel = 8;
 constexpr int kBytesPerPixel = 3;
@@ -143,12 +146,30 @@ struct RgbBand {
 
 // Deflates rows [first, end) of the picture, filtered with Sub, into band;
 // the last band ends the deflate stream.
+// A thread's deflate state and filtered rows, kept from band to band: a
+// picture's bands would otherwise each take (and fault in) new memory.
+struct BandDeflater {
+  z_stream z{};
+  bool ready = false;           // z is initialised
+  std::vector<png_byte> batch;  // filtered rows handed to zlib at once
+  ~BandDeflater() {
+    if (ready) deflateEnd(&z);
+  }
+};
+
 void DeflateBand(const uint32_t* pixels, int width, int first, int end, bool last, RgbBand& band) {
   const size_t rowBytes = 1 + size_t(width) * kBytesPerPixel;
   const int rowsPerBatch = int(std::max<size_t>(1, kRowBatchBytes / rowBytes));
-  std::vector<png_byte> batch(rowBytes * size_t(rowsPerBatch));
-  z_stream z{};
-  if (deflateInit2(&z, kRgbLevel, Z_DEFLATED, kRawDeflate, kMemLevel, kRgbStrategy) != Z_OK) return;
+  thread_local BandDeflater deflater;
+  std::vector<png_byte>& batch = deflater.batch;
+  if (batch.size() < rowBytes * size_t(rowsPerBatch)) batch.resize(rowBytes * size_t(rowsPerBatch));
+  z_stream& z = deflater.z;
+  if (!deflater.ready) {
+    if (deflateInit2(&z, kRgbLevel, Z_DEFLATED, kRawDeflate, kMemLevel, kRgbStrategy) != Z_OK) return;
+    deflater.ready = true;
+  } else if (deflateReset(&z) != Z_OK) {
+    return;
+  }
   band.length = uLong(rowBytes) * uLong(end - first);
   const size_t room = deflateBound(&z, band.length) + kFlushRoom;
   band.data.reset(new uint8_t[room]);
@@ -181,7 +202,6 @@ void DeflateBand(const uint32_t* pixels, int width, int first, int end, bool las
   if (first == end && last) ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
   band.size = room - z.avail_out;
   band.ok = ok;
-  deflateEnd(&z);
 }
 
 // The libpng calls around the deflated bands; libpng reports errors by
@@ -205,27 +225,62 @@ bool FrameRgbImage(png_structp png, png_infop info, std::vector<uint8_t>* file, 
   return true;
 }
 
-bool EncodeRgbPng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* file) {
-  const int count = BandCount(height);
-  std::vector<RgbBand> bands(static_cast<size_t>(count));
-  RunBands(count, [&](int b) {
-    DeflateBand(pixels, width, BandFirstRow(b, count, height), BandFirstRow(b + 1, count, height), b == count - 1,
-                bands[size_t(b)]);
-  });
+// A truecolour picture's rows deflated in bands.
+struct RgbBands {
+  const uint32_t* pixels = nullptr;  // the picture
+  int width = 0, height = 0;
+  int count = 0;                     // its bands (BandCount)
+  std::vector<RgbBand> bands;        // each band's deflated rows, once deflated
+};
+
+// A picture's bands deflated while it was painted, for the write that follows.
+RgbBands early;
+
+void StartBands(RgbBands& set, const uint32_t* pixels, int width, int height) {
+  set.pixels = pixels;
+  set.width = width;
+  set.height = height;
+  set.count = BandCount(height);
+  set.bands.clear();
+  set.bands.resize(size_t(set.count));
+}
+
+void DeflateBandOf(RgbBands& set, int b) {
+  DeflateBand(set.pixels, set.width, BandFirstRow(b, set.count, set.height),
+              BandFirstRow(b + 1, set.count, set.height), b == set.count - 1, set.bands[size_t(b)]);
+}
+
+// The PNG file of the deflated bands; false when a band did not deflate.
+bool FrameRgbBands(const RgbBands& set, std::vector<uint8_t>* file) {
   uLong adler = adler32(0, nullptr, 0);
-  for (const RgbBand& band : bands) {
+  for (const RgbBand& band : set.bands) {
     if (!band.ok) return false;
     adler = adler32_combine(adler, band.adler, z_off_t(band.length));
   }
   const png_byte trailer[4] = {png_byte(adler >> 24), png_byte(adler >> 16), png_byte(adler >> 8), png_byte(adler)};
   size_t length = kFileRoom;
-  for (const RgbBand& band : bands) length += band.size;
+  for (const RgbBand& band : set.bands) length += band.size;
   file->reserve(length);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const bool ok = png && info && FrameRgbImage(png, info, file, width, height, bands.data(), count, trailer);
+  const bool ok =
+      png && info && FrameRgbImage(png, info, file, set.width, set.height, set.bands.data(), set.count, trailer);
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   return ok;
+}
+
+// The picture's PNG file: from the bands deflated while it was painted when
+// they are of these pixels (taken once), else deflated now.
+bool EncodeRgbPng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* file) {
+  if (early.pixels == pixels && early.width == width && early.height == height) {
+    const bool ok = FrameRgbBands(early, file);
+    early = RgbBands{};
+    return ok;
+  }
+  RgbBands set;
+  StartBands(set, pixels, width, height);
+  RunBands(set.count, [&](int b) { DeflateBandOf(set, b); });
+  return FrameRgbBands(set, file);
 }
 
 // The whole PNG file of the picture; false when libpng could not make it.
@@ -257,6 +312,12 @@ bool WritePng(const std::string& path, const uint8_t* indices, int width, int he
   if (!ok) SnapshotWriteFailed(path, error);
   return ok;
 }
+
+void StartEarlyRgbPng(const uint32_t* pixels, int width, int height) { StartBands(early, pixels, width, height); }
+
+void DeflateEarlyRgbBand(int band) { DeflateBandOf(early, band); }
+
+void DropEarlyRgbPng() { early = RgbBands{}; }
 
 bool WriteRgbPng(const std::string& path, const uint32_t* pixels, int width, int height) {
   if (width <= 0 || height <= 0) return false;

@@ -29,6 +29,8 @@ constexpr const char* kFontFiles[] = {
 };
 constexpr int kWeightFull = 255;  // day weight of a fully lit pixel
 constexpr int kTextMargin = 2;    // pixels around a text's ink in its coverage mask
+constexpr int kStrokeBatchPoints = 256;  // points of map lines stroked at once
+constexpr double kWarmUpSize = 100;      // pixels: the size the font is first measured at
 
 // A text's glyphs drawn once, whole, as a coverage mask that the bands
 // paint with: cairo draws a glyph that crosses the edge of its surface a
@@ -47,6 +49,7 @@ struct VectorState {
   cairo_font_face_t* font = nullptr;  // the face as cairo's
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
+  std::vector<struct SizeMeasures> measures;  // the font's measures at the sizes asked for
   std::vector<float> pathTop, pathBottom;  // the picture's paths' extent in y, by path
   std::vector<TextMask> mapTextMasks, topTextMasks;  // the picture's texts' glyphs, by text
   std::latch* textMasksMade = nullptr;               // counted down when they are made
@@ -89,14 +92,40 @@ void UseFont(cairo_t* cr, double size) {
   cairo_font_options_destroy(options);
 }
 
+// The font's measures at one size, character by character as they are
+// asked for: a text's advance is its characters' advances added up, as
+// cairo adds them, so a layout of many labels asks cairo once a character.
+struct SizeMeasures {
+  double size = 0;
+  cairo_font_extents_t font{};
+  double advance[256] = {};  // by code page 437 character, once known
+  bool known[256] = {};
+};
+
 VecTextMetrics Measure(std::string_view text, double size) {
+  auto found = std::find_if(state.measures.begin(), state.measures.end(),
+                            [&](const SizeMeasures& m) { return m.size == size; });
   cairo_t* cr = state.measureContext;
-  UseFont(cr, size);
-  cairo_font_extents_t font;
-  cairo_font_extents(cr, &font);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, Utf8(text).c_str(), &extents);
-  return {extents.x_advance, font.ascent, font.ascent + font.descent};
+  if (found == state.measures.end()) {
+    found = state.measures.insert(state.measures.end(), SizeMeasures{});
+    found->size = size;
+    UseFont(cr, size);
+    cairo_font_extents(cr, &found->font);
+  }
+  SizeMeasures& m = *found;
+  double width = 0;
+  for (char c : text) {
+    const uint8_t code = uint8_t(c);
+    if (!m.known[code]) {
+      UseFont(cr, size);
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr, Utf8(std::string_view(&c, 1)).c_str(), &extents);
+      m.advance[code] = extents.x_advance;
+      m.known[code] = true;
+    }
+    width += m.advance[code];
+  }
+  return {width, m.font.ascent, m.font.ascent + m.font.descent};
 }
 
 void SetColour(cairo_t* cr, uint32_t rgb) {
@@ -110,8 +139,7 @@ void SetColour(cairo_t* cr, uint32_t rgb) {
 // into in turn; cr draws in picture coordinates.
 struct Band {
   int top = 0, bottom = 0;                // rows [top, bottom) of the picture
-  std::unique_ptr<uint8_t[]> memory;      // the mask's bytes (A8), row by row
-  uint8_t* data = nullptr;
+  uint8_t* data = nullptr;                // the mask's bytes (A8), row by row: the thread's band memory
   int stride = 0;                         // bytes of a mask row
   cairo_surface_t* surface = nullptr;     // the mask as cairo's
   cairo_t* cr = nullptr;
@@ -187,13 +215,56 @@ void AddStrokeRuns(cairo_t* cr, const VecDrawing& d, const VecPath& path, const 
   }
 }
 
+// points clipped to one side of the row y = line (Sutherland and Hodgman):
+// the side below it when below, else the side above; into out.
+void ClipToRow(const std::vector<VecPoint>& points, float line, bool below, std::vector<VecPoint>& out) {
+  out.clear();
+  const size_t n = points.size();
+  for (size_t i = 0; i < n; ++i) {
+    const VecPoint& p = points[i];
+    const VecPoint& q = points[(i + 1) % n];
+    const bool pIn = below ? p.y >= line : p.y <= line, qIn = below ? q.y >= line : q.y <= line;
+    if (pIn != qIn) {
+      const float t = (line - p.y) / (q.y - p.y);
+      out.push_back({p.x + t * (q.x - p.x), line});
+    }
+    if (qIn) out.push_back(q);
+  }
+}
+
+// A closed path cut to the rows between low and high, into cr. Its edges
+// beyond those rows are replaced by runs along them: a row between them
+// crosses the same edges at the same places, so the fill there is the
+// same whatever the rule, and cairo need not go through the whole outline
+// of a continent for every band it reaches.
+void AddPathBetween(cairo_t* cr, const VecDrawing& d, const VecPath& path, float low, float high,
+                    std::vector<VecPoint>& cut, std::vector<VecPoint>& scratch) {
+  const VecPoint* pt = &d.points[size_t(path.first)];
+  cut.assign(pt, pt + path.count);
+  ClipToRow(cut, low, true, scratch);
+  ClipToRow(scratch, high, false, cut);
+  if (cut.size() < 3) return;
+  cairo_move_to(cr, cut[0].x, cut[0].y);
+  for (size_t i = 1; i < cut.size(); ++i) cairo_line_to(cr, cut[i].x, cut[i].y);
+  cairo_close_path(cr);
+}
+
 // The shape's paths that reach the band, into cr. A path wholly above or
 // below the band crosses none of its rows, so leaving it out changes no
-// pixel of the band, whatever the fill rule.
+// pixel of the band, whatever the fill rule; a closed one that goes
+// beyond the band is cut to it.
 void AddPaths(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const Band& b) {
   const double reach = ShapeReach(shape);
-  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p)
-    if (PathReaches(b, p, reach)) AddPath(cr, d, d.paths[size_t(p)]);
+  const float low = float(b.top - reach), high = float(b.bottom + reach);
+  thread_local std::vector<VecPoint> cut, scratch;
+  for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
+    if (!PathReaches(b, p, reach)) continue;
+    const VecPath& path = d.paths[size_t(p)];
+    if (path.closed && (state.pathTop[size_t(p)] < low || state.pathBottom[size_t(p)] > high))
+      AddPathBetween(cr, d, path, low, high, cut, scratch);
+    else
+      AddPath(cr, d, path);
+  }
 }
 
 // Puts a shape's path and paint into cr (colour and clip as the caller set
@@ -214,16 +285,24 @@ void PaintShape(cairo_t* cr, const VecDrawing& d, const VecShape& shape, const B
     cairo_set_fill_rule(cr, shape.paint == kVecFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   } else {
-    // Path by path: cairo strokes many short paths faster than one long one.
+    // A few hundred points a stroke: cairo strokes many short paths faster
+    // than one long one, and a stroke of its own for every small island
+    // costs more than its points.
     cairo_set_line_width(cr, shape.lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
     const double reach = ShapeReach(shape);
+    int batched = 0;  // points in cr's path, not yet stroked
     for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
       if (!PathReaches(b, p, reach)) continue;
       AddStrokeRuns(cr, d, d.paths[size_t(p)], b, reach);
-      cairo_stroke(cr);
+      batched += d.paths[size_t(p)].count;
+      if (batched >= kStrokeBatchPoints) {
+        cairo_stroke(cr);
+        batched = 0;
+      }
     }
+    if (batched > 0) cairo_stroke(cr);
   }
   if (shape.clip != kVecClipNone) cairo_restore(cr);
 }
@@ -278,9 +357,13 @@ void OpenBand(Band& b, const VecDrawing& d, int top, int bottom) {
   b.top = top;
   b.bottom = bottom;
   b.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d.width);
-  b.memory.reset(new uint8_t[size_t(b.stride) * size_t(bottom - top)]);
-  b.data = b.memory.get();
-  std::memset(b.data, 0, size_t(b.stride) * size_t(bottom - top));
+  // A thread paints one band at a time: its bands share one mask's memory,
+  // kept for the run, so a picture's bands are not new memory each.
+  thread_local std::vector<uint8_t> bandMemory;
+  const size_t bytes = size_t(b.stride) * size_t(bottom - top);
+  if (bandMemory.size() < bytes) bandMemory.resize(bytes);
+  b.data = bandMemory.data();
+  std::memset(b.data, 0, bytes);
   b.surface = cairo_image_surface_create_for_data(b.data, CAIRO_FORMAT_A8, d.width, bottom - top, b.stride);
   b.cr = cairo_create(b.surface);
   cairo_translate(b.cr, 0, -top);
@@ -290,7 +373,7 @@ void OpenBand(Band& b, const VecDrawing& d, int top, int bottom) {
 void CloseBand(Band& b) {
   cairo_destroy(b.cr);
   cairo_surface_destroy(b.surface);
-  b.memory.reset();
+  b.data = nullptr;
 }
 
 void ClearMask(Band& b) {
@@ -412,9 +495,10 @@ void SwapWeights(const VecDrawing& d, Band& m) {
   }
 }
 
-// The band of the map, shaded by the day weight: background, the map's area
-// in its base colour (or the feature image), each run of shapes of one colour.
-void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
+// The band of the map's shapes, shaded by the day weight: background, the
+// map's area in its base colour (or the feature image), each run of shapes
+// of one colour.
+void PaintMapShapes(uint32_t* pixels, const VecDrawing& d, Band& m) {
   const size_t first = size_t(m.top) * size_t(d.width), end = size_t(m.bottom) * size_t(d.width);
   ShadeTable shades;
   if (d.featureImage) {
@@ -449,7 +533,12 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
     i = j;
   }
   cairo_restore(m.cr);
-  // Texts are not clipped: labels may reach past a disc.
+}
+
+// The map's texts over the band's map shapes, in the night and the day
+// colours. Texts are not clipped: labels may reach past a disc.
+void PaintMapTexts(uint32_t* pixels, const VecDrawing& d, Band& m) {
+  ShadeTable shades;
   state.textMasksMade->wait();
   for (int colour = 0; colour < 8; ++colour) {
     bool any = false;
@@ -466,6 +555,12 @@ void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
     MakeShades(shades, d, colour);
     PutMask(m, d, pixels, shades);
   }
+}
+
+// The band of the map, shapes and texts.
+void PaintMap(uint32_t* pixels, const VecDrawing& d, Band& m) {
+  PaintMapShapes(pixels, d, m);
+  PaintMapTexts(pixels, d, m);
 }
 
 // [SECTION] A time-lapse: the map kept in both shades
@@ -608,25 +703,51 @@ void PaintTop(const VecDrawing& d, uint32_t* pixels, const Band& b) {
   for (size_t i = 0; i < count; ++i) rows[i] &= 0xFFFFFFu;
 }
 
-// Runs work(band) for every band of the picture, on several threads; the
-// band has its mask when withMask.
-template <class Work>
-void ForEachBand(const VecDrawing& d, bool withMask, Work&& work) {
+// The picture's bands, those with the most points of the map's shapes
+// first: the bands are taken in this order, and a band full of coast taken
+// last would keep the others waiting.
+std::vector<int> HeaviestBandsFirst(const VecDrawing& d) {
   const int bands = BandCount(d.height);
-  RunBands(bands, [&](int i) {
+  std::vector<int64_t> points(static_cast<size_t>(bands), 0);
+  for (const VecShape& shape : d.mapShapes)
+    for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
+      const double reach = ShapeReach(shape);
+      const int top = std::clamp(int(state.pathTop[size_t(p)] - reach), 0, d.height - 1);
+      const int bottom = std::clamp(int(state.pathBottom[size_t(p)] + reach), 0, d.height - 1);
+      // Bands are cut evenly, so a row's band is found by division (and
+      // checked against the cut, which rounds down).
+      for (int b = std::max(0, int(int64_t(top) * bands / d.height) - 1); b < bands && BandFirstRow(b, bands, d.height) <= bottom; ++b)
+        if (BandFirstRow(b + 1, bands, d.height) > top) points[size_t(b)] += d.paths[size_t(p)].count;
+    }
+  std::vector<int> order(static_cast<size_t>(bands));
+  for (int b = 0; b < bands; ++b) order[size_t(b)] = b;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[size_t(a)] > points[size_t(b)]; });
+  return order;
+}
+
+// Runs work(band) for every band of the picture in the order given, on
+// several threads; the band has its mask when withMask; then
+// bandDone(band), when given.
+template <class Work>
+void ForEachBand(const VecDrawing& d, const std::vector<int>& order, bool withMask, void (*bandDone)(int band),
+                 Work&& work) {
+  const int bands = BandCount(d.height);
+  RunBands(bands, [&](int k) {
+    const int i = order[size_t(k)];
     Band b;
     b.top = BandFirstRow(i, bands, d.height);
     b.bottom = BandFirstRow(i + 1, bands, d.height);
     if (withMask) OpenBand(b, d, b.top, b.bottom);
     work(b);
     if (withMask) CloseBand(b);
+    if (bandDone) bandDone(i);
   });
 }
 
 // The picture in bands on several threads: the day weight turned over
 // under the markers, the map (or the kept map's blend), the shapes and the
 // texts over it.
-void Render(const VecDrawing& d, uint32_t* pixels) {
+void Render(const VecDrawing& d, uint32_t* pixels, void (*bandDone)(int band)) {
   const size_t count = size_t(d.width) * size_t(d.height);
   MeasurePaths(d);
   // A time-lapse keeps the map in both shades while it stays the same.
@@ -653,13 +774,26 @@ void Render(const VecDrawing& d, uint32_t* pixels) {
     MakeTextMasks(state.topTextMasks, d.topTexts);
     made.count_down();
   });
-  ForEachBand(d, true, [&](Band& b) {
-    SwapWeights(d, b);
-    if (paintKept) KeepMapBand(shade, b);
-    if (d.keepMap) BlendKept(d, pixels, b);
-    else PaintMap(pixels, d, b);
-    PaintTop(d, pixels, b);
-  });
+  const std::vector<int> order = HeaviestBandsFirst(d);
+  if (d.keepMap) {
+    ForEachBand(d, order, true, bandDone, [&](Band& b) {
+      SwapWeights(d, b);
+      if (paintKept) KeepMapBand(shade, b);
+      BlendKept(d, pixels, b);
+      PaintTop(d, pixels, b);
+    });
+  } else {
+    // The shapes of every band while the texts' masks are made, then the
+    // texts: no band waits for the masks with others still to paint.
+    ForEachBand(d, order, true, nullptr, [&](Band& b) {
+      SwapWeights(d, b);
+      PaintMapShapes(pixels, d, b);
+    });
+    ForEachBand(d, order, true, bandDone, [&](Band& b) {
+      PaintMapTexts(pixels, d, b);
+      PaintTop(d, pixels, b);
+    });
+  }
   masks.join();
   state.textMasksMade = nullptr;
   if (paintKept) {
@@ -670,7 +804,14 @@ void Render(const VecDrawing& d, uint32_t* pixels) {
   FreeTextMasks(state.topTextMasks);
 }
 
-bool Start(std::string& error) { return LoadFont(error); }
+// Loads the font and measures with it once: FreeType's hinter studies a
+// face the first time it is used, a millisecond better spent while the
+// program reads its data than when it lays out its first picture.
+bool Start(std::string& error) {
+  if (!LoadFont(error)) return false;
+  Measure("0", kWarmUpSize);
+  return true;
+}
 
 const VectorModule kModule = {kVectorModuleVersion, Start, Measure, Render};
 

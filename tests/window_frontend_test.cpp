@@ -85,7 +85,19 @@ TEST(WindowDisplay, AutoNeedsARealDisplay) {
 
   setenv("DISPLAY", ":9999", 1);  // set, but SDL only finds its dummy driver
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  EXPECT_FALSE(WindowDisplayAvailable());
+  // The video starts in the C locale; the user's LC_ALL (or none) is kept.
+  const char* locale = std::getenv("LC_ALL");
+  const std::string savedLocale = locale ? locale : "";
+  for (const char* user : {"de_DE.UTF-8", static_cast<const char*>(nullptr)}) {
+    if (user) setenv("LC_ALL", user, 1);
+    else unsetenv("LC_ALL");
+    EXPECT_FALSE(WindowDisplayAvailable());
+    const char* after = std::getenv("LC_ALL");
+    if (user) EXPECT_STREQ(after, user);
+    else EXPECT_EQ(after, nullptr);
+  }
+  if (locale) setenv("LC_ALL", savedLocale.c_str(), 1);
+  else unsetenv("LC_ALL");
 
   if (display) setenv("DISPLAY", saved.c_str(), 1);
   else unsetenv("DISPLAY");
@@ -280,24 +292,37 @@ TEST_F(WindowFrontend, PresentsOnlyWhatChangedAndTheBlinkingCursor) {
   EXPECT_GE(win.presents, shown + 1);  // it blinks
 }
 
-// Nothing is put up before there is a picture; a repaint of the window (an
-// exposure) does not hold the next change back for a frame, so the first
-// picture follows the window's first black at once.
-TEST_F(WindowFrontend, FirstPictureIsNotAFrameLate) {
-  Look();
-  EXPECT_EQ(win.presents, 0);  // the picture is still all black
+// Nothing is put up before there is a picture: an exposure of the window
+// waits for it, and the first picture is put up whole at once; an exposure
+// that no picture follows is painted black a frame later.
+TEST_F(WindowFrontend, FirstPictureIsPutUpWholeAtOnce) {
   SDL_Event exposed{};
   exposed.type = SDL_WINDOWEVENT;
   exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
   SDL_PushEvent(&exposed);
   Look();
-  ASSERT_EQ(win.presents, 1);
+  EXPECT_EQ(win.presents, 0);  // the picture is still all black
   gd.loadedPalette[4] = 0x3F;
   gd.planes[gd.shownPage][2][80 * 100] = 0x80;
   VideoChanged();
   Look();
-  EXPECT_EQ(win.presents, 2);
+  ASSERT_EQ(win.presents, 1);
   EXPECT_EQ(win.pixels[100 * 640], 0xFFFFFFFFu);
+  EXPECT_FALSE(win.exposureHeld);
+}
+
+TEST_F(WindowFrontend, AnExposureWithoutAPictureIsPaintedBlackAFrameLater) {
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&exposed);
+  Look();
+  ASSERT_TRUE(win.exposureHeld);
+  EXPECT_EQ(win.presents, 0);
+  win.exposedAt -= std::chrono::milliseconds(17);  // a frame has passed
+  Look();
+  EXPECT_EQ(win.presents, 1);
+  EXPECT_FALSE(win.exposureHeld);
 }
 
 // The crisp stretch's model: letterbox pixel t of `target` along an axis

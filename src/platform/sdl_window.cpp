@@ -483,10 +483,15 @@ void ShowPicture(Clock::time_point now, bool repaint) {
     TakeRows(first, last);
   }
   UpdateCursor(now);
-  // Only a change of the picture takes up a frame: the first picture follows
-  // a window repainted in black at once. Before it, nothing is put up.
+  // Before the first picture nothing is put up: an exposure waits for it, a
+  // frame at most, then is painted black. The first present paints the whole
+  // window. Only a change of the picture takes up a frame.
   const bool changed = win.damageCount > 0;
-  if (!changed && !repaint && win.presents == 0) return;
+  if (win.presents == 0 && !changed) {
+    if (repaint && !win.exposureHeld) win.exposureHeld = true, win.exposedAt = now;
+    if (!win.exposureHeld || now - win.exposedAt < kFrame) return;
+  }
+  win.exposureHeld = false;
   if (win.drawsOnSurface) PresentSurface(repaint);
   else PresentTexture(repaint);
   if (changed) win.lastPresent = now;
@@ -496,6 +501,7 @@ void ShowPicture(Clock::time_point now, bool repaint) {
 void FlushPicture(Clock::time_point now) {
   if (PictureTextMode() && CursorPhaseOn(now) != win.cursorShown) win.dirty = true;
   if (win.dirty && now - win.lastPresent >= kFrame) ShowPicture(now, false);
+  else if (win.exposureHeld && now - win.exposedAt >= kFrame) ShowPicture(now, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -636,13 +642,30 @@ namespace {
 // client (screen saver, input methods) would launch one, forking a child
 // before the window opens and leaving a bus behind: it is told there is
 // none. The screen saver and the display's power saving stay the user's.
+//
+// SDL opens the X input method (dead keys, the Compose key) in the locale
+// the environment names. It opens here in the C locale: its compose table
+// is then the Latin-1 one, which holds the accented letters the code page
+// has (a UTF-8 locale's composes some of them to letters it has not, such
+// as a dead acute and c to c-acute, not c-cedilla) and loads in well under
+// a millisecond, where a UTF-8 locale's table of some 6000 sequences takes
+// 9 ms at every start. A key that types a character itself gives it in any
+// locale, and a compose file of the user's own (XCOMPOSEFILE, ~/.XCompose)
+// is read as ever.
 bool StartVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the platform's user break
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); !bus || !*bus)
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const char* named = std::getenv("LC_ALL");
+  const bool hadLocale = named != nullptr;
+  const std::string userLocale = hadLocale ? named : "";
+  setenv("LC_ALL", "C", 1);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (hadLocale) setenv("LC_ALL", userLocale.c_str(), 1);
+  else unsetenv("LC_ALL");
+  return started;
 }
 
 }  // namespace
@@ -794,6 +817,7 @@ void WindowWait(SteadyTime until, WakeOn wake) {
     if (now >= until || plat.userBreak || (wake != WakeOn::Time && !KeyBufferEmpty())) return;
     auto next = until;
     if (win.dirty) next = std::min(next, win.lastPresent + kFrame);
+    if (win.exposureHeld) next = std::min(next, win.exposedAt + kFrame);
     if (PictureTextMode()) {
       const auto since = now - plat.startTime;
       next = std::min(next, plat.startTime + (since / kCursorBlink + 1) * kCursorBlink);

@@ -63,6 +63,8 @@ struct WindowState {
   std::chrono::steady_clock::time_point lastPresent{};  // when a picture was last presented
   std::chrono::steady_clock::time_point lastPump{};     // when the events were last pumped
   long presents = 0;                  // pictures put on the window (for tests)
+  bool exposureHeld = false;          // an exposure before the first picture waits for it
+  std::chrono::steady_clock::time_point exposedAt{};  // ... since then (painted black a frame later)
   char title[kTitleCapacity] = {};    // the title on the window
 
   // Letterbox in window coordinates (mouse)

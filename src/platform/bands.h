@@ -15,9 +15,15 @@ constexpr int kBandsPerThread = 4;
 // Rows of the smallest band worth a thread of its own.
 constexpr int kMinBandRows = 32;
 
-// Threads that work on a picture at once: one processor is left for the
-// work beside the bands (the texts' masks, the program's own thread).
-inline int BandThreads() { return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxBandThreads); }
+// Processors from which one is left for the work beside the bands (the
+// texts' masks, the program's own thread); with fewer, the bands take all.
+constexpr int kSpareProcessorFrom = 5;
+
+// Threads that work on a picture at once.
+inline int BandThreads() {
+  const int processors = int(std::thread::hardware_concurrency());
+  return std::clamp(processors >= kSpareProcessorFrom ? processors - 1 : processors, 1, kMaxBandThreads);
+}
 
 // How many bands a picture of height rows is cut into.
 inline int BandCount(int height) { return std::clamp(height / kMinBandRows, 1, kBandsPerThread * BandThreads()); }

@@ -3,12 +3,14 @@
 // at each pixel's centre, the legend and label strings against the EGA
 // picture's at the same instant, and the vector path with a hand-made map.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -318,6 +320,91 @@ TEST(SizedVectors, ATimeLapseKeepsTheMapOnlyWhileItStaysTheSame) {
     VectorRender(picture.drawing, lapse.data());
     EXPECT_LE(LargestDifference(whole, lapse), 2) << std::hex << land;
   }
+  PlatformStop();
+}
+
+// Whether (x, y) is inside the rings by the even-odd rule, and its distance
+// from their edges (points as x, y pairs, each ring closed implicitly).
+bool InsideEvenOdd(const std::vector<std::vector<double>>& rings, double x, double y, double& distance) {
+  bool inside = false;
+  distance = 1e300;
+  for (const std::vector<double>& r : rings) {
+    const size_t n = r.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+      const double ax = r[2 * i], ay = r[2 * i + 1], bx = r[2 * ((i + 1) % n)], by = r[2 * ((i + 1) % n) + 1];
+      if ((ay > y) != (by > y) && x < ax + (y - ay) * (bx - ax) / (by - ay)) inside = !inside;
+      const double dx = bx - ax, dy = by - ay;
+      const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      distance = std::min(distance, std::hypot(x - ax - t * dx, y - ay - t * dy));
+    }
+  }
+  return inside;
+}
+
+// The RGB pixels of a PNG file, or none.
+std::vector<uint32_t> ReadRgbPng(const std::string& path, int width, int height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  if (image.width != png_uint_32(width) || image.height != png_uint_32(height)) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  return pixels;
+}
+
+TEST(SizedVectors, OutlinesAcrossTheBandsFillByTheirRuleAndThePngReadsBack) {
+  OnePass(UnixSeconds(2027, 3, 20, 12, 0), {"NOCITY", "NOMARK", "NONE", "LIGHT"}, 720, 360);
+  // An arrow from 80 S to 80 N across every band, and a square ring with a
+  // square hole (even-odd): cut to each band's rows, they must still fill
+  // exactly their insides.
+  const float land[] = {-100, -80, -60, -80, -80, 0, -60, 80, -100, 80, -120, 0,
+                        20,   -60, 100, -60, 100, 60, 20, 60,
+                        40,   -30, 80,  -30, 80,  30, 40, 30};
+  const VectorPath landPaths[] = {{0, 6}, {6, 4}, {10, 4}};
+  MapVectors v{};
+  v.present = true;
+  v.west = -180, v.east = 180, v.south = -90, v.north = 90;
+  v.layers[kVectorLand] = {land, 14, landPaths, 3};
+  std::vector<std::vector<double>> rings;
+  for (const VectorPath& p : landPaths) {
+    std::vector<double> ring;
+    for (int i = 0; i < p.count; ++i) {
+      ring.push_back((land[2 * (p.first + i)] + 180) * 2);  // picture pixels: two a degree
+      ring.push_back((90 - land[2 * (p.first + i) + 1]) * 2);
+    }
+    rings.push_back(ring);
+  }
+  const std::string path = testing::TempDir() + "dg_sized_readback.png";
+  platformOptions.snapshotPath = path;  // a PNG: the bands are deflated as they are painted
+  SizedPicture picture;
+  BuildSizedPicture(720, 360, v, picture);
+  picture.pixels.resize(720 * 360);
+  VectorRender(picture.drawing, picture.pixels.data());
+  const uint32_t* pal = picture.drawing.palette;
+  int wrong = 0, checked = 0;
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 720; ++x) {
+      double distance;
+      const bool inside = InsideEvenOdd(rings, x + 0.5, y + 0.5, distance);
+      if (distance < 1.5) continue;  // an edge's anti-aliased pixels
+      ++checked;
+      if (picture.pixels[size_t(y) * 720 + size_t(x)] != pal[(inside ? 2 : 1) | 8]) ++wrong;
+    }
+  EXPECT_GT(checked, 200000);
+  EXPECT_EQ(wrong, 0);
+  // Written from the bands deflated while painting, then deflated again:
+  // both files read back pixel for pixel.
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(WriteRgbPicture(path, picture.pixels.data(), 720, 360));
+    const std::vector<uint32_t> back = ReadRgbPng(path, 720, 360);
+    ASSERT_EQ(back.size(), picture.pixels.size()) << "pass " << pass;
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), picture.pixels.begin())) << "pass " << pass;
+  }
+  std::filesystem::remove(path);
   PlatformStop();
 }
 

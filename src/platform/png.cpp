@@ -136,16 +136,16 @@ constexpr png_byte kZlibHeader[2] = {0x78, 0x01};
 
 // One band's deflated rows.
 struct RgbBand {
-  std::unique_ptr<uint8_t[]> data;  // raw deflate data, ending on a byte boundary (room for the worst
-                                    // case, left untouched, so not in memory, past what is used)
+  uint8_t* data = nullptr;          // raw deflate data, ending on a byte boundary: its part of the
+                                    // picture's room (the worst case, untouched, so not in memory,
+                                    // past what is used)
+  size_t room = 0;                  // bytes there
   size_t size = 0;                  // bytes of it used
   uLong adler = 1;            // Adler-32 of the band's filtered rows
   uLong length = 0;           // bytes of filtered rows
   bool ok = false;            // deflated whole
 };
 
-// Deflates rows [first, end) of the picture, filtered with Sub, into band;
-// the last band ends the deflate stream.
 // A thread's deflate state and filtered rows, kept from band to band: a
 // picture's bands would otherwise each take (and fault in) new memory.
 struct BandDeflater {
@@ -157,6 +157,8 @@ struct BandDeflater {
   }
 };
 
+// Deflates rows [first, end) of the picture, filtered with Sub, into band
+// (its room given); the last band ends the deflate stream.
 void DeflateBand(const uint32_t* pixels, int width, int first, int end, bool last, RgbBand& band) {
   const size_t rowBytes = 1 + size_t(width) * kBytesPerPixel;
   const int rowsPerBatch = int(std::max<size_t>(1, kRowBatchBytes / rowBytes));
@@ -171,10 +173,8 @@ void DeflateBand(const uint32_t* pixels, int width, int first, int end, bool las
     return;
   }
   band.length = uLong(rowBytes) * uLong(end - first);
-  const size_t room = deflateBound(&z, band.length) + kFlushRoom;
-  band.data.reset(new uint8_t[room]);
-  z.next_out = band.data.get();
-  z.avail_out = uInt(room);
+  z.next_out = band.data;
+  z.avail_out = uInt(band.room);
   bool ok = true;
   for (int y = first; y < end && ok; y += rowsPerBatch) {
     const int rows = std::min(rowsPerBatch, end - y);
@@ -200,7 +200,7 @@ void DeflateBand(const uint32_t* pixels, int width, int first, int end, bool las
     ok = z.avail_in == 0 && (final ? result == Z_STREAM_END : result == Z_OK);
   }
   if (first == end && last) ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
-  band.size = room - z.avail_out;
+  band.size = band.room - z.avail_out;
   band.ok = ok;
 }
 
@@ -218,7 +218,7 @@ bool FrameRgbImage(png_structp png, png_infop info, std::vector<uint8_t>* file, 
   static const png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
   png_write_chunk_start(png, kIdat, png_uint_32(length));
   png_write_chunk_data(png, kZlibHeader, sizeof kZlibHeader);
-  for (int b = 0; b < count; ++b) png_write_chunk_data(png, bands[b].data.get(), bands[b].size);
+  for (int b = 0; b < count; ++b) png_write_chunk_data(png, bands[b].data, bands[b].size);
   png_write_chunk_data(png, trailer, 4);
   png_write_chunk_end(png);
   png_write_chunk(png, kIend, nullptr, 0);
@@ -231,6 +231,7 @@ struct RgbBands {
   int width = 0, height = 0;
   int count = 0;                     // its bands (BandCount)
   std::vector<RgbBand> bands;        // each band's deflated rows, once deflated
+  std::unique_ptr<uint8_t[]> room;   // every band's room, one after another: one mapping, not one a band
 };
 
 // A picture's bands deflated while it was painted, for the write that follows.
@@ -243,6 +244,21 @@ void StartBands(RgbBands& set, const uint32_t* pixels, int width, int height) {
   set.count = BandCount(height);
   set.bands.clear();
   set.bands.resize(size_t(set.count));
+  // Room for the worst case of each band (zlib's bound for any setting).
+  const size_t rowBytes = 1 + size_t(width) * kBytesPerPixel;
+  size_t total = 0;
+  for (int b = 0; b < set.count; ++b) {
+    RgbBand& band = set.bands[size_t(b)];
+    const int rows = BandFirstRow(b + 1, set.count, height) - BandFirstRow(b, set.count, height);
+    band.room = deflateBound(Z_NULL, uLong(rowBytes * size_t(rows))) + kFlushRoom;
+    total += band.room;
+  }
+  set.room.reset(new uint8_t[total]);
+  uint8_t* next = set.room.get();
+  for (RgbBand& band : set.bands) {
+    band.data = next;
+    next += band.room;
+  }
 }
 
 void DeflateBandOf(RgbBands& set, int b) {

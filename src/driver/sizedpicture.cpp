@@ -528,7 +528,6 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
     ProjectedLayer projected;
   };
   std::vector<LayerJob> jobs;
-  size_t worldJobs[kVectorLayerCount] = {}, mapJobs[kVectorLayerCount] = {};  // by layer: its first job
   auto addJobs = [&](const VectorLayer& layer, bool closed) {
     const int64_t part = std::max<int64_t>(1, layer.pointCount / kLayerParts);
     int32_t first = 0;
@@ -541,14 +540,11 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
         points = 0;
       }
     }
-    if (layer.pathCount == 0) jobs.push_back({&layer, 0, 0, closed, {}});
   };
   if (vectors.present)
     for (const VectorLayerId id : {kVectorLand, kVectorLakes, kVectorCoast, kVectorBorders}) {
       const bool closed = id == kVectorLand || id == kVectorLakes;
-      worldJobs[id] = jobs.size();
       if (world.present) addJobs(world.layers[id], closed);
-      mapJobs[id] = jobs.size();
       addJobs(vectors.layers[id], closed);
     }
   RunTasks(int(jobs.size()), [&](int k) {
@@ -559,19 +555,20 @@ void BuildSizedPicture(int width, int height, const MapVectors& vectors, SizedPi
   for (const LayerJob& job : jobs) points += job.projected.points.size(), paths += job.projected.paths.size();
   d.points.reserve(points + kRoomForMarks);
   d.paths.reserve(paths + kRoomForMarks);
-  // A layer's jobs from the first, in order.
-  auto appendJobs = [&](VecShape& shape, size_t first, const VectorLayer& layer) {
-    for (size_t k = first; k < jobs.size() && jobs[k].layer == &layer; ++k) AppendLayer(d, shape, jobs[k].projected);
+  // A layer's parts, in order.
+  auto appendJobs = [&](VecShape& shape, const VectorLayer& layer) {
+    for (const LayerJob& job : jobs)
+      if (job.layer == &layer) AppendLayer(d, shape, job.projected);
   };
   auto addLayers = [&](VectorLayerId id, uint8_t paint, uint8_t colour, double lineWidth) {
     if (world.present) {
       VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
       SetShapeClip(shape, box, kVecClipOutside);
-      appendJobs(shape, worldJobs[id], world.layers[id]);
+      appendJobs(shape, world.layers[id]);
     }
     VecShape& shape = BeginShape(d.mapShapes, d, paint, colour, lineWidth);
     if (world.present) SetShapeClip(shape, box, kVecClipInside);
-    appendJobs(shape, mapJobs[id], vectors.layers[id]);
+    appendJobs(shape, vectors.layers[id]);
   };
 
   // Day and night, beside the layout below (they share nothing): LIGHT all

@@ -22,8 +22,15 @@ struct VectorSlot {
   VectorFileData data;         // the decoded data, when valid
 };
 std::vector<std::unique_ptr<VectorSlot>> slots;  // one per name read; the records never move
-int readAhead = -1;  // the side work reading vector data ahead (-1: none); it owns slots until waited for
-std::string readAheadName;  // the map file whose vector data was read ahead last
+// Vector data read ahead, beside the program's thread, for the next load.
+struct ReadAhead {
+  int work = -1;           // the side work reading it (-1: none); it owns slots and what follows until waited for
+  std::string upperName;   // the map file it was read for last, upper case
+  bool mapFresh = false;   // map holds that file's data, not yet handed out
+  bool worldFresh = false; // world holds the world's data around it, not yet handed out
+  MapVectors map{}, world{};
+};
+ReadAhead ahead;
 
 // The name of a map file's vector file: its extension replaced by ".vec".
 std::string VectorFileName(const std::string& mapFileName) {
@@ -95,29 +102,37 @@ MapVectors WorldVectorsNow() {
 }  // namespace
 
 MapVectors LoadMapVectors(const std::string& mapFileName) {
-  WaitSideWork(std::exchange(readAhead, -1));
+  WaitSideWork(std::exchange(ahead.work, -1));
+  // Read ahead for this map a moment ago: taken as read, once.
+  if (std::exchange(ahead.mapFresh, false) && UpperCase(mapFileName) == ahead.upperName) return ahead.map;
   return MapVectorsNow(mapFileName);
 }
 
 void ReadMapVectorsAhead(const std::string& mapFileName) {
   // The same map loaded again (the start-up's and the first picture's):
   // its data is being read, or is in its slot.
-  if (UpperCase(mapFileName) == readAheadName) return;
-  WaitSideWork(std::exchange(readAhead, -1));
-  readAheadName = UpperCase(mapFileName);
-  readAhead = StartSideWork([mapFileName] {
-    const MapVectors map = MapVectorsNow(mapFileName);
-    if (map.present && map.east - map.west < 360) WorldVectorsNow();
+  if (UpperCase(mapFileName) == ahead.upperName) return;
+  WaitSideWork(std::exchange(ahead.work, -1));
+  ahead.upperName = UpperCase(mapFileName);
+  ahead.mapFresh = ahead.worldFresh = false;
+  ahead.work = StartSideWork([mapFileName] {
+    ahead.map = MapVectorsNow(mapFileName);
+    ahead.mapFresh = true;
+    if (ahead.map.present && ahead.map.east - ahead.map.west < 360) {
+      ahead.world = WorldVectorsNow();
+      ahead.worldFresh = true;
+    }
   });
 }
 
 MapVectors LoadWorldVectors() {
-  WaitSideWork(std::exchange(readAhead, -1));
+  WaitSideWork(std::exchange(ahead.work, -1));
+  if (std::exchange(ahead.worldFresh, false)) return ahead.world;
   return WorldVectorsNow();
 }
 
 void ForgetMapVectors() {
-  WaitSideWork(std::exchange(readAhead, -1));
-  readAheadName.clear();
+  WaitSideWork(std::exchange(ahead.work, -1));
+  ahead = ReadAhead{};
   slots.clear();
 }

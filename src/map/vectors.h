@@ -56,8 +56,9 @@ struct MapVectors {
 // call for the same name. Never throws on bad data: bad data is none.
 MapVectors LoadMapVectors(const std::string& mapFileName);
 // Starts reading and decoding the vector data of mapFileName (and the
-// world's around a regional map's) beside the program's thread, for the
-// next LoadMapVectors, which waits for it.
+// world's around a regional map's) beside the program's thread; the next
+// LoadMapVectors of that map (and LoadWorldVectors) waits for it and takes
+// it as read, once.
 void ReadMapVectorsAhead(const std::string& mapFileName);
 
 // The world's vector data ("Map1.vec", whole world, 1:50m) to draw around a

@@ -42,6 +42,16 @@ struct TextMask {
   double advance = 0, lineHeight = 0;  // the text's box: advance and ascent and descent
 };
 
+// The font's measures at one size, character by character as they are
+// asked for: a text's advance is its characters' advances added up, as
+// cairo adds them, so a layout of many labels asks cairo once a character.
+struct SizeMeasures {
+  double size = 0;
+  cairo_font_extents_t font{};
+  double advance[256] = {};  // by code page 437 character, once known
+  bool known[256] = {};
+};
+
 // The module's state: the font, once loaded, and the day picture's memory.
 struct VectorState {
   FT_Library library = nullptr;
@@ -49,7 +59,7 @@ struct VectorState {
   cairo_font_face_t* font = nullptr;  // the face as cairo's
   cairo_surface_t* measure = nullptr; // a 1x1 surface for measuring text
   cairo_t* measureContext = nullptr;
-  std::vector<struct SizeMeasures> measures;  // the font's measures at the sizes asked for
+  std::vector<SizeMeasures> measures;  // the font's measures at the sizes asked for
   std::vector<float> pathTop, pathBottom;  // the picture's paths' extent in y, by path
   std::vector<TextMask> mapTextMasks, topTextMasks;  // the picture's texts' glyphs, by text
   std::latch* textMasksMade = nullptr;               // counted down when they are made
@@ -91,16 +101,6 @@ void UseFont(cairo_t* cr, double size) {
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
 }
-
-// The font's measures at one size, character by character as they are
-// asked for: a text's advance is its characters' advances added up, as
-// cairo adds them, so a layout of many labels asks cairo once a character.
-struct SizeMeasures {
-  double size = 0;
-  cairo_font_extents_t font{};
-  double advance[256] = {};  // by code page 437 character, once known
-  bool known[256] = {};
-};
 
 VecTextMetrics Measure(std::string_view text, double size) {
   auto found = std::find_if(state.measures.begin(), state.measures.end(),
@@ -709,16 +709,18 @@ void PaintTop(const VecDrawing& d, uint32_t* pixels, const Band& b) {
 std::vector<int> HeaviestBandsFirst(const VecDrawing& d) {
   const int bands = BandCount(d.height);
   std::vector<int64_t> points(static_cast<size_t>(bands), 0);
-  for (const VecShape& shape : d.mapShapes)
+  for (const VecShape& shape : d.mapShapes) {
+    const double reach = ShapeReach(shape);
     for (int32_t p = shape.firstPath; p < shape.firstPath + shape.pathCount; ++p) {
-      const double reach = ShapeReach(shape);
       const int top = std::clamp(int(state.pathTop[size_t(p)] - reach), 0, d.height - 1);
       const int bottom = std::clamp(int(state.pathBottom[size_t(p)] + reach), 0, d.height - 1);
       // Bands are cut evenly, so a row's band is found by division (and
       // checked against the cut, which rounds down).
-      for (int b = std::max(0, int(int64_t(top) * bands / d.height) - 1); b < bands && BandFirstRow(b, bands, d.height) <= bottom; ++b)
+      for (int b = std::max(0, int(int64_t(top) * bands / d.height) - 1);
+           b < bands && BandFirstRow(b, bands, d.height) <= bottom; ++b)
         if (BandFirstRow(b + 1, bands, d.height) > top) points[size_t(b)] += d.paths[size_t(p)].count;
     }
+  }
   std::vector<int> order(static_cast<size_t>(bands));
   for (int b = 0; b < bands; ++b) order[size_t(b)] = b;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[size_t(a)] > points[size_t(b)]; });
@@ -726,20 +728,16 @@ std::vector<int> HeaviestBandsFirst(const VecDrawing& d) {
 }
 
 // Runs work(band) for every band of the picture in the order given, on
-// several threads; the band has its mask when withMask; then
-// bandDone(band), when given.
+// several threads, the band with its mask; then bandDone(band), when given.
 template <class Work>
-void ForEachBand(const VecDrawing& d, const std::vector<int>& order, bool withMask, void (*bandDone)(int band),
-                 Work&& work) {
+void ForEachBand(const VecDrawing& d, const std::vector<int>& order, void (*bandDone)(int band), Work&& work) {
   const int bands = BandCount(d.height);
   RunBands(bands, [&](int k) {
     const int i = order[size_t(k)];
     Band b;
-    b.top = BandFirstRow(i, bands, d.height);
-    b.bottom = BandFirstRow(i + 1, bands, d.height);
-    if (withMask) OpenBand(b, d, b.top, b.bottom);
+    OpenBand(b, d, BandFirstRow(i, bands, d.height), BandFirstRow(i + 1, bands, d.height));
     work(b);
-    if (withMask) CloseBand(b);
+    CloseBand(b);
     if (bandDone) bandDone(i);
   });
 }
@@ -776,7 +774,7 @@ void Render(const VecDrawing& d, uint32_t* pixels, void (*bandDone)(int band)) {
   });
   const std::vector<int> order = HeaviestBandsFirst(d);
   if (d.keepMap) {
-    ForEachBand(d, order, true, bandDone, [&](Band& b) {
+    ForEachBand(d, order, bandDone, [&](Band& b) {
       SwapWeights(d, b);
       if (paintKept) KeepMapBand(shade, b);
       BlendKept(d, pixels, b);
@@ -785,11 +783,11 @@ void Render(const VecDrawing& d, uint32_t* pixels, void (*bandDone)(int band)) {
   } else {
     // The shapes of every band while the texts' masks are made, then the
     // texts: no band waits for the masks with others still to paint.
-    ForEachBand(d, order, true, nullptr, [&](Band& b) {
+    ForEachBand(d, order, nullptr, [&](Band& b) {
       SwapWeights(d, b);
       PaintMapShapes(pixels, d, b);
     });
-    ForEachBand(d, order, true, bandDone, [&](Band& b) {
+    ForEachBand(d, order, bandDone, [&](Band& b) {
       PaintMapTexts(pixels, d, b);
       PaintTop(d, pixels, b);
     });
